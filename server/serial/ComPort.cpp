@@ -10,7 +10,9 @@ ComPort::ComPort() : ComPort(SteadyClock::Instance()) {}
 
 ComPort::ComPort(const Clock& clock) : clock_(&clock) {}
 
-ComPort::~ComPort() { Close(); }
+ComPort::~ComPort() {
+    Close();
+}
 
 void ComPort::Attach(std::unique_ptr<SerialDevice> device) {
     Close();
@@ -27,17 +29,19 @@ void ComPort::Close() {
     device_.reset();
 }
 
-void CloseComPort(ComPort& port) { port.Close(); }
+void CloseComPort(ComPort& port) {
+    port.Close();
+}
 
 std::string SerialDeviceName(const std::string& portNameOrNumber) {
     const std::string& text = portNameOrNumber;
-    const bool isNumber =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool isNumber = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
     if (!isNumber)
         return text;
     unsigned number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || number == 0 || number > 9999)
+    if (error != std::errc() || number == 0)
         return {};
 #ifdef _WIN32
     return "COM" + std::to_string(number);

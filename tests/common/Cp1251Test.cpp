@@ -6,9 +6,9 @@ TEST(Cp1251, KnownCharacters) {
     struct Case {
         unsigned char byte;
         char32_t cp;
-    } cases[] = {{'A', U'A'},   {0xC0, U'А'}, {0xFF, U'я'}, {0xA8, U'Ё'}, {0xB8, U'ё'},
-                 {0x88, U'€'},  {0xB9, U'№'}, {0x96, U'–'}, {0xA0, 0xA0}, {0x98, 0x98},
-                 {0xBA, U'є'},  {0xA5, U'Ґ'}};
+    } cases[] = {{'A', U'A'},  {0xC0, U'А'}, {0xFF, U'я'}, {0xA8, U'Ё'},
+                 {0xB8, U'ё'}, {0x88, U'€'}, {0xB9, U'№'}, {0x96, U'–'},
+                 {0xA0, 0xA0}, {0x98, 0x98}, {0xBA, U'є'}, {0xA5, U'Ґ'}};
     for (const auto& c : cases) {
         EXPECT_EQ(cp1251::ToUnicode(c.byte), c.cp) << int(c.byte);
         EXPECT_EQ(cp1251::FromUnicode(c.cp), c.byte) << int(c.byte);
@@ -25,7 +25,8 @@ TEST(Cp1251, EveryByteSurvivesRoundTrip) {
 }
 
 TEST(Cp1251, RefusesWhatItCannotHold) {
-    EXPECT_EQ(cp1251::FromUtf8("Касов апарат"), std::string("\xCA\xE0\xF1\xEE\xE2 \xE0\xEF\xE0\xF0\xE0\xF2"));
+    EXPECT_EQ(cp1251::FromUtf8("Касов апарат"),
+              std::string("\xCA\xE0\xF1\xEE\xE2 \xE0\xEF\xE0\xF0\xE0\xF2"));
     EXPECT_FALSE(cp1251::FromUtf8("日本"));
     EXPECT_FALSE(cp1251::FromUtf8("\xC3"));     // cut sequence
     EXPECT_FALSE(cp1251::FromUtf8("\xC0\x80")); // overlong

@@ -17,7 +17,8 @@ std::optional<Fixed> Fixed::Parse(std::string_view text) {
     if (text.empty())
         return std::nullopt;
     // Accumulate as a positive magnitude in unsigned 64 bits with a guard digit.
-    constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+    constexpr std::uint64_t kLimit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
     std::uint64_t whole = 0;
     std::size_t i = 0;
     bool digits = false;
@@ -60,7 +61,8 @@ std::string Fixed::Format(int decimals) const {
         decimals = 0;
     if (decimals > 4)
         decimals = 4;
-    std::uint64_t magnitude = raw_ < 0 ? 0 - static_cast<std::uint64_t>(raw_) : static_cast<std::uint64_t>(raw_);
+    std::uint64_t magnitude =
+        raw_ < 0 ? 0 - static_cast<std::uint64_t>(raw_) : static_cast<std::uint64_t>(raw_);
     std::uint64_t unit = 1;
     for (int d = decimals; d < 4; ++d)
         unit *= 10;

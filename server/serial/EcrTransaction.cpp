@@ -1,0 +1,71 @@
+#include "server/serial/EcrTransaction.h"
+
+#include "server/serial/MyTimer.h"
+
+namespace ecrserial {
+
+namespace {
+
+enum class Outcome { Answer, Nak, TimedOut, DeviceFailed };
+
+// One transmission of the frame and the wait that follows it. On Answer, collected
+// holds the answer frame.
+Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& frame,
+                 std::string& collected) {
+    device.Purge(SerialDevice::Direction::Input);
+    if (!device.Write(frame))
+        return Outcome::DeviceFailed;
+    CMyTimer timer(clock, kAnswerTimeoutMs);
+    collected.clear();
+    std::string arrived;
+    for (;;) {
+        arrived.clear();
+        if (!device.Read(arrived, timer.Remaining()))
+            return Outcome::DeviceFailed;
+        for (char byte : arrived) {
+            if (byte == kSyn) {
+                timer.Start();
+                continue;
+            }
+            if (byte == kNak)
+                return Outcome::Nak;
+            collected.push_back(byte);
+            if (IsValidAnswer(collected))
+                return Outcome::Answer;
+        }
+        if (timer.IsExpired())
+            return Outcome::TimedOut;
+    }
+}
+
+} // namespace
+
+int EcrTransaction(ComPort& port, std::string_view request, std::string& answer, Status& status) {
+    if (!port.IsOpen())
+        return kTransactionPortClosed;
+    // LEN would not fit its byte; the ECR could not take such a frame.
+    if (request.size() > kMaxRequestSize)
+        return kTransactionNoAnswer;
+    const std::string frame = BuildRequestFrame(port.sequence, request);
+    std::string collected;
+    int result = kTransactionNoAnswer;
+    for (int transmission = 1; transmission <= kTransmissions; ++transmission) {
+        const Outcome outcome = Transmit(*port.Device(), port.TickClock(), frame, collected);
+        if (outcome == Outcome::Nak) {
+            result = kTransactionRefused;
+            continue;
+        }
+        if (outcome == Outcome::Answer) {
+            status = AnswerStatus(collected);
+            answer = AnswerData(collected);
+            result = kTransactionOk;
+        } else {
+            result = kTransactionNoAnswer;
+        }
+        break;
+    }
+    port.sequence = NextSequence(port.sequence);
+    return result;
+}
+
+} // namespace ecrserial

@@ -1,0 +1,97 @@
+#include "server/serial/QtSerialDevice.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ecrserial {
+
+namespace {
+// The frame goes into the driver's buffer at once; this only guards against a line
+// that takes nothing at all.
+constexpr int kWriteTimeoutMs = 5000;
+} // namespace
+
+std::unique_ptr<QtSerialDevice> QtSerialDevice::Open(const std::string& deviceName,
+                                                     std::uint32_t baud) {
+    if (deviceName.empty())
+        return nullptr;
+    std::unique_ptr<QtSerialDevice> device(new QtSerialDevice);
+    device->port_.setPortName(QString::fromStdString(deviceName));
+    if (!device->port_.open(QIODevice::ReadWrite))
+        return nullptr;
+    device->Configure(baud);
+    return device;
+}
+
+void QtSerialDevice::Configure(std::uint32_t baud) {
+    const auto rate =
+        static_cast<qint32>(std::min<std::uint32_t>(baud, std::numeric_limits<qint32>::max()));
+    port_.setBaudRate(rate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    // A pseudo-terminal has no DTR and RTS: the error it reports is no reason to fail.
+    port_.clearError();
+}
+
+bool QtSerialDevice::Write(std::string_view bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (port_.write(bytes.data(), size) != size)
+        return false;
+    while (port_.bytesToWrite() > 0) {
+        if (!port_.waitForBytesWritten(kWriteTimeoutMs)) {
+            port_.clearError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QtSerialDevice::Read(std::string& out, std::uint32_t timeoutMs) {
+    // waitForReadyRead waits for bytes beyond those QSerialPort already holds, which
+    // may have come in while a frame was written.
+    if (port_.bytesAvailable() == 0) {
+        const int wait =
+            static_cast<int>(std::min<std::uint32_t>(timeoutMs, std::numeric_limits<int>::max()));
+        if (!port_.waitForReadyRead(wait)) {
+            const bool timedOut = port_.error() == QSerialPort::TimeoutError;
+            port_.clearError();
+            return timedOut;
+        }
+    }
+    const QByteArray data = port_.readAll();
+    out.append(data.constData(), static_cast<std::size_t>(data.size()));
+    return true;
+}
+
+void QtSerialDevice::Purge(Direction direction) {
+    switch (direction) {
+    case Direction::Input:
+        port_.clear(QSerialPort::Input);
+        break;
+    case Direction::Output:
+        port_.clear(QSerialPort::Output);
+        break;
+    case Direction::Both:
+        port_.clear(QSerialPort::AllDirections);
+        break;
+    }
+}
+
+void QtSerialDevice::Close() {
+    port_.close();
+}
+
+int OpenComPort(ComPort& port, const std::string& portNameOrNumber, std::uint32_t baud) {
+    CloseComPort(port);
+    auto device = QtSerialDevice::Open(SerialDeviceName(portNameOrNumber), baud);
+    if (!device)
+        return 1;
+    port.Attach(std::move(device));
+    return 0;
+}
+
+} // namespace ecrserial

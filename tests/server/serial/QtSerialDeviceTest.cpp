@@ -1,0 +1,149 @@
+#include "server/serial/QtSerialDevice.h"
+#include "server/serial/EcrTransaction.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ecrserial;
+
+namespace {
+
+const std::string kRequest = "\xFF\x89"
+                             "5;1;";
+const Status kStatus = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85};
+
+// Steady time slowed fifty-fold: the ECR's 200 ms become 10 s, so that a busy machine
+// does not turn a slow reply into a time-out.
+class SlowClock final : public Clock {
+public:
+    std::uint32_t NowMs() const override {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        return static_cast<std::uint32_t>(ms.count() / 50);
+    }
+};
+
+// The master side of a pseudo-terminal: the test plays the ECR there.
+class PtyMaster {
+public:
+    PtyMaster() : fd_(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0)
+            return;
+        if (const char* name = ptsname(fd_))
+            slavePath = name;
+    }
+    ~PtyMaster() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    PtyMaster(const PtyMaster&) = delete;
+    PtyMaster& operator=(const PtyMaster&) = delete;
+
+    // The next request frame, up to its terminator; empty when none comes. The limit
+    // only keeps a broken build from hanging.
+    std::string ReadFrame() {
+        for (;;) {
+            if (const auto end = buffer_.find(kTerminator); end != std::string::npos) {
+                std::string frame = buffer_.substr(0, end + 1);
+                buffer_.erase(0, end + 1);
+                return frame;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1)
+                return {};
+            char chunk[256];
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n <= 0)
+                return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool Send(std::string_view bytes) {
+        return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+    std::string slavePath;
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+class QtSerial : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(master.slavePath.empty()); }
+
+    int argc = 1;
+    char name[8] = "test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    PtyMaster master;
+};
+
+} // namespace
+
+TEST_F(QtSerial, TransactionOverAPseudoTerminal) {
+    SlowClock clock;
+    ComPort port(clock);
+    ASSERT_EQ(OpenComPort(port, master.slavePath, 38400), 0);
+    ASSERT_TRUE(port.IsOpen());
+    const std::uint8_t seq = port.sequence;
+
+    // The ECR refuses the first frame, then is busy for a moment and answers in pieces.
+    const std::string answerFrame = BuildAnswerFrame(seq, 0xFF, "1;ABC", kStatus);
+    const std::vector<std::vector<std::string>> replies = {
+        {std::string(1, kNak)},
+        {std::string(1, kSyn), answerFrame.substr(0, 9), answerFrame.substr(9)},
+    };
+    std::vector<std::string> received;
+    std::thread ecr([&] {
+        for (const auto& reply : replies) {
+            received.push_back(master.ReadFrame());
+            for (const std::string& bytes : reply)
+                master.Send(bytes);
+        }
+    });
+    std::string answer;
+    Status status{};
+    const int result = EcrTransaction(port, kRequest, answer, status);
+    ecr.join();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(answer, "1;ABC");
+    EXPECT_EQ(status, kStatus);
+    const std::string frame = BuildRequestFrame(seq, kRequest);
+    EXPECT_EQ(received, (std::vector<std::string>{frame, frame}));
+    EXPECT_EQ(port.sequence, NextSequence(seq));
+
+    CloseComPort(port);
+    EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 2);
+}
+
+TEST_F(QtSerial, PortIsUsedByOneRecordAtATime) {
+    ComPort first, second;
+    ASSERT_EQ(OpenComPort(first, master.slavePath, 9600), 0);
+    EXPECT_EQ(OpenComPort(second, master.slavePath, 9600), 1);
+    EXPECT_FALSE(second.IsOpen());
+    // Opening an open record again lets go of its device first.
+    EXPECT_EQ(OpenComPort(first, master.slavePath, 115200), 0);
+    CloseComPort(first);
+    EXPECT_EQ(OpenComPort(second, master.slavePath, 9600), 0);
+}
+
+TEST_F(QtSerial, MissingDeviceCannotBeOpened) {
+    ComPort port;
+    ASSERT_EQ(OpenComPort(port, master.slavePath, 38400), 0);
+    EXPECT_EQ(OpenComPort(port, "/dev/no-such-tty", 38400), 1);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(OpenComPort(port, "0", 38400), 1);
+}
