@@ -1,0 +1,145 @@
+#include "server/dispatch/PacketLoop.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace kassgate {
+
+namespace {
+
+constexpr std::uint8_t kCmdIdentify = 1;       // SET 255: the server's API name
+constexpr std::uint8_t kStatusErrorBit = 0x20; // in the ECR's first status byte
+
+constexpr std::string_view kServerName = "SRVQX700P";
+constexpr std::string_view kApiName = "KASGATAPI;v1.0.41.3;";
+constexpr std::string_view kErrorText = "E";
+
+// An answer repeats the request's SET, CMD and bytes 3 to 5 and fits one packet.
+constexpr std::size_t kAnswerHeader = ecrlink::kHeaderSize - 1;
+constexpr std::size_t kMaxAnswerText = ecrlink::kMaxBodySize - kAnswerHeader;
+
+// The SET 5 commands that go to the ECR; 4 is not sent by the tool but relayed all the same.
+constexpr std::uint8_t kRelayedCommands[] = {4,
+                                             ecrlink::kCmdWriteRow,
+                                             ecrlink::kCmdItemReport,
+                                             ecrlink::kCmdReadRow,
+                                             ecrlink::kCmdDeleteItem,
+                                             ecrlink::kCmdDeleteAllFinish,
+                                             ecrlink::kCmdDeleteAll};
+
+std::uint8_t ByteAt(std::string_view bytes, std::size_t i) {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
+bool IsRelayed(std::uint8_t cmd) {
+    return std::find(std::begin(kRelayedCommands), std::end(kRelayedCommands), cmd) !=
+           std::end(kRelayedCommands);
+}
+
+} // namespace
+
+PacketLoop::PacketLoop(Transaction transaction) : transaction_(std::move(transaction)) {}
+
+void PacketLoop::SetTransaction(Transaction transaction) {
+    transaction_ = std::move(transaction);
+}
+
+void PacketLoop::Reset() {
+    receiveCount_ = 0;
+    replyCount_ = 0;
+}
+
+std::vector<std::string> PacketLoop::OnReceive(std::string_view chunk) {
+    if (receiveCount_ + chunk.size() <= kBufferSize) {
+        std::copy(chunk.begin(), chunk.end(), receive_.begin() + receiveCount_);
+        receiveCount_ += chunk.size();
+    } else {
+        receiveCount_ = 0; // the waiting bytes and the new ones are both lost
+    }
+
+    std::size_t start = 0;
+    while (start < receiveCount_) {
+        const std::size_t size = static_cast<std::uint8_t>(receive_[start]) + std::size_t{1};
+        if (receiveCount_ - start < size)
+            break;
+        Dispatch(std::string_view(receive_.data() + start, size));
+        start += size;
+    }
+    std::memmove(receive_.data(), receive_.data() + start, receiveCount_ - start);
+    receiveCount_ -= start;
+
+    FlushReply();
+    return std::exchange(sends_, {});
+}
+
+void PacketLoop::Dispatch(std::string_view packet) {
+    // A length byte below 5 leaves no complete header: consumed without answer.
+    if (packet.size() < ecrlink::kHeaderSize)
+        return;
+    const std::uint8_t set = ByteAt(packet, 1);
+    const std::uint8_t cmd = ByteAt(packet, 2);
+    const std::uint8_t result = ByteAt(packet, 5);
+    const bool withoutText = packet.size() == ecrlink::kHeaderSize;
+
+    if (set == ecrlink::kSetRpr) {
+        if (cmd == ecrlink::kCmdCopRequest) {
+            if (withoutText)
+                WriteAnswer(packet, result, kServerName);
+        } else if (IsRelayed(cmd)) {
+            Relay(packet);
+        } else {
+            WriteAnswer(packet, result, {});
+        }
+    } else if (set == ecrlink::kSetServer) {
+        if (cmd == kCmdIdentify) {
+            if (withoutText)
+                WriteAnswer(packet, result, kApiName);
+        } else {
+            WriteAnswer(packet, result, {});
+        }
+    }
+}
+
+void PacketLoop::Relay(std::string_view packet) {
+    std::string request;
+    request.reserve(packet.size() - ecrlink::kHeaderSize + 2);
+    request.push_back(static_cast<char>(ecrserial::kEcrCommand));
+    request.push_back(static_cast<char>(ecrserial::kSubCommandBase + ByteAt(packet, 2)));
+    request.append(packet.substr(ecrlink::kHeaderSize));
+
+    // A request too long for the frame's LEN byte would only be refused by the ECR.
+    std::string data;
+    ecrserial::Status status{};
+    const bool answered = request.size() <= ecrserial::kMaxRequestSize && transaction_ &&
+                          transaction_(request, data, status) == 0 &&
+                          (status[0] & kStatusErrorBit) == 0 && data.size() <= kMaxAnswerText;
+    if (!answered) {
+        WriteAnswer(packet, ecrlink::kResultEcrError, kErrorText);
+        return;
+    }
+    const bool ecrError = !data.empty() && data.front() == kErrorText.front();
+    WriteAnswer(packet, ecrError ? ecrlink::kResultEcrError : ByteAt(packet, 5), data);
+}
+
+void PacketLoop::WriteAnswer(std::string_view packet, std::uint8_t result, std::string_view text) {
+    const std::size_t size = 1 + kAnswerHeader + text.size();
+    if (replyCount_ + size > kBufferSize)
+        FlushReply();
+    char* out = reply_.data() + replyCount_;
+    out[0] = static_cast<char>(kAnswerHeader + text.size());
+    std::copy_n(packet.data() + 1, kAnswerHeader - 1, out + 1); // SET, CMD, bytes 3 and 4
+    out[kAnswerHeader] = static_cast<char>(result);
+    std::copy(text.begin(), text.end(), out + 1 + kAnswerHeader);
+    replyCount_ += size;
+}
+
+void PacketLoop::FlushReply() {
+    if (replyCount_ == 0)
+        return;
+    sends_.emplace_back(reply_.data(), replyCount_);
+    replyCount_ = 0;
+}
+
+} // namespace kassgate
