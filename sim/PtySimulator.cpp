@@ -1,0 +1,240 @@
+#include "sim/PtySimulator.h"
+
+#include "server/serial/Frame.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ecrsim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A frame left unfinished this long is given up, as a register's receive timer would.
+constexpr auto kPartialFrameTimeout = 500ms;
+
+std::runtime_error SystemError(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Puts replies on the line in order: SYNs while the register is busy, then the
+// answer, each byte no earlier than the line speed allows when it is paced.
+class LineOutput {
+public:
+    explicit LineOutput(std::uint32_t baud)
+        : byteTime_(baud ? std::chrono::nanoseconds(10'000'000'000LL / baud) : 0ns) {}
+
+    // `bytes` arrived at `now`: the time the line would have needed to carry them.
+    Clock::time_point Received(std::size_t bytes, Clock::time_point now) {
+        if (byteTime_ == 0ns)
+            return now;
+        rxEnd_ = std::max(rxEnd_, now) + static_cast<std::int64_t>(bytes) * byteTime_;
+        return rxEnd_;
+    }
+
+    void Add(Reply reply, Clock::time_point earliest) {
+        queue_.push_back({std::move(reply), earliest});
+    }
+
+    void Advance(Clock::time_point now, std::string& out) {
+        while (true) {
+            if (phase_ == Phase::Idle) {
+                if (queue_.empty() || queue_.front().earliest > now)
+                    return;
+                Reply reply = std::move(queue_.front().reply);
+                queue_.pop_front();
+                bytes_ = std::move(reply.bytes);
+                sent_ = 0;
+                phase_ = reply.busyMs ? Phase::Busy : Phase::Sending;
+                busyUntil_ = now + std::chrono::milliseconds(reply.busyMs);
+                nextSyn_ = sendStart_ = now;
+            }
+            if (phase_ == Phase::Busy) {
+                if (now < busyUntil_) {
+                    if (now >= nextSyn_) {
+                        out.push_back(ecrserial::kSyn);
+                        nextSyn_ =
+                            std::max(nextSyn_ + std::chrono::milliseconds(kSynIntervalMs), now);
+                    }
+                    return;
+                }
+                phase_ = Phase::Sending;
+                sendStart_ = now;
+            }
+            std::size_t due = bytes_.size();
+            if (byteTime_ > 0ns)
+                due = std::min(due, static_cast<std::size_t>((now - sendStart_) / byteTime_));
+            out.append(bytes_, sent_, due - sent_);
+            sent_ = due;
+            if (sent_ < bytes_.size())
+                return;
+            phase_ = Phase::Idle;
+        }
+    }
+
+    std::optional<Clock::time_point> NextDue() const {
+        switch (phase_) {
+        case Phase::Idle:
+            if (queue_.empty())
+                return std::nullopt;
+            return queue_.front().earliest;
+        case Phase::Busy:
+            return std::min(nextSyn_, busyUntil_);
+        case Phase::Sending:
+            return sendStart_ + static_cast<std::int64_t>(sent_ + 1) * byteTime_;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Scheduled {
+        Reply reply;
+        Clock::time_point earliest;
+    };
+    enum class Phase { Idle, Busy, Sending };
+
+    std::chrono::nanoseconds byteTime_;
+    Clock::time_point rxEnd_{};
+    std::deque<Scheduled> queue_;
+    Phase phase_ = Phase::Idle;
+    Clock::time_point busyUntil_{}, nextSyn_{}, sendStart_{};
+    std::string bytes_;
+    std::size_t sent_ = 0;
+};
+
+timespec ToTimespec(Clock::duration d) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(d, {})).count();
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+} // namespace
+
+PtySimulator::PtySimulator(Options options) : options_(std::move(options)), simulator_(options_) {}
+
+PtySimulator::~PtySimulator() {
+    Stop();
+}
+
+std::string PtySimulator::Start() {
+    if (thread_.joinable())
+        return slavePath_;
+    try {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0)
+            throw SystemError("cannot open a pseudo-terminal");
+        if (fcntl(master_, F_SETFD, FD_CLOEXEC) < 0 || grantpt(master_) < 0 ||
+            unlockpt(master_) < 0)
+            throw SystemError("cannot prepare the pseudo-terminal");
+        char name[256];
+        if (ptsname_r(master_, name, sizeof name) != 0)
+            throw SystemError("cannot name the pseudo-terminal");
+        slavePath_ = name;
+        slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0)
+            throw SystemError("cannot open " + slavePath_);
+        // Raw line: the line discipline must pass every byte through untouched.
+        termios tio{};
+        if (tcgetattr(slave_, &tio) < 0)
+            throw SystemError("cannot read the line settings of " + slavePath_);
+        cfmakeraw(&tio);
+        if (tcsetattr(slave_, TCSANOW, &tio) < 0)
+            throw SystemError("cannot make " + slavePath_ + " raw");
+        const int flags = fcntl(master_, F_GETFL);
+        if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) < 0)
+            throw SystemError("cannot make the pseudo-terminal non-blocking");
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0)
+            throw SystemError("cannot create the stop event");
+        thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        CloseAll();
+        throw;
+    }
+    return slavePath_;
+}
+
+void PtySimulator::Stop() {
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread_.join();
+    }
+    CloseAll();
+}
+
+void PtySimulator::CloseAll() {
+    for (int* fd : {&wake_, &slave_, &master_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+void PtySimulator::Run() {
+    LineOutput line(options_.baud);
+    std::string backlog;
+    auto lastRx = Clock::now();
+    char buffer[4096];
+    while (true) {
+        auto now = Clock::now();
+        if (simulator_.HasPartialFrame() && now - lastRx >= kPartialFrameTimeout)
+            simulator_.DropPartialFrame();
+        line.Advance(now, backlog);
+        if (!backlog.empty()) {
+            const ssize_t n = write(master_, backlog.data(), backlog.size());
+            if (n > 0)
+                backlog.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                backlog.clear();
+        }
+
+        std::optional<Clock::time_point> due = line.NextDue();
+        if (simulator_.HasPartialFrame()) {
+            const auto giveUp = lastRx + kPartialFrameTimeout;
+            due = due ? std::min(*due, giveUp) : giveUp;
+        }
+        timespec timeout{};
+        if (due)
+            timeout = ToTimespec(*due - now);
+        pollfd fds[2] = {
+            {wake_, POLLIN, 0},
+            {master_, static_cast<short>(POLLIN | (backlog.empty() ? 0 : POLLOUT)), 0}};
+        if (ppoll(fds, 2, due ? &timeout : nullptr, nullptr) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents != 0)
+            return;
+        if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return;
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                now = Clock::now();
+                lastRx = now;
+                const auto earliest = line.Received(static_cast<std::size_t>(n), now);
+                for (Reply& reply :
+                     simulator_.Receive(std::string_view(buffer, static_cast<std::size_t>(n))))
+                    line.Add(std::move(reply), earliest);
+                framesServed_ = simulator_.FramesServed();
+                processingNs_ = simulator_.ProcessingTime().count();
+            }
+        }
+    }
+}
+
+} // namespace ecrsim
