@@ -1,0 +1,104 @@
+#include "server/app/CommandLine.h"
+
+#include "server/app/BaudRates.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace kassgate {
+
+namespace {
+
+// A CLI11 check from one of our parsers: empty when the text is good, else the message.
+template <typename Parse>
+std::function<std::string(const std::string&)> Check(Parse parse, std::string message) {
+    return [parse, message](const std::string& text) {
+        return parse(QString::fromStdString(text)) ? std::string() : message;
+    };
+}
+
+std::optional<std::uint32_t> ParseBaud(const QString& text) {
+    const auto baud = ParseUnsigned(text);
+    return baud && *baud > 0 ? baud : std::nullopt;
+}
+
+std::optional<QHostAddress> ParseAddress(const QString& text) {
+    QHostAddress address;
+    if (!address.setAddress(text.trimmed()))
+        return std::nullopt;
+    return address;
+}
+
+std::string BaudList() {
+    std::string list;
+    for (const std::uint32_t rate : kBaudRates)
+        list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    return list;
+}
+
+} // namespace
+
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
+                                    std::ostream& out, std::ostream& err) {
+    std::string tcpPort = std::to_string(kDefaultTcpPort);
+    std::string serial = kDefaultSerialPort;
+    std::string baud = std::to_string(kDefaultBaud);
+    std::string listen;
+
+    CLI::App app{
+        "Kassgate, the ECR server: relays the programming tool's commands from TCP to\n"
+        "the cash register on a serial port. Shows its dialog unless --headless is given;\n"
+        "the values below are then the dialog's initial values."};
+    app.add_flag("--headless", line.headless,
+                 "Run without a window until SIGINT or SIGTERM; failures go to stderr");
+    app.add_option("--tcp-port", tcpPort, "TCP port to wait for the tool on")
+        ->type_name("N")
+        ->check(Check(ParseTcpPort, kEnterTcpPort))
+        ->capture_default_str();
+    auto* serialOption =
+        app.add_option("--serial", serial,
+                       "ECR serial port: a number N (the N-th port, /dev/ttyS<N-1>) or a "
+                       "device path such as /dev/ttyUSB0")
+            ->type_name("N|PATH")
+            ->check(Check(ParseSerialPort, "Enter a serial port number or a device path."))
+            ->capture_default_str();
+    app.add_option("--baud", baud, "ECR line speed: " + BaudList() + " (headless: any rate)")
+        ->type_name("RATE")
+        ->check(Check(ParseBaud, "Enter the baud rate as a positive integer."))
+        ->capture_default_str();
+    app.add_option("--listen", listen, "Local address to listen on (default: all)")
+        ->type_name("ADDRESS")
+        ->check(Check(ParseAddress, "Enter an IP address such as 127.0.0.1."));
+    auto* simulate = app.add_flag("--simulate", line.simulate,
+                                  "Serve a simulated ECR on a pseudo-terminal instead of "
+                                  "a serial port: the whole system on one machine");
+    simulate->excludes(serialOption);
+    app.add_flag("--sim-empty", line.simEmpty, "Start the simulated ECR with empty tables")
+        ->needs(simulate);
+    app.add_option("--sim-seed", line.simSeed, "Seed of the simulated ECR")
+        ->type_name("N")
+        ->needs(simulate)
+        ->capture_default_str();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code;
+    }
+
+    ServerSettings& settings = line.settings;
+    settings.tcpPort = *ParseTcpPort(QString::fromStdString(tcpPort));
+    settings.serialPort = *ParseSerialPort(QString::fromStdString(serial));
+    settings.baud = *ParseBaud(QString::fromStdString(baud));
+    settings.listen = listen.empty() ? QHostAddress(QHostAddress::Any)
+                                     : *ParseAddress(QString::fromStdString(listen));
+    if (!line.headless && IndexFromBaud(settings.baud) < 0) {
+        err << "--baud: the dialog offers " << BaudList() << "; other rates need --headless\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+} // namespace kassgate

@@ -1,0 +1,47 @@
+#pragma once
+// Starting and stopping the server: the one place both the dialog and the
+// headless program go through. Start listens for the tool, then opens the ECR's
+// serial port; Stop closes the client, the listener and the port.
+#include "server/app/ServerSettings.h"
+#include "server/dispatch/RelayServer.h"
+#include "server/serial/ComPort.h"
+
+#include <QString>
+#include <functional>
+
+namespace kassgate {
+
+inline constexpr const char* kListenFailed =
+    "Unable to Listen on Tillora port,please try another port";
+inline constexpr const char* kSerialOpenFailed = "Серийния порт не може да бъде отворен";
+
+class ServerRunner {
+public:
+    using MessageHandler = std::function<void(const QString&)>;
+
+    ServerRunner();
+    ~ServerRunner();
+    ServerRunner(const ServerRunner&) = delete;
+    ServerRunner& operator=(const ServerRunner&) = delete;
+
+    // Receives every failure text: those of Start and those of the client connection.
+    void SetMessageHandler(MessageHandler handler);
+
+    // Stops a running server first. On failure reports the text, leaves nothing
+    // open and returns false.
+    bool Start(const ServerSettings& settings);
+    void Stop();
+
+    bool IsRunning() const;
+    // The TCP port listened on while running, else 0.
+    quint16 ServerPort() const;
+
+private:
+    void Report(const QString& message) const;
+
+    MessageHandler message_;
+    ecrserial::ComPort port_; // outlives relay_, whose transaction uses it
+    RelayServer relay_;
+};
+
+} // namespace kassgate

@@ -1,0 +1,38 @@
+#pragma once
+// What one start of the server needs, and the checks of the texts a user gives for it.
+#include <QHostAddress>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kassgate {
+
+inline constexpr quint16 kDefaultTcpPort = 4999;
+inline constexpr const char* kDefaultSerialPort = "1";
+inline constexpr std::uint32_t kDefaultBaud = 38400;
+
+inline constexpr const char* kEnterPositiveInteger = "Enter a positive integer.";
+inline constexpr const char* kEnterTcpPort = "Enter a TCP port number from 1 to 65535.";
+
+struct ServerSettings {
+    quint16 tcpPort = kDefaultTcpPort;
+    // A port number (the N-th serial port) or a device path.
+    std::string serialPort = kDefaultSerialPort;
+    std::uint32_t baud = kDefaultBaud;
+    QHostAddress listen = QHostAddress(QHostAddress::Any);
+};
+
+// An unsigned decimal number that fits 32 bits; surrounding blanks are allowed.
+std::optional<std::uint32_t> ParseUnsigned(const QString& text);
+// A TCP port: an unsigned number from 1 to 65535.
+std::optional<quint16> ParseTcpPort(const QString& text);
+// A serial port: an unsigned number or an absolute device path; blanks around a
+// number are dropped.
+std::optional<std::string> ParseSerialPort(const QString& text);
+
+// "127.0.0.1:4999", "[::1]:4999", "*:4999" for all local addresses.
+QString EndpointText(const QHostAddress& address, quint16 port);
+
+} // namespace kassgate

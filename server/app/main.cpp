@@ -1,0 +1,5 @@
+#include "server/app/KassgateApp.h"
+
+int main(int argc, char** argv) {
+    return kassgate::CKassgateApp().Run(argc, argv);
+}

@@ -1,0 +1,140 @@
+#include "server/app/BaudRates.h"
+#include "server/app/CommandLine.h"
+#include "server/app/ServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kassgate {
+namespace {
+
+TEST(BaudRates, IndexGivesRateAndAnyOtherIndexGives115200) {
+    const std::vector<std::pair<int, std::uint32_t>> cases = {
+        {0, 2400},  {1, 4800},  {2, 9600},   {3, 14400},   {4, 19200},  {5, 28800},
+        {6, 38400}, {7, 57600}, {8, 115200}, {-1, 115200}, {9, 115200}, {1000, 115200}};
+    for (const auto& [index, rate] : cases)
+        EXPECT_EQ(BaudFromIndex(index), rate) << "index " << index;
+    for (int index = 0; index < static_cast<int>(kBaudRates.size()); ++index)
+        EXPECT_EQ(IndexFromBaud(BaudFromIndex(index)), index);
+    EXPECT_EQ(IndexFromBaud(12345), -1);
+    EXPECT_EQ(BaudFromIndex(kDefaultBaudIndex), 38400u);
+}
+
+TEST(ServerSettings, TcpPortIsANumberFrom1To65535) {
+    const std::vector<std::pair<QString, std::optional<quint16>>> cases = {
+        {"4999", 4999},
+        {" 80 ", 80},
+        {"65535", 65535},
+        {"1", 1},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"70000", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"4999x", std::nullopt},
+        {"4294967297", std::nullopt}};
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(ParseTcpPort(text), port) << text.toStdString();
+}
+
+TEST(ServerSettings, SerialPortIsANumberOrADevicePath) {
+    const std::vector<std::pair<QString, std::optional<std::string>>> cases = {
+        {"1", "1"},
+        {" 3 ", "3"},
+        {"0", "0"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/pts/3", "/dev/pts/3"},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"ttyUSB0", std::nullopt},
+        {"/", std::nullopt},
+        {"99999999999", std::nullopt}};
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(ParseSerialPort(text), port) << text.toStdString();
+}
+
+struct Parsed {
+    std::optional<int> exitCode;
+    CommandLine line;
+    std::string out;
+    std::string err;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "kassgate");
+    Parsed parsed;
+    std::ostringstream out, err;
+    parsed.exitCode =
+        ParseCommandLine(static_cast<int>(args.size()), args.data(), parsed.line, out, err);
+    parsed.out = out.str();
+    parsed.err = err.str();
+    return parsed;
+}
+
+TEST(CommandLine, DefaultsAreTheDialogDefaults) {
+    const Parsed parsed = Parse({});
+    ASSERT_FALSE(parsed.exitCode) << parsed.err;
+    EXPECT_FALSE(parsed.line.headless);
+    EXPECT_FALSE(parsed.line.simulate);
+    EXPECT_EQ(parsed.line.settings.tcpPort, 4999);
+    EXPECT_EQ(parsed.line.settings.serialPort, "1");
+    EXPECT_EQ(parsed.line.settings.baud, 38400u);
+    EXPECT_EQ(parsed.line.settings.listen, QHostAddress(QHostAddress::Any));
+}
+
+TEST(CommandLine, TakesEveryValue) {
+    const Parsed parsed = Parse({"--headless", "--tcp-port", "5001", "--serial", "/dev/ttyACM0",
+                                 "--baud", "250000", "--listen", "127.0.0.1"});
+    ASSERT_FALSE(parsed.exitCode) << parsed.err;
+    EXPECT_TRUE(parsed.line.headless);
+    EXPECT_EQ(parsed.line.settings.tcpPort, 5001);
+    EXPECT_EQ(parsed.line.settings.serialPort, "/dev/ttyACM0");
+    EXPECT_EQ(parsed.line.settings.baud, 250000u);
+    EXPECT_EQ(parsed.line.settings.listen, QHostAddress(QHostAddress::LocalHost));
+
+    const Parsed simulated = Parse({"--headless", "--simulate", "--sim-empty", "--sim-seed", "7"});
+    ASSERT_FALSE(simulated.exitCode) << simulated.err;
+    EXPECT_TRUE(simulated.line.simulate);
+    EXPECT_TRUE(simulated.line.simEmpty);
+    EXPECT_EQ(simulated.line.simSeed, 7u);
+}
+
+TEST(CommandLine, RefusesBadValuesWithAMessage) {
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+        {{"--headless", "--baud", "0"}, "positive integer"},
+        {{"--headless", "--baud", "-9600"}, "positive integer"},
+        {{"--headless", "--baud", "fast"}, "positive integer"},
+        {{"--headless", "--tcp-port", "70000"}, "from 1 to 65535"},
+        {{"--headless", "--tcp-port", "0"}, "from 1 to 65535"},
+        {{"--headless", "--serial", "abc"}, "device path"},
+        {{"--headless", "--listen", "not-an-address"}, "IP address"},
+        {{"--simulate", "--serial", "2"}, "excludes"},
+        {{"--sim-empty"}, "requires"},
+        {{"--baud", "250000"}, "the dialog offers"},
+        {{"--headless", "--bogus"}, "--bogus"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Parsed parsed = Parse(args);
+        ASSERT_TRUE(parsed.exitCode) << args.back();
+        EXPECT_NE(*parsed.exitCode, 0) << args.back();
+        EXPECT_NE(parsed.err.find(message), std::string::npos) << parsed.err;
+    }
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndEndsWithSuccess) {
+    const Parsed parsed = Parse({"--help"});
+    ASSERT_TRUE(parsed.exitCode);
+    EXPECT_EQ(*parsed.exitCode, 0);
+    for (const char* option : {"--headless", "--tcp-port", "--serial", "--baud", "--listen",
+                               "--simulate", "--sim-empty", "--sim-seed"})
+        EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
+} // namespace kassgate
