@@ -1,0 +1,443 @@
+#include "tool/data/TableFile.h"
+#include "tool/data/Error.h"
+#include "tool/data/MemTable.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tillora;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+namespace {
+
+void DefineItems(MemTable& table) {
+    table.AddField("PLU", FieldType::LargeInt);
+    table.AddField("Name", FieldType::String, 22);
+    table.AddField("VAT", FieldType::Integer);
+    table.AddField("Prc", FieldType::String, 10);
+    table.AddField("PrcType", FieldType::Integer);
+    table.AddField("Stn", FieldType::Integer);
+    table.AddField("Grp", FieldType::Integer);
+    table.AddField("Bar", FieldType::String, 15);
+    table.SetKeyField("PLU");
+    table.Open();
+}
+
+// Appends one row; an entry of nullptr leaves its field empty.
+void AddRow(MemTable& table, const std::vector<const char*>& texts) {
+    table.Append();
+    for (std::size_t f = 0; f < texts.size(); ++f)
+        if (texts[f])
+            table.Fields(static_cast<int>(f)).SetText(texts[f]);
+    table.Post();
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Rows as "value|value|...": "-" for empty, texts in brackets.
+std::vector<std::string> Dump(const MemTable& table) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        std::string row;
+        for (int f = 0; f < table.FieldCount(); ++f) {
+            const Value& v = table.RowValue(r, f);
+            row += f ? "|" : "";
+            row += v.IsNull() ? "-" : v.IsString() ? "[" + Escaped(v.AsText()) + "]" : v.AsText();
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(TableFile, WritesHeaderQuotedValuesAndCrLf) {
+    MemTable items;
+    DefineItems(items);
+    AddRow(items, {"25", "100% juice", nullptr, "", nullptr, nullptr, nullptr, "3800000000001"});
+    AddRow(items, {"1", "Milk \"Fresh\"", "2", "1.50", "0", "1", "1", nullptr});
+    EXPECT_EQ(TableFile::Write(items),
+              "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n"
+              "\"1\";\"Milk \"\"Fresh\"\"\";\"2\";\"1.50\";\"0\";\"1\";\"1\";;\r\n"
+              "\"25\";\"100%% juice\";;\"\";;;;\"3800000000001\";\r\n");
+
+    MemTable params;
+    params.AddField("Description", FieldType::String, 100);
+    params.AddField("Value", FieldType::Integer);
+    params.AddField("Reserved", FieldType::Boolean);
+    params.AddField("Sum", FieldType::Currency);
+    params.Open();
+    AddRow(params, {"a;b\r\n", "-5", "True", "12.50"});
+    AddRow(params, {"\xC0\xE1\xE2\0", "2147483647", "False", "-0.0001"});
+    EXPECT_EQ(TableFile::Write(params),
+              "\"Description\";\"Value\";\"Reserved\";\"Sum\";\r\n"
+              "\"a;b%c%n\";\"-5\";\"True\";\"12.5\";\r\n"
+              "\"\xC0\xE1\xE2\";\"2147483647\";\"False\";\"-0.0001\";\r\n");
+
+    MemTable empty;
+    DefineItems(empty);
+    EXPECT_EQ(TableFile::Write(empty),
+              "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n");
+}
+
+TEST(TableFile, TextsSurviveARoundTrip) {
+    const std::vector<std::string> texts = {
+        "say \"hi\"",
+        "\"",
+        "\"\"",
+        "50%",
+        "%",
+        "%%",
+        "%x",
+        "%c",
+        "%0%n",
+        std::string("a\r\nb\0c\rd\ne", 11),
+        std::string(1, '\0'),
+        ";",
+        ";;\";",
+        "\xC0\xE1\xE2\xFF\x98",
+        "",
+        "  spaces  ",
+        "True",
+    };
+    MemTable table;
+    table.AddField("N", FieldType::Integer);
+    table.AddField("Text", FieldType::String, 20);
+    table.SetKeyField("N");
+    table.Open();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        table.Append();
+        table.Fields(0).SetAsInteger(static_cast<std::int64_t>(i));
+        table.Fields(1).SetText(texts[i]);
+        table.Post();
+    }
+    table.Append();
+    table.Fields(0).SetAsInteger(-1); // a row whose text is empty
+    table.Post();
+    std::string file = TableFile::Write(table);
+    EXPECT_EQ(file.find('\0'), std::string::npos);
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (file[i] == '\r' || file[i] == '\n') {
+            ASSERT_EQ(file.compare(i, 2, "\r\n"), 0) << "only CR LF line ends, at " << i;
+            ++lineEnds;
+            ++i;
+        }
+    EXPECT_EQ(lineEnds, texts.size() + 2);
+
+    MemTable back;
+    back.AddField("n", FieldType::Integer);
+    back.AddField("TEXT", FieldType::String, 20);
+    back.SetKeyField("n");
+    back.Open();
+    TableFile::Read(back, file);
+    EXPECT_EQ(Dump(back), Dump(table));
+    EXPECT_TRUE(back.RowValue(0, 1).IsNull());
+    EXPECT_EQ(back.RowValue(15, 1), Value("")) << "an empty text stays an empty text";
+}
+
+// A page-like table: keyed lines whose insert handler fills defaults and
+// whose post handler refuses high line numbers.
+class ReadLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.AddField("Line", FieldType::Integer);
+        table.AddField("Text", FieldType::String, 10);
+        table.AddField("Flag", FieldType::Boolean);
+        table.AddField("Sum", FieldType::Currency);
+        table.SetKeyField("Line");
+        table.AfterInsert = [](MemTable& t) {
+            t.FieldByName("Text").SetText("default");
+            t.FieldByName("Flag").SetAsBoolean(true);
+        };
+        table.BeforePost = [](MemTable& t) {
+            if (t.FieldByName("Line").AsInteger() > 100)
+                throw Error("Incorrect number of lines!");
+        };
+        table.Open();
+    }
+
+    MemTable table;
+};
+
+TEST_F(ReadLines, ReadsFilesAsTheFormatAllows) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"columns in another order and case, an extra column ignored",
+         "\"text\";\"EXTRA\";\"LINE\";\r\n\"a\";\"x\";\"1\";\r\n",
+         {"1|[a]|-|-"}},
+        {"missing columns stay empty whatever the insert handler set",
+         "\"Line\";\r\n\"2\";\r\n",
+         {"2|-|-|-"}},
+        {"empty values and empty quoted values",
+         "\"Line\";\"Text\";\"Flag\";\"Sum\";\r\n\"1\";\"\";\"\";\"\";\r\n\"2\";;;;\r\n",
+         {"1|[]|False|-", "2|-|-|-"}},
+        {"percent sequences; any other stays as it is",
+         "\"Line\";\"Text\";\r\n\"1\";\"%%%c%n%0\";\r\n\"2\";\"%x%\";\r\n\"3\";\"a%Cb%%%\";\r\n",
+         {"1|[%\\r\\n\\0]|-|-", "2|[%x%]|-|-", "3|[a%Cb%%]|-|-"}},
+        {"unquoted values; values past the header and missing ones",
+         "\"Line\";\"Text\";\r\n3;abc;extra;\"more\";\r\n4\r\n",
+         {"3|[abc]|-|-", "4|-|-|-"}},
+        {"booleans are true only for True",
+         "\"Line\";\"Flag\";\r\n1;\"True\";\r\n2;\"true\";\r\n3;\"False\";\r\n4;yes;\r\n",
+         {"1|-|True|-", "2|-|False|-", "3|-|False|-", "4|-|False|-"}},
+        {"CR, LF, NUL and runs of them end lines",
+         std::string("\"Line\"\n\n\"1\"\r\r\n\"2\"\0\"3\"\r\n\r\n", 26),
+         {"1|-|-|-", "2|-|-|-", "3|-|-|-"}},
+        {"doubled quotes and delimiters inside quotes",
+         "\"Line\";\"Text\";\r\n1;\"say \"\"hi\"\"\";\r\n2;\"\"\"\";\r\n3;\"a;b\";\r\n",
+         {"1|[say \"hi\"]|-|-", "2|[\"]|-|-", "3|[a;b]|-|-"}},
+        {"text after a closing quote is skipped up to the delimiter",
+         "\"Line\";\"Text\";\"Sum\";\r\n\"1\";\"ab\"cd;\"5\";\r\n",
+         {"1|[ab]|-|5"}},
+        {"a quote left open runs to the end of the line",
+         "\"Line\";\"Text\";\r\n\"1\";\"abc\r\n",
+         {"1|[abc]|-|-"}},
+        {"rows take their key's place",
+         "\"Line\";\r\n\"3\";\r\n\"1\";\r\n\"2\";\r\n",
+         {"1|-|-|-", "2|-|-|-", "3|-|-|-"}},
+        {"money with a point",
+         "\"Line\";\"Sum\";\r\n1;\"-12.3456\";\r\n2;\"7\";\r\n",
+         {"1|-|-|-12.3456", "2|-|-|7"}},
+        {"an empty file", "", {}},
+        {"a header alone", "\"Line\";\"Text\";\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        TableFile::Read(table, c.text);
+        EXPECT_EQ(Dump(table), c.rows) << c.name;
+    }
+}
+
+TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"refused by the table's check",
+         "\"Line\";\r\n\"5\";\r\n\"101\";\r\n\"6\";\r\n",
+         "Incorrect number of lines!",
+         {"5|-|-|-"}},
+        {"a key the file holds twice",
+         "\"Line\";\"Text\";\r\n\"1\";\"a\";\r\n\"2\";\"b\";\r\n\"1\";\"c\";\r\n\"3\";\r\n",
+         "Duplicate index value. Operation aborted.",
+         {"1|[a]|-|-", "2|[b]|-|-"}},
+        {"letters in a number column",
+         "\"Line\";\r\n\"1\";\r\n\"x1\";\r\n\"2\";\r\n",
+         "'x1' is not a valid integer value",
+         {"1|-|-|-"}},
+        {"a comma in money",
+         "\"Line\";\"Sum\";\r\n\"1\";\"1,5\";\r\n",
+         "'1,5' is not a valid floating point value",
+         {}},
+        {"a text longer than its field",
+         "\"Line\";\"Text\";\r\n\"1\";\"12345678901\";\r\n",
+         "'12345678901' is too long for field \"Text\" (at most 10 characters)",
+         {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { TableFile::Read(table, c.text); }), c.message) << c.name;
+        EXPECT_EQ(Dump(table), c.rows) << c.name;
+        EXPECT_EQ(table.State(), TableState::Browse) << c.name;
+        EXPECT_EQ(table.RecNo(), c.rows.empty() ? 0 : 1) << c.name;
+    }
+}
+
+class ResetCounter : public TableListener {
+public:
+    void BeginReset() override { ++resets; }
+    void BeginInsertRow(int) override { ++others; }
+    void RowChanged(int) override { ++others; }
+    void CurrentChanged() override { ++others; }
+    int resets = 0;
+    int others = 0;
+};
+
+TEST_F(ReadLines, ReadReplacesTheRowsUnderOneReset) {
+    TableFile::Read(table, "\"Line\";\r\n\"50\";\r\n\"60\";\r\n");
+    table.Last();
+    ResetCounter view;
+    table.AddListener(&view);
+    TableFile::Read(table, "\"Line\";\r\n\"3\";\r\n\"1\";\r\n\"2\";\r\n");
+    EXPECT_THAT(Dump(table), ElementsAre("1|-|-|-", "2|-|-|-", "3|-|-|-"));
+    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_EQ(view.resets, 1);
+    EXPECT_EQ(view.others, 0);
+    EXPECT_FALSE(table.ControlsDisabled());
+    EXPECT_NE(ErrorOf([&] { TableFile::Read(table, "\"Line\";\r\n\"x\";\r\n"); }), "");
+    EXPECT_EQ(view.resets, 2);
+    EXPECT_FALSE(table.ControlsDisabled());
+}
+
+class TableFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tillora_tablefile_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        DefineItems(items);
+        for (int i = 1; i <= 200; ++i)
+            AddRow(items, {std::to_string(i).c_str(), "Item", "1", "1.00", "0", "1", "1", nullptr});
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    static std::string Contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void Put(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path dir;
+    MemTable items;
+};
+
+TEST_F(TableFiles, SaveAndLoadRoundTrip) {
+    const fs::path path = dir / "items.csv";
+    Put(path, "an older and longer file that the save replaces entirely");
+    TableFile::Save(items, path.string());
+    EXPECT_EQ(Contents(path), TableFile::Write(items));
+    MemTable back;
+    DefineItems(back);
+    TableFile::Load(back, path.string());
+    EXPECT_EQ(Dump(back), Dump(items));
+}
+
+// Makes writes past `bytes` fail for this process (EFBIG) while alive.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(TableFiles, FailedSaveLeavesThePreviousFileWhole) {
+    const std::string previous = "\"PLU\";\r\n\"7\";\r\n";
+    struct Case {
+        const char* name;
+        std::function<fs::path()> prepare; // gives the path to save to
+        bool needsNonRoot;
+        rlim_t sizeLimit; // 0: none
+    } cases[] = {
+        {"path is a folder",
+         [&] {
+             fs::create_directory(dir / "folder.csv");
+             return dir / "folder.csv";
+         },
+         false, 0},
+        {"folder missing", [&] { return dir / "missing" / "items.csv"; }, false, 0},
+        {"disk full while writing",
+         [&] {
+             Put(dir / "full.csv", previous);
+             return dir / "full.csv";
+         },
+         false, 1024},
+        {"folder not writable",
+         [&] {
+             fs::create_directory(dir / "locked");
+             Put(dir / "locked" / "items.csv", previous);
+             fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+             return dir / "locked" / "items.csv";
+         },
+         true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": root may write anywhere\n";
+            continue;
+        }
+        const fs::path path = c.prepare();
+        const bool existed = fs::is_regular_file(path);
+        std::string error;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            error = ErrorOf([&] { TableFile::Save(items, path.string()); });
+        }
+        EXPECT_THAT(error, StartsWith("Cannot create file \"" + path.string() + "\". "));
+        EXPECT_GT(error.size(), path.string().size() + 23) << "with the system's reason";
+        if (existed) {
+            EXPECT_EQ(Contents(path), previous);
+        }
+        std::error_code noFolder;
+        for (const auto& entry : fs::directory_iterator(path.parent_path(), noFolder))
+            EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".csv.")))
+                << "a temporary file was left behind";
+    }
+}
+
+TEST_F(TableFiles, FailedLoadNamesTheFileAndKeepsTheTable) {
+    for (const fs::path& path : {dir / "none.csv", dir}) {
+        std::string error = ErrorOf([&] { TableFile::Load(items, path.string()); });
+        EXPECT_THAT(error, StartsWith("Cannot open file \"" + path.string() + "\". "));
+        EXPECT_GT(error.size(), path.string().size() + 21) << "with the system's reason";
+        EXPECT_EQ(items.RecordCount(), 200);
+    }
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+#include "tool/data/TableFile.h"
+
+#include "tool/data/Error.h"
+#include "tool/data/MemTable.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <fmt/printf.h>
+
+#include <optional>
+#include <vector>
+
+namespace tillora {
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kDelimiter = ';';
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+// `text` in quote characters, a quote character doubled; with `escape`
+// also "%", CR, LF and NUL as "%%", "%c", "%n" and "%0".
+void AppendQuoted(std::string& out, std::string_view text, bool escape) {
+    out += kQuote;
+    for (char c : text) {
+        if (c == kQuote) {
+            out += "\"\"";
+        } else if (escape && (c == '%' || c == '\r' || c == '\n' || c == '\0')) {
+            out += '%';
+            out += c == '%' ? '%' : c == '\r' ? 'c' : c == '\n' ? 'n' : '0';
+        } else {
+            out += c;
+        }
+    }
+    out += kQuote;
+}
+
+std::optional<char> PercentSequence(char c) {
+    switch (c) {
+    case '%':
+        return '%';
+    case 'c':
+        return '\r';
+    case 'n':
+        return '\n';
+    case '0':
+        return '\0';
+    default:
+        return std::nullopt;
+    }
+}
+
+void DecodePercent(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::optional<char> decoded;
+        if (text[i] == '%' && i + 1 < text.size())
+            decoded = PercentSequence(text[i + 1]);
+        if (decoded) {
+            out += *decoded;
+            ++i;
+        } else {
+            out += text[i]; // a "%" before any other character stays, and so does that character
+        }
+    }
+}
+
+// Values of one line: a quoted value runs to the next single quote
+// character (a doubled one stands for one), and anything up to and with the
+// next ";" after it is skipped; an unquoted value runs to the next ";".
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view line) : line_(line) {}
+
+    bool Next(std::string_view& value, bool& quoted) {
+        if (pos_ >= line_.size())
+            return false;
+        quoted = line_[pos_] == kQuote;
+        if (!quoted) {
+            std::size_t end = line_.find(kDelimiter, pos_);
+            if (end == std::string_view::npos)
+                end = line_.size();
+            value = line_.substr(pos_, end - pos_);
+            pos_ = end + 1;
+            return true;
+        }
+        std::size_t start = ++pos_;
+        bool doubled = false;
+        std::size_t end = line_.size();
+        for (std::size_t i = start; i < line_.size(); ++i) {
+            if (line_[i] != kQuote)
+                continue;
+            if (i + 1 < line_.size() && line_[i + 1] == kQuote) {
+                doubled = true;
+                ++i;
+                continue;
+            }
+            end = i;
+            break;
+        }
+        if (doubled) {
+            unquoted_.clear();
+            for (std::size_t i = start; i < end; ++i) {
+                unquoted_ += line_[i];
+                if (line_[i] == kQuote)
+                    ++i;
+            }
+            value = unquoted_;
+        } else {
+            value = line_.substr(start, end - start);
+        }
+        std::size_t delimiter = end < line_.size() ? line_.find(kDelimiter, end) : end;
+        pos_ = delimiter == std::string_view::npos ? line_.size() : delimiter + 1;
+        return true;
+    }
+
+private:
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    std::string unquoted_;
+};
+
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool Next(std::string_view& line) {
+        while (pos_ < text_.size() && IsLineEnd(text_[pos_]))
+            ++pos_;
+        if (pos_ >= text_.size())
+            return false;
+        std::size_t end = pos_;
+        while (end < text_.size() && !IsLineEnd(text_[end]))
+            ++end;
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Fills the row being inserted from one data line.
+class RowFiller {
+public:
+    RowFiller(MemTable& table, std::vector<int> columns)
+        : table_(table), columns_(std::move(columns)),
+          filled_(static_cast<std::size_t>(table.FieldCount())) {}
+
+    void Fill(std::string_view line) {
+        std::fill(filled_.begin(), filled_.end(), false);
+        LineSplitter values(line);
+        std::string_view value;
+        bool quoted = false;
+        for (std::size_t column = 0; column < columns_.size() && values.Next(value, quoted);
+             ++column) {
+            int field = columns_[column];
+            if (field < 0)
+                continue;
+            Set(field, value, quoted);
+            filled_[static_cast<std::size_t>(field)] = true;
+        }
+        // Defaults an insert handler gave are not the file's: what no column
+        // gives stays empty.
+        for (std::size_t field = 0; field < filled_.size(); ++field)
+            if (!filled_[field])
+                table_.Fields(static_cast<int>(field)).Clear();
+    }
+
+private:
+    void Set(int index, std::string_view value, bool quoted) {
+        Field field = table_.Fields(index);
+        if (value.empty() && !quoted) {
+            field.Clear();
+            return;
+        }
+        switch (field.Def().Type) {
+        case FieldType::String:
+            DecodePercent(value, text_);
+            field.SetText(text_);
+            break;
+        case FieldType::Boolean:
+            field.SetAsBoolean(value == "True");
+            break;
+        default:
+            field.SetText(value);
+        }
+    }
+
+    MemTable& table_;
+    std::vector<int> columns_; // field of each column, -1 for none
+    std::vector<bool> filled_;
+    std::string text_;
+};
+
+void ReadRows(MemTable& table, std::string_view text) {
+    LineReader lines(text);
+    std::string_view line;
+    if (!lines.Next(line))
+        return;
+    std::vector<int> columns;
+    LineSplitter header(line);
+    std::string_view name;
+    bool quoted = false;
+    while (header.Next(name, quoted))
+        columns.push_back(table.FindField(name));
+    RowFiller filler(table, std::move(columns));
+    while (lines.Next(line)) {
+        table.Append();
+        filler.Fill(line);
+        table.Post();
+    }
+}
+
+} // namespace
+
+std::string TableFile::Write(const MemTable& table) {
+    const std::vector<FieldDef>& fields = table.FieldDefs();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(table.RecordCount() + 1) * (fields.size() * 12 + 2));
+    for (const FieldDef& def : fields) {
+        AppendQuoted(out, def.Name, false);
+        out += kDelimiter;
+    }
+    out += "\r\n";
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const Value& value = table.RowValue(row, static_cast<int>(f));
+            if (value.IsString()) {
+                AppendQuoted(out, value.StringView(), true);
+            } else if (!value.IsNull()) {
+                out += kQuote;
+                value.AppendText(out); // digits, ".", "-", "True" or "False"
+                out += kQuote;
+            }
+            out += kDelimiter;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TableFile::Read(MemTable& table, std::string_view text) {
+    struct Suspended {
+        MemTable& table;
+        explicit Suspended(MemTable& t) : table(t) { table.DisableControls(); }
+        ~Suspended() { table.EnableControls(); }
+    } suspended(table);
+    try {
+        table.EmptyTable();
+        ReadRows(table, text);
+    } catch (...) {
+        table.Cancel(); // the refused row; the rows before it stay
+        if (table.Active())
+            table.First();
+        throw;
+    }
+    table.First();
+}
+
+void TableFile::Save(const MemTable& table, const std::string& path) {
+    std::string text = Write(table);
+    QSaveFile file(QString::fromStdString(path));
+    auto fail = [&] {
+        return Error(
+            fmt::sprintf("Cannot create file \"%s\". %s", path, file.errorString().toStdString()));
+    };
+    // Unbuffered: a buffered QSaveFile can drop the tail of a short write
+    // (a full disk, a file size limit) and still commit the cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw fail();
+    const char* data = text.data();
+    auto left = static_cast<qint64>(text.size());
+    while (left > 0) {
+        qint64 written = file.write(data, left);
+        if (written <= 0)
+            throw fail();
+        data += written;
+        left -= written;
+    }
+    if (!file.commit())
+        throw fail();
+}
+
+void TableFile::Load(MemTable& table, const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    auto fail = [&] {
+        return Error(
+            fmt::sprintf("Cannot open file \"%s\". %s", path, file.errorString().toStdString()));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        throw fail();
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fail();
+    file.close();
+    Read(table, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+} // namespace tillora

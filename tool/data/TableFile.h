@@ -1,0 +1,34 @@
+#pragma once
+// The ";"-separated table file: a header line with the field names, then one
+// line per row in table order, every non-empty value in quote characters,
+// texts with "%" sequences for "%", CR, LF and NUL, lines ending in CR LF.
+// The bytes are the table's own (Windows-1251); nothing is converted.
+#include <string>
+#include <string_view>
+
+namespace tillora {
+
+class MemTable;
+
+class TableFile {
+public:
+    // The file's text for the table's posted rows.
+    static std::string Write(const MemTable& table);
+
+    // Replaces the table's rows by those of `text`. Each row is appended,
+    // filled (fields no column names stay empty) and posted, so the table's
+    // BeforePost checks it and its key refuses a duplicate; the first row
+    // refused or holding a value that does not convert ends the load with
+    // that error and the rows before it stay. Display updates are suspended
+    // meanwhile; the table ends on its first row.
+    static void Read(MemTable& table, std::string_view text);
+
+    // `path` is UTF-8. Saving replaces the file only once it is completely
+    // written, so a failed save leaves the previous file whole. Errors:
+    // "Cannot create file \"%s\". %s" and "Cannot open file \"%s\". %s".
+    static void Save(const MemTable& table, const std::string& path);
+    // A file that cannot be read leaves the table as it was.
+    static void Load(MemTable& table, const std::string& path);
+};
+
+} // namespace tillora
