@@ -49,7 +49,9 @@ std::string RowAnswer(int table, std::int64_t row, const Fields& fields) {
 } // namespace
 
 std::string ErrorText(EcrError error) {
-    return "E" + std::to_string(static_cast<int>(error));
+    std::string text = std::to_string(static_cast<int>(error));
+    text.insert(text.begin(), 'E');
+    return text;
 }
 
 EcrDevice::EcrDevice(bool empty) {
