@@ -1,0 +1,42 @@
+#pragma once
+// What a page needs from its surroundings. The GUI implements it with Qt
+// dialogs and the progress window; tillora-cli and the tests without widgets.
+#include "tool/operations/ConnectionSettings.h"
+#include "tool/shell/MsgBox.h"
+
+#include <optional>
+#include <string>
+
+namespace tillora {
+
+class TEcrCommThread;
+struct Settings;
+
+class TPageHost {
+public:
+    virtual ~TPageHost() = default;
+
+    // A warning box with Yes and No; true only for Yes. The text is UTF-8.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // Any other message box (the shell's kinds and buttons); returns the code
+    // of the pressed button (kIdYes, kIdOk, ...).
+    virtual int MsgBox(const MsgBoxRequest& request) = 0;
+
+    // Runs an operation under the progress window (or its equivalent) and
+    // returns once it has ended. Raises the error the operation ended with as a
+    // tillora::Error; a cancelled operation returns normally and reports nothing.
+    // The operation's status texts and its OnDone reach the host's thread
+    // before the operation goes on.
+    virtual void RunWithProgress(TEcrCommThread& operation, const std::string& caption) = 0;
+
+    // The main window's settings: connection, ECR logical number, DecPoint,
+    // logo settings. Operations read the connection through Connection().
+    virtual Settings& MainSettings() = 0;
+    virtual const ConnectionSettings& Connection() = 0;
+
+    // A file chosen by the user (the logo page's picture); nothing when cancelled.
+    virtual std::optional<std::string> ChooseFile(const std::string& title,
+                                                  const std::string& filter) = 0;
+};
+
+} // namespace tillora
