@@ -1,17 +1,12 @@
 #include "common/Packet.h"
 
+#include "tests/support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 using namespace ecrlink;
 
-namespace {
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int v : b)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
-} // namespace
+using testsupport::Bytes;
 
 TEST(Packet, EncodeLaysOutHeaderAndTexts) {
     struct Case {

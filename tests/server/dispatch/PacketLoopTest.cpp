@@ -1,5 +1,7 @@
 #include "server/dispatch/PacketLoop.h"
 
+#include "tests/support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -7,14 +9,9 @@
 
 using kassgate::PacketLoop;
 
-namespace {
+using testsupport::Bytes;
 
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int v : b)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
+namespace {
 
 // A request as the tool sends it: N = 0, ECR number 7, RESULT as given.
 std::string Request(int set, int cmd, const std::string& text = {}, int result = 0) {

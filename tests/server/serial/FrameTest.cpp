@@ -1,16 +1,14 @@
 #include "server/serial/Frame.h"
 
+#include "tests/support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 using namespace ecrserial;
 
+using testsupport::Bytes;
+
 namespace {
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int v : b)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
 const std::string kValidAnswer =
     Bytes({0x01, 0x30, 0x20, 0xFF, 0x31, 0x3B, 0x41, 0x42, 0x43, 0x04, 0x80,
            0x80, 0x80, 0x80, 0x80, 0x80, 0x05, 0x30, 0x35, 0x38, 0x3A, 0x03});
