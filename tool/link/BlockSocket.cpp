@@ -1,0 +1,255 @@
+#include "tool/link/BlockSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fmt/printf.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tillora {
+
+namespace {
+
+// strerror_r comes in two flavours; both overloads pick the text out.
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
+    return result == 0 ? buffer : "";
+}
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) {
+    return result != nullptr ? result : "";
+}
+
+[[noreturn]] void Raise(int code, const std::string& text) {
+    throw EBlockSockException(code, text);
+}
+
+[[noreturn]] void RaiseErrno(const char* what) {
+    const int code = errno;
+    Raise(code, std::string(what) + SysErrorText(code));
+}
+
+[[noreturn]] void RaiseGracefulClose() {
+    Raise(EBlockSockException::kGracefulClose, "Socket - Graceful close!");
+}
+
+// The call's connection was closed by another thread (a cancel).
+[[noreturn]] void RaiseCutOff(const char* what) {
+    Raise(ECONNABORTED, what + SysErrorText(ECONNABORTED));
+}
+
+// One recv that is retried when a signal interrupts it.
+ssize_t ReceiveSome(int socket, char* into, std::size_t count) {
+    ssize_t got;
+    do {
+        got = ::recv(socket, into, count, 0);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+} // namespace
+
+std::string SysErrorText(int code) {
+    char buffer[1024] = {};
+    return ErrorTextOf(::strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+EBlockSockException::EBlockSockException(int errorCode, const std::string& text)
+    : Error(fmt::sprintf("Error code: %d\r\n%s", errorCode, text)), errorCode_(errorCode) {}
+
+void TBaseBlockSocket::SendBlock(int socket, const Block& block) {
+    const std::size_t total = static_cast<unsigned char>(block[0]) + std::size_t{1};
+    std::size_t offset = 0;
+    while (offset < total) {
+        const ssize_t sent = ::send(socket, block.data() + offset, total - offset, MSG_NOSIGNAL);
+        if (sent == 0)
+            RaiseGracefulClose();
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseErrno("Socket - send error !\r\n");
+        }
+        offset += static_cast<std::size_t>(sent);
+    }
+}
+
+int TBaseBlockSocket::RecvBlock(int socket, Block& block) {
+    const ssize_t first = ReceiveSome(socket, block.data(), 1);
+    if (first < 0)
+        RaiseErrno("Socket receive error !\r\n");
+    if (first == 0)
+        RaiseGracefulClose();
+    const std::size_t count = static_cast<unsigned char>(block[0]);
+    std::size_t have = 0;
+    while (have < count) {
+        const ssize_t got = ReceiveSome(socket, block.data() + 1 + have, count - have);
+        if (got == 0)
+            RaiseGracefulClose();
+        if (got < 0)
+            RaiseErrno("Socket - receive error !\r\n");
+        have += static_cast<std::size_t>(got);
+    }
+    return static_cast<int>(count);
+}
+
+TBlockSockClient::~TBlockSockClient() {
+    Disconnect();
+}
+
+void TBlockSockClient::Connect(const std::string& host, std::uint16_t port) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connected_)
+            Raise(EBlockSockException::kAlreadyConnected, "TBlockSockClient already connected !");
+        if (aborted_)
+            Raise(ECONNABORTED, "Socket connect error !\r\n" + SysErrorText(ECONNABORTED));
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        RaiseErrno("Socket error !\r\n");
+
+    in_addr_t address = INADDR_NONE;
+    try {
+        const int on = 1;
+        if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+            RaiseErrno("SetSockOpt TCP_NODELAY error !\r\n");
+        if (::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+            RaiseErrno("SetSockOpt KEEPALIVE error: \r\n");
+        if (host.find('\0') == std::string::npos)
+            address = ::inet_addr(host.c_str());
+        if (address == INADDR_NONE)
+            Raise(EBlockSockException::kInvalidAddress, "Invalid IP address ! Text: " + host);
+    } catch (...) {
+        ::close(s);
+        throw;
+    }
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;
+
+    // Publish the descriptor before connecting, so that a Disconnect from
+    // another thread can abort a connect that would otherwise wait minutes.
+    {
+        std::lock_guard lock(mutex_);
+        if (aborted_) {
+            ::close(s);
+            Raise(ECONNABORTED, "Socket connect error !\r\n" + SysErrorText(ECONNABORTED));
+        }
+        fd_ = s;
+        ++users_;
+    }
+    int result;
+    do {
+        result = ::connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    } while (result != 0 && errno == EINTR);
+    const int connectErrno = errno;
+    std::lock_guard lock(mutex_);
+    if (ReleaseLocked(s))
+        RaiseCutOff("Socket connect error !\r\n");
+    if (result != 0) {
+        CloseLocked();
+        Raise(connectErrno, "Socket connect error !\r\n" + SysErrorText(connectErrno));
+    }
+    connected_ = true;
+    host_ = host;
+    port_ = port;
+}
+
+void TBlockSockClient::Disconnect() {
+    std::lock_guard lock(mutex_);
+    CloseLocked();
+}
+
+void TBlockSockClient::Abort() {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    CloseLocked();
+}
+
+void TBlockSockClient::CloseLocked() {
+    if (fd_ >= 0) {
+        if (users_ > 0) {
+            // A call is running on it: wake it, and let its end close the descriptor.
+            ::shutdown(fd_, SHUT_RDWR);
+            shutDownFd_ = fd_;
+        } else {
+            ::close(fd_);
+        }
+    }
+    fd_ = -1;
+    connected_ = false;
+    host_.clear();
+    port_ = 0;
+}
+
+int TBlockSockClient::Acquire() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0)
+        return -1;
+    ++users_;
+    return fd_;
+}
+
+bool TBlockSockClient::Release(int fd) {
+    std::lock_guard lock(mutex_);
+    return ReleaseLocked(fd);
+}
+
+bool TBlockSockClient::ReleaseLocked(int fd) {
+    --users_;
+    if (users_ == 0 && shutDownFd_ >= 0) {
+        ::close(shutDownFd_);
+        shutDownFd_ = -1;
+    }
+    return fd_ != fd;
+}
+
+void TBlockSockClient::SendBlock(const Block& block) {
+    const int fd = Acquire();
+    if (fd < 0)
+        Raise(ENOTCONN, "Socket - send error !\r\n" + SysErrorText(ENOTCONN));
+    try {
+        TBaseBlockSocket::SendBlock(fd, block);
+    } catch (const EBlockSockException&) {
+        if (Release(fd))
+            RaiseCutOff("Socket - send error !\r\n");
+        throw;
+    }
+    Release(fd); // a block that went out counts even when a cut followed
+}
+
+int TBlockSockClient::RecvBlock(Block& block) {
+    const int fd = Acquire();
+    if (fd < 0)
+        Raise(ENOTCONN, "Socket receive error !\r\n" + SysErrorText(ENOTCONN));
+    int count = 0;
+    try {
+        count = TBaseBlockSocket::RecvBlock(fd, block);
+    } catch (const EBlockSockException&) {
+        if (Release(fd))
+            RaiseCutOff("Socket - receive error !\r\n");
+        throw;
+    }
+    Release(fd);
+    return count;
+}
+
+bool TBlockSockClient::Connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+std::string TBlockSockClient::Host() const {
+    std::lock_guard lock(mutex_);
+    return host_;
+}
+
+std::uint16_t TBlockSockClient::Port() const {
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+} // namespace tillora

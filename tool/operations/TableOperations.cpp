@@ -1,0 +1,187 @@
+#include "tool/operations/TableOperations.h"
+
+#include "common/Cp1251.h"
+#include "tool/link/Fields.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <limits>
+#include <optional>
+
+namespace tillora {
+
+namespace {
+
+constexpr const char* kReadRowStatus = "Read row %d from table %d";
+constexpr const char* kWriteRowStatus = "Record of the row %d from table %d";
+constexpr const char* kDeleteAllStatus = "Delete ALL items from ECR %d";
+constexpr const char* kItemReportStatus = "Read report of item %d";
+
+constexpr std::int64_t kLastNumber = std::numeric_limits<std::int64_t>::max();
+
+bool IsEndOfTable(const std::string& answer) {
+    return !answer.empty() && answer.front() == 'D';
+}
+
+std::string Counted(const std::string& entry) {
+    return entry.substr(0, kMaxRowText);
+}
+
+// One row to write: its number and the fields that are sent.
+struct WriteEntry {
+    std::int64_t Row = 0;
+    std::string Fields;
+};
+
+// The row of entry `index`: a numeric field 1 is the row number and is cut off;
+// any other non-empty text is numbered by its position and sent whole. Nothing
+// for an empty field 1 or a number out of range.
+std::optional<WriteEntry> ToWriteEntry(const std::string& entry, std::size_t index) {
+    WriteEntry result{0, Counted(entry)};
+    const std::string key = GetField(result.Fields, 1);
+    if (const auto row = ParseInt64(key)) {
+        result.Row = *row;
+        CutField(result.Fields, 1);
+        return result;
+    }
+    if (key.empty() || IsDecimalNumber(key))
+        return std::nullopt;
+    result.Row = static_cast<std::int64_t>(index) + 1;
+    return result;
+}
+
+std::optional<std::int64_t> ItemOf(const std::string& entry) {
+    return ParseInt64(GetField(entry, 1));
+}
+
+[[noreturn]] void RefuseEntry(const char* what, std::size_t index, const std::string& entry,
+                              const char* consequence) {
+    throw Error(fmt::sprintf("Entry %d %s: \"%s\". %s", static_cast<long long>(index) + 1, what,
+                             cp1251::ToUtf8(GetField(entry, 1)), consequence));
+}
+
+} // namespace
+
+void TReadAllRecInTable::DoWork() {
+    RunOnLink(Commands(), [this] {
+        if (Terminated())
+            return;
+        std::int64_t row = 1;
+        if (Rows != nullptr)
+            Rows->clear();
+        for (;;) {
+            SetStatus(fmt::sprintf(kReadRowStatus, row, TableNumber));
+            std::string answer;
+            bool last = false;
+            try {
+                answer = Commands().ReadRow(TableNumber, row);
+                if (Rows != nullptr)
+                    Rows->push_back(answer);
+            } catch (const EEcrCommandException& e) {
+                if (e.ErrorCode() != ecrlink::kResultEcrError)
+                    throw;
+                last = true;
+            }
+            // Go on after the row the ECR answered with: rows it skips are not asked for.
+            const auto answered = ParseInt64(GetField(answer, 1));
+            if (!answered && IsEndOfTable(answer))
+                last = true;
+            const std::int64_t current = answered.value_or(row);
+            if (last || current == kLastNumber || Terminated())
+                return;
+            row = current + 1;
+        }
+    });
+}
+
+void TReadRowRecInTable::DoWork() {
+    RunOnLink(Commands(), [this] {
+        if (Terminated() || Rows == nullptr)
+            return;
+        const std::vector<std::string> entries = std::move(*Rows);
+        Rows->clear();
+        for (const std::string& entry : entries) {
+            const auto row = ParseInt64(entry);
+            if (!row)
+                continue;
+            Row = *row;
+            SetStatus(fmt::sprintf(kReadRowStatus, Row, TableNumber));
+            Rows->push_back(Commands().ReadRow(TableNumber, Row));
+            if (Terminated())
+                return;
+        }
+    });
+}
+
+void TWriteAllRecInTable::DoWork() {
+    if (Rows == nullptr)
+        return;
+    const std::vector<std::string>& rows = *Rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!ToWriteEntry(rows[i], i))
+            RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
+    RunOnLink(Commands(), [&] {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const WriteEntry entry = *ToWriteEntry(rows[i], i);
+            SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
+            Commands().WriteRow(TableNumber, entry.Row, entry.Fields);
+            if (Terminated())
+                return;
+        }
+    });
+}
+
+void TDeleteAllItems::DoWork() {
+    RunOnOwnLink([this](TEcrPluDatabaseCommands& link) {
+        // CMD 13 fails on some ECRs; CMD 12 then does the work and reports.
+        try {
+            SetStatus(fmt::sprintf(kDeleteAllStatus, Settings().EcrLogNo()));
+            link.Command13();
+        } catch (const tillora::Error&) {
+        }
+        if (Terminated())
+            return;
+        link.Command12();
+    });
+}
+
+void TDeleteSelectedItems::DoWork() {
+    if (Rows == nullptr)
+        return;
+    const std::vector<std::string>& rows = *Rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!ItemOf(rows[i]))
+            RefuseEntry("names no item", i, rows[i], "Nothing has been deleted.");
+    RunOnOwnLink([&](TEcrPluDatabaseCommands& link) {
+        for (const std::string& entry : rows) {
+            link.DeleteItem(*ItemOf(entry));
+            if (Terminated())
+                return;
+        }
+    });
+}
+
+void TReadItemReport::DoWork() {
+    if (Rows == nullptr)
+        return;
+    RunOnOwnLink([this](TEcrPluDatabaseCommands& link) {
+        if (Terminated())
+            return;
+        std::int64_t item = 1;
+        for (;;) {
+            SetStatus(fmt::sprintf(kItemReportStatus, item));
+            Fixed qty;
+            Fixed amount;
+            link.ReadItemReport(item, qty, amount);
+            if (item <= 0)
+                return;
+            if (qty > Fixed() && amount > Fixed())
+                Rows->push_back(fmt::format("{};{};{};", item, qty.Format(3), amount.Format(2)));
+            if (item == kLastNumber || Terminated())
+                return;
+            ++item;
+        }
+    });
+}
+
+} // namespace tillora

@@ -1,0 +1,67 @@
+#pragma once
+// The six operations that move whole tables between a page and the ECR.
+#include "tool/operations/EcrCommThread.h"
+
+namespace tillora {
+
+// Reads the table from row 1 to its end into Rows: one answer text per row,
+// the final "D" answer included. RESULT 13 ends the table quietly.
+class TReadAllRecInTable : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+// Reads the rows whose numbers Rows holds, one number per entry, and leaves
+// their answer texts in Rows. Entries that are not numbers are skipped.
+class TReadRowRecInTable : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+// Writes every row text of Rows. Field 1, when a number, is the row number and
+// is not sent; other texts are numbered by their position. An entry with an
+// empty or out-of-range number refuses the whole write before the link opens.
+class TWriteAllRecInTable : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+// Deletes every PLU item (CMD 13, whose failure is ignored, then CMD 12).
+class TDeleteAllItems : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+// Deletes the items whose numbers are field 1 of the entries of Rows. An entry
+// that names no item refuses the whole delete before the link opens.
+class TDeleteSelectedItems : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+// Appends "item;quantity;amount;" to Rows for every sold item, quantity with
+// three and amount with two decimals.
+class TReadItemReport : public TEcrCommThread {
+public:
+    using TEcrCommThread::TEcrCommThread;
+
+protected:
+    void DoWork() override;
+};
+
+} // namespace tillora
