@@ -18,9 +18,9 @@ enum class ColumnAlignment { Left, Center, Right };
 
 // One grid column of a page.
 struct ColumnDef {
-    std::string FieldName;  // the MemTable field it shows
-    std::string Title;      // UTF-8
-    int Width = 64;         // pixels
+    std::string FieldName; // the MemTable field it shows
+    std::string Title;     // UTF-8
+    int Width = 64;        // pixels
     ColumnAlignment Alignment = ColumnAlignment::Left;
     std::string DisplayFormat; // e.g. "0.00"; empty: the field's own text
     bool ReadOnly = false;
@@ -68,6 +68,9 @@ public:
 
     virtual void ClearTable();
     virtual void SetupForModel(int lineWidth);
+    // The operation's completion: after a read (OperationKind 0) ParseRows,
+    // then Rows is freed. Pages with other work after an operation override it
+    // and call the base last.
     virtual void OperationDone();
     virtual int TableNumber() const { return -1; }
 
@@ -85,6 +88,9 @@ public:
     // Changes of columns, actions or permissions (SetupForModel, action
     // enabling) that a view must pick up.
     std::function<void()> OnDescriptionChanged;
+    // The page's first action with this role, or null (how tillora-cli finds
+    // a page's read and write commands).
+    const PageAction* FindAction(ActionRole role) const;
 
     // Starts one operation of the page and returns when it has ended; raises
     // the error it ended with.
@@ -101,8 +107,8 @@ protected:
     TPageHost& Host() const { return host_; }
 
     struct ReadTexts {
-        std::string Question;     // asked when the table holds rows
-        std::string ProgressText; // "%d" filled with the ECR logical number
+        std::string Question;               // asked when the table holds rows
+        std::string ProgressText;           // "%d" filled with the ECR logical number
         OperationClass Operation = nullptr; // TReadAllRecInTable unless given
     };
     struct WriteTexts {
@@ -118,7 +124,24 @@ protected:
     virtual std::string RowText();
     // Appends the rows of Rows (stopping at a "D" answer), one per entry,
     // fields as GetField splits them. Pages with other parsing override it.
+    // The base OperationDone calls it after a read (OperationKind 0) before it
+    // frees Rows; a row it cannot post is dropped and its error raised.
     virtual void ParseRows();
+    // Appends one row filled by `fill` and posts it; a refused row is not
+    // left in insert state.
+    void AppendRow(const std::function<void()>& fill);
+
+    // Runs `body` with the table's display updates suspended, then `restore`
+    // whether the body raised or not, resumes the updates and raises the
+    // body's error (or else the restore's).
+    void RunSuspended(const std::function<void()>& body, const std::function<void()>& restore);
+
+    // Adds an action; an empty hint becomes the caption.
+    PageAction& AddAction(PageAction action);
+    PageAction& ActionByName(const std::string& name);
+    ColumnDef& ColumnByField(const std::string& fieldName);
+    // Gives every action without a hint its caption as hint and tells the view.
+    void DescriptionChanged();
 
     std::vector<ColumnDef> columns_;
     std::vector<PageAction> actions_;

@@ -11,4 +11,7 @@ namespace tillora {
 // a page class that is not built yet.
 std::unique_ptr<TfrmBaseFrame> CreatePage(const PageInfo& page, TPageHost& host);
 
+// Whether CreatePage builds a page of this class.
+bool PageAvailable(const PageInfo& page);
+
 } // namespace tillora

@@ -1,0 +1,226 @@
+#include "tool/cli/CliApp.h"
+
+#include "tool/cli/CliHost.h"
+#include "tool/cli/TableText.h"
+#include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
+#include "tool/pages/PageFactory.h"
+#include "tool/shell/Settings.h"
+
+#include <CLI/CLI.hpp>
+#include <QString>
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <functional>
+#include <vector>
+
+namespace tillora {
+
+namespace {
+
+// The command line as parsed.
+struct Options {
+    std::string Server;
+    int Port = 0;
+    std::string Password;
+    int Ecr = 0;
+    std::string Model;
+    std::string SettingsPath;
+    bool Yes = false;
+
+    std::string Page;
+    std::string OutputFile; // read -o
+    std::string InputFile;  // write, show
+};
+
+std::vector<std::string> PageNames() {
+    std::vector<std::string> names;
+    for (const PageInfo& page : kPages)
+        names.emplace_back(page.ShortName);
+    return names;
+}
+
+std::vector<std::string> ModelNames() {
+    std::vector<std::string> names;
+    for (const TEcrModel& model : ModelList)
+        names.emplace_back(model.ModelName);
+    return names;
+}
+
+// One run: the settings with the command line's values on top, the host and
+// the page a command works on.
+class CliRun {
+public:
+    CliRun(const Options& options, const CLI::App& app, const CliEnvironment& env)
+        : options_(options), env_(env), settings_(LoadRunSettings(options, app, env)),
+          model_(EcrModel(settings_.EcrModelIndex)),
+          host_(settings_, options.Yes, env.Err, env.ErrIsTerminal) {}
+
+    int Pages() {
+        for (int tab = 0; tab < model_.FramesCount; ++tab) {
+            const PageInfo& page = *model_.Frames[static_cast<std::size_t>(tab)];
+            env_.Out << fmt::format("{:<20}{:<32}{:>5}{}\n", page.ShortName, page.Title,
+                                    page.TableNumber,
+                                    PageAvailable(page) ? "" : "  (not available yet)");
+        }
+        return kExitOk;
+    }
+
+    int Read() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        if (!RunAction(*page, ActionRole::Read, "read"))
+            return kExitError;
+        if (options_.OutputFile.empty())
+            env_.Out << TableFile::Write(page->MemTable) << std::flush;
+        else
+            TableFile::Save(page->MemTable, options_.OutputFile);
+        return kExitOk;
+    }
+
+    int Write() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        LoadFile(*page);
+        return RunAction(*page, ActionRole::Write, "write") ? kExitOk : kExitError;
+    }
+
+    int Show() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        LoadFile(*page);
+        env_.Out << TableText(*page) << std::flush;
+        return kExitOk;
+    }
+
+private:
+    static Settings LoadRunSettings(const Options& options, const CLI::App& app,
+                                    const CliEnvironment& env) {
+        Settings settings;
+        SettingsFile file(SettingsFilePath(QString::fromStdString(options.SettingsPath),
+                                           QString::fromStdString(env.ProgramFilePath)));
+        LoadSettings(file, settings);
+        if (app.count("--server") != 0)
+            settings.ServerIP = options.Server;
+        if (app.count("--port") != 0)
+            settings.ServerPort = static_cast<std::uint16_t>(options.Port);
+        if (app.count("--password") != 0)
+            settings.ServerPassword = options.Password;
+        if (app.count("--ecr") != 0)
+            settings.EcrLogNo = options.Ecr;
+        if (app.count("--model") != 0)
+            settings.EcrModelIndex = FindModel(options.Model);
+        return settings;
+    }
+
+    // The page of the command, set up as the main window sets up its pages.
+    std::unique_ptr<TfrmBaseFrame> OpenPage() {
+        const PageInfo* info = nullptr;
+        for (int tab = 0; tab < model_.FramesCount; ++tab)
+            if (model_.Frames[static_cast<std::size_t>(tab)]->ShortName == options_.Page)
+                info = model_.Frames[static_cast<std::size_t>(tab)];
+        if (info == nullptr)
+            throw Error(
+                fmt::format("The model {} has no page \"{}\".", model_.ModelName, options_.Page));
+        std::unique_ptr<TfrmBaseFrame> page = CreatePage(*info, host_);
+        if (!page)
+            throw Error(fmt::format("The page \"{}\" is not available yet.", options_.Page));
+        page->SetDecPoint(settings_.DecPoint);
+        page->SetupForModel(model_.LineWidth);
+        if (!page->MemTable.Active())
+            page->MemTable.Open();
+        return page;
+    }
+
+    void LoadFile(TfrmBaseFrame& page) {
+        try {
+            TableFile::Load(page.MemTable, options_.InputFile);
+        } catch (const Error& e) {
+            throw Error(options_.InputFile + ": " + e.what());
+        }
+        page.MemTable.SetTag(0);
+    }
+
+    // False when a question of the command was refused.
+    bool RunAction(TfrmBaseFrame& page, ActionRole role, const char* what) {
+        const PageAction* action = page.FindAction(role);
+        if (action == nullptr || !action->Handler)
+            throw Error(fmt::format("The page \"{}\" cannot {}.", options_.Page, what));
+        action->Handler();
+        return !host_.QuestionRefused();
+    }
+
+    const Options& options_;
+    const CliEnvironment& env_;
+    Settings settings_;
+    const TEcrModel& model_;
+    TCliHost host_;
+};
+
+} // namespace
+
+int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
+    Options options;
+    CLI::App app{"tillora-cli: reads, writes and shows the tables of an ECR through its ECR "
+                 "server (kassgate).\nConnection defaults come from the settings file; the "
+                 "options below override them for this run only."};
+    app.name("tillora-cli");
+    app.option_defaults()->always_capture_default(false);
+    app.add_option("--server", options.Server, "ECR server address")->type_name("IP");
+    app.add_option("--port", options.Port, "ECR server TCP port")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535));
+    app.add_option("--password", options.Password, "ECR server password")->type_name("TEXT");
+    app.add_option("--ecr", options.Ecr, "ECR logical number")
+        ->type_name("N")
+        ->check(CLI::Range(1, 99));
+    app.add_option("--model", options.Model, "ECR model")
+        ->type_name("NAME")
+        ->check(CLI::IsMember(ModelNames()));
+    app.add_option("--settings", options.SettingsPath,
+                   "Settings file (default: the tool's own); it is only read")
+        ->type_name("FILE");
+    app.add_flag("--yes,-y", options.Yes,
+                 "Answer Yes to every question (without it a question fails the command)");
+    app.require_subcommand(1);
+
+    const auto pageNames = PageNames();
+    auto addPage = [&](CLI::App* command) {
+        command->add_option("PAGE", options.Page, "Page, as `tillora-cli pages` lists them")
+            ->required()
+            ->check(CLI::IsMember(pageNames));
+    };
+    CLI::App* pages = app.add_subcommand("pages", "List the model's pages in tab order");
+    CLI::App* read = app.add_subcommand("read", "Read a page's table from the ECR");
+    addPage(read);
+    read->add_option("-o,--output", options.OutputFile,
+                     "Table file to write (default: standard output)")
+        ->type_name("FILE");
+    CLI::App* write = app.add_subcommand("write", "Write a table file into the ECR");
+    addPage(write);
+    write->add_option("FILE", options.InputFile, "Table file")->required();
+    CLI::App* show = app.add_subcommand("show", "Check a table file and show it as text");
+    addPage(show);
+    show->add_option("FILE", options.InputFile, "Table file")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, env.Out, env.Err);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    try {
+        CliRun run(options, app, env);
+        if (pages->parsed())
+            return run.Pages();
+        if (read->parsed())
+            return run.Read();
+        if (write->parsed())
+            return run.Write();
+        return run.Show();
+    } catch (const std::exception& e) {
+        env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
+        return kExitError;
+    }
+}
+
+} // namespace tillora

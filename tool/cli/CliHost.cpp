@@ -1,0 +1,68 @@
+#include "tool/cli/CliHost.h"
+
+#include "tool/operations/EcrCommThread.h"
+
+namespace tillora {
+
+namespace {
+
+constexpr const char* kClearLine = "\r\x1b[K";
+
+} // namespace
+
+std::string ForTerminal(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+TCliHost::TCliHost(const Settings& settings, bool answerYes, std::ostream& err, bool progress)
+    : settings_(settings), answerYes_(answerYes), err_(err), progress_(progress) {}
+
+bool TCliHost::AskYesNo(const std::string& text) {
+    if (answerYes_)
+        return true;
+    Refuse(text);
+    return false;
+}
+
+int TCliHost::MsgBox(const MsgBoxRequest& request) {
+    if ((request.Buttons & 0x0F) == kMbYesNo)
+        return AskYesNo(request.Text) ? kIdYes : kIdNo;
+    err_ << ForTerminal(request.Text) << '\n';
+    return kIdOk;
+}
+
+void TCliHost::Refuse(const std::string& text) {
+    refused_ = true;
+    err_ << ForTerminal(text) << "\nRefused: run with --yes to answer Yes." << std::endl;
+}
+
+void TCliHost::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
+    operation.SetHost(DirectHost());
+    bool shown = false;
+    if (progress_) {
+        // Runs on the operation's thread while this one waits for it.
+        operation.OnProgress = [this, &caption, &shown](TSmProgressThread&,
+                                                        const std::string& status) {
+            err_ << kClearLine << caption << ": " << status << std::flush;
+            shown = true;
+        };
+    }
+    struct ClearLine {
+        std::ostream& err;
+        const bool& shown;
+        ~ClearLine() {
+            if (shown)
+                err << kClearLine << std::flush;
+        }
+    } clear{err_, shown};
+    RunToEnd(operation);
+}
+
+std::optional<std::string> TCliHost::ChooseFile(const std::string& /*title*/,
+                                                const std::string& /*filter*/) {
+    return std::nullopt;
+}
+
+} // namespace tillora

@@ -1,0 +1,47 @@
+#include "tool/pages/PageFactory.h"
+
+#include "tool/pages/FrameCliche.h"
+#include "tool/pages/FrameFooter.h"
+
+#include <string_view>
+
+namespace tillora {
+
+namespace {
+
+using PageCreator = std::unique_ptr<TfrmBaseFrame> (*)(TPageHost&);
+
+template <class Page> std::unique_ptr<TfrmBaseFrame> Create(TPageHost& host) {
+    return std::make_unique<Page>(host);
+}
+
+struct BuiltPage {
+    std::string_view ClassName;
+    PageCreator Create;
+};
+
+// The page classes built so far, by their names in kPages.
+constexpr BuiltPage kBuiltPages[] = {
+    {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
+    {"TfrmFooter", &Create<TfrmFooter>},
+};
+
+PageCreator CreatorOf(const PageInfo& page) {
+    for (const BuiltPage& built : kBuiltPages)
+        if (built.ClassName == page.ClassName)
+            return built.Create;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TfrmBaseFrame> CreatePage(const PageInfo& page, TPageHost& host) {
+    const PageCreator create = CreatorOf(page);
+    return create ? create(host) : nullptr;
+}
+
+bool PageAvailable(const PageInfo& page) {
+    return CreatorOf(page) != nullptr;
+}
+
+} // namespace tillora
