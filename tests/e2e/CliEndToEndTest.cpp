@@ -1,6 +1,6 @@
 // tillora-cli against a real kassgate with its simulated register, both as
 // processes, as a user runs them.
-#include "tests/e2e/KassgateProcess.h"
+#include "tests/support/KassgateProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
 
-#include "tests/support/ServerProcess.h"
+#include "tests/support/KassgateProcess.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -17,12 +17,8 @@ using Rows = std::vector<std::string>;
 // tests that change the register use tables no other test reads.
 class OperationsServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new testsupport::ServerProcess(KASSGATE_PATH); }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(server_->Stop(), 0);
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { server_ = std::make_unique<test::KassgateProcess>(); }
+    static void TearDownTestSuite() { server_.reset(); }
 
     OperationsServerTest() : values_{"127.0.0.1", server_->Port(), "", 1}, settings_(values_) {}
 
@@ -49,14 +45,14 @@ protected:
         return rows;
     }
 
-    static testsupport::ServerProcess* server_;
+    static std::unique_ptr<test::KassgateProcess> server_;
     ConnectionValues values_;
     ConnectionSettingsOf<ConnectionValues> settings_;
     Rows statuses_;
     int doneCalls_ = 0;
 };
 
-testsupport::ServerProcess* OperationsServerTest::server_ = nullptr;
+std::unique_ptr<test::KassgateProcess> OperationsServerTest::server_;
 
 TEST_F(OperationsServerTest, ReadsATableToItsEnd) {
     const Rows rows = ReadTable(3);

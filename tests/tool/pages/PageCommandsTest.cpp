@@ -1,6 +1,6 @@
 // The base page's wiring and the read and write commands, run through a
 // scripted host against a real kassgate with its simulated register.
-#include "tests/e2e/KassgateProcess.h"
+#include "tests/support/KassgateProcess.h"
 #include "tests/tool/pages/ScriptedHost.h"
 #include "tool/data/Error.h"
 #include "tool/operations/TableOperations.h"
