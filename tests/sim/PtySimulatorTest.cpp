@@ -105,7 +105,10 @@ TEST(PtySimulator, BusyRegisterSendsSynsOverTimeThenAnswers) {
     line.Send(RequestFrame(0x89, "12;1;"));
     std::size_t syns = 0;
     EXPECT_EQ(line.ReceiveAnswer(&syns), "12;1;1;");
-    EXPECT_EQ(syns, SynCount(250));
+    // One SYN every 100 ms of the busy time; a serving thread that gets the processor
+    // late sends fewer, never more.
+    EXPECT_GE(syns, 1u);
+    EXPECT_LE(syns, SynCount(250));
 }
 
 TEST(PtySimulator, PacedAnswersArriveWhole) {

@@ -3,6 +3,7 @@
 #include "server/serial/EcrTransaction.h"
 #include "server/serial/QtSerialDevice.h"
 #include "sim/PtySimulator.h"
+#include "tests/server/serial/SlowClock.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -58,7 +59,8 @@ private slots:
 
     void rowsTravelToTheRegisterAndBack() {
         const std::string line = "1;     DEMO SHOP     ;";
-        auto answer = DecodePacket(Exchange(Request(kSetRpr, kCmdWriteRow, "6;1;" + line.substr(2))));
+        auto answer =
+            DecodePacket(Exchange(Request(kSetRpr, kCmdWriteRow, "6;1;" + line.substr(2))));
         QVERIFY(answer);
         QCOMPARE(int(answer->Result), 0);
 
@@ -108,7 +110,10 @@ private:
     }
 
     ecrsim::PtySimulator sim_{ecrsim::Options{}};
-    ecrserial::ComPort port_;
+    // The register's thread may be slow to get the processor; only the dead line
+    // below is meant to time out.
+    ecrserial::test::SlowClock slowClock_;
+    ecrserial::ComPort port_{slowClock_};
     kassgate::RelayServer server_;
     QTcpSocket client_;
     QStringList messages_;

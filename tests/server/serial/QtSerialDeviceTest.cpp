@@ -1,11 +1,11 @@
 #include "server/serial/QtSerialDevice.h"
 #include "server/serial/EcrTransaction.h"
+#include "tests/server/serial/SlowClock.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -21,16 +21,7 @@ const std::string kRequest = "\xFF\x89"
                              "5;1;";
 const Status kStatus = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85};
 
-// Steady time slowed fifty-fold: the ECR's 200 ms become 10 s, so that a busy machine
-// does not turn a slow reply into a time-out.
-class SlowClock final : public Clock {
-public:
-    std::uint32_t NowMs() const override {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        return static_cast<std::uint32_t>(ms.count() / 50);
-    }
-};
+using test::SlowClock;
 
 // The master side of a pseudo-terminal: the test plays the ECR there.
 class PtyMaster {
