@@ -13,8 +13,12 @@ enum class Outcome { Answer, Nak, TimedOut, DeviceFailed };
 Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& frame,
                  std::string& collected) {
     device.Purge(SerialDevice::Direction::Input);
-    if (!device.Write(frame))
+    if (!device.Write(frame)) {
+        // What stayed in the output buffer would go out ahead of the next
+        // frame, and its answer would be taken for the next request's.
+        device.Purge(SerialDevice::Direction::Output);
         return Outcome::DeviceFailed;
+    }
     CMyTimer timer(clock, kAnswerTimeoutMs);
     collected.clear();
     std::string arrived;

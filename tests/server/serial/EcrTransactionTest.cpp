@@ -194,6 +194,8 @@ TEST(Transaction, DeviceFailureEndsAtOnce) {
         EXPECT_EQ(link.Run(), 5);
         EXPECT_EQ(link.clock.now, start);
         EXPECT_EQ(link.port.sequence, NextSequence(seq));
+        // A frame that could not be written is not left to go out later.
+        EXPECT_EQ(link.line.ops.back() == Op::PurgeOutput, f.writes);
     }
 }
 
