@@ -1,0 +1,345 @@
+// The progress window and RunWithProgress: status texts before the work goes
+// on, the error after the window has closed, cancel without a report; and
+// the same through the main window against a real kassgate and dead servers.
+#include "tool/data/Error.h"
+#include "tool/gui/Main.h"
+#include "tool/gui/MemTableModel.h"
+#include "tool/gui/PageView.h"
+#include "tool/gui/SmallProgressForm.h"
+#include "tool/operations/SmProgressThread.h"
+#include "tool/pages/PageFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace tillora;
+
+namespace {
+
+// An operation whose work the test writes.
+class ScriptedOperation final : public TSmProgressThread {
+public:
+    std::function<void(ScriptedOperation&)> Work;
+
+    void Status(const std::string& text) { SetStatus(text); }
+    void OnHost(const std::function<void()>& call) { Host().RunOnHostThread(call); }
+
+    void Cancel() override {
+        TSmProgressThread::Cancel();
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        cv_.notify_all();
+    }
+    void WaitForCancel() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return cancelled_; });
+    }
+
+protected:
+    void DoWork() override { Work(*this); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool cancelled_ = false;
+};
+
+TSmallProgressForm* ProgressForm() {
+    return qobject_cast<TSmallProgressForm*>(QApplication::activeModalWidget());
+}
+
+int VisibleProgressForms() {
+    int n = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TSmallProgressForm*>(widget) && widget->isVisible())
+            ++n;
+    return n;
+}
+
+// Records the progress windows that were shown.
+class ProgressWatcher final : public QObject {
+public:
+    QStringList Captions;
+    int Hidden = 0;
+
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (auto* form = qobject_cast<TSmallProgressForm*>(object)) {
+            if (event->type() == QEvent::Show)
+                Captions << form->windowTitle();
+            else if (event->type() == QEvent::Hide)
+                ++Hidden;
+        }
+        return false;
+    }
+};
+
+quint16 FreePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// The main window with its boxes recorded (Yes to every question).
+struct Window {
+    explicit Window(const QString& ini) {
+        MainDialogs dialogs;
+        dialogs.MsgBox = [this](const MsgBoxRequest& request) {
+            if (request.Kind == mkError) {
+                Errors.push_back(request.Text);
+                FormsAtError = VisibleProgressForms();
+            } else {
+                Questions.push_back(request.Text);
+            }
+            return kIdYes;
+        };
+        main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
+        main->show();
+        for (int i = 0; i < main->pcFrames->count(); ++i)
+            if (main->pcFrames->tabText(i) == "Cliche")
+                main->pcFrames->setCurrentIndex(i);
+    }
+    TPageView* Cliche() const { return main->CurrentView(); }
+    MemTable& Table() const { return main->CurrentPage()->MemTable; }
+    void Trigger(const char* action) {
+        QAction* found = Cliche()->findChild<QAction*>(action);
+        QVERIFY(found != nullptr);
+        found->trigger();
+    }
+
+    std::unique_ptr<TfmMain> main;
+    std::vector<std::string> Errors;
+    std::vector<std::string> Questions;
+    int FormsAtError = -1;
+};
+
+QString WriteSettings(const QTemporaryDir& dir, const QString& name, quint16 port) {
+    const QString ini = dir.filePath(name);
+    QSettings settings(ini, QSettings::IniFormat);
+    settings.setValue("SETTINGS/ServerIP", "127.0.0.1");
+    settings.setValue("SETTINGS/ServerPort", port);
+    return ini;
+}
+
+} // namespace
+
+class ProgressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void formWithoutOperationClosesAtOnce();
+    void statusFirstErrorAfterTheWindow_data();
+    void statusFirstErrorAfterTheWindow();
+    void cancelWaitsServesStatusReportsNothing_data();
+    void cancelWaitsServesStatusReportsNothing();
+    void headerLinesThroughTheWindowAndKassgate();
+    void cancelDuringReadFromSilentServer();
+    void deadServerErrorAfterTheWindowClosed();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void ProgressTest::formWithoutOperationClosesAtOnce() {
+    TSmallProgressForm form;
+    QCOMPARE(form.windowTitle(), QString("Progress"));
+    QCOMPARE(form.btnCancel->text(), QString("Cancel"));
+    QVERIFY(form.eStat->isReadOnly());
+    QVERIFY(form.eStat->font().bold());
+    QCOMPARE(form.exec(), int(QDialog::Rejected)); // returns by itself
+    QVERIFY(!form.isVisible());
+}
+
+void ProgressTest::statusFirstErrorAfterTheWindow_data() {
+    QTest::addColumn<bool>("failOnHost");
+    QTest::newRow("error of the work") << false;
+    QTest::newRow("error of a call on the GUI thread") << true;
+}
+
+void ProgressTest::statusFirstErrorAfterTheWindow() {
+    QFETCH(bool, failOnHost);
+    ScriptedOperation operation;
+    QString shown, caption;
+    bool onGuiThread = false;
+    operation.Work = [&](ScriptedOperation& self) {
+        self.Status("Read row 1 from table 6");
+        self.OnHost([&] {
+            onGuiThread = QThread::currentThread() == qApp->thread();
+            if (TSmallProgressForm* form = ProgressForm()) {
+                shown = form->eStat->text();
+                caption = form->windowTitle();
+            }
+        });
+        if (failOnHost)
+            self.OnHost([] { throw Error("Refused on the GUI thread"); });
+        throw Error("The ECR did not answer");
+    };
+    QString raised;
+    try {
+        RunWithProgress(operation, "Read cliche from ECR 1");
+    } catch (const tillora::Error& error) {
+        raised = error.what();
+        QCOMPARE(VisibleProgressForms(), 0); // raised once the window has gone
+    }
+    QCOMPARE(raised,
+             failOnHost ? QString("Refused on the GUI thread") : QString("The ECR did not answer"));
+    QVERIFY(onGuiThread);
+    QCOMPARE(shown, QString("Read row 1 from table 6"));
+    QCOMPARE(caption, QString("Read cliche from ECR 1"));
+    QVERIFY(operation.Finished());
+    QVERIFY(operation.Error() == nullptr); // handed over, not kept
+}
+
+void ProgressTest::cancelWaitsServesStatusReportsNothing_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel button") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("Esc") << 2;
+}
+
+void ProgressTest::cancelWaitsServesStatusReportsNothing() {
+    QFETCH(int, how);
+    ScriptedOperation operation;
+    QString afterCancel;
+    operation.Work = [&](ScriptedOperation& self) {
+        self.Status("Waiting for the ECR");
+        self.OnHost([how] {
+            TSmallProgressForm* form = ProgressForm();
+            if (form == nullptr)
+                return;
+            QMetaObject::invokeMethod(
+                form,
+                [form, how] {
+                    if (how == 0)
+                        form->btnCancel->click();
+                    else if (how == 1)
+                        form->close();
+                    else
+                        QTest::keyClick(form, Qt::Key_Escape);
+                },
+                Qt::QueuedConnection);
+        });
+        self.WaitForCancel();
+        // The GUI thread waits for the end and still serves these.
+        self.Status("Stopping");
+        self.OnHost([&] {
+            if (TSmallProgressForm* form = ProgressForm())
+                afterCancel = form->eStat->text();
+        });
+        throw Error("Connection closed by cancel");
+    };
+    RunWithProgress(operation, "Cancel me"); // raises nothing
+    QVERIFY(operation.Terminated());
+    QVERIFY(operation.Finished());
+    QCOMPARE(afterCancel, QString("Stopping"));
+    QVERIFY(operation.Error() == nullptr);
+    QCOMPARE(VisibleProgressForms(), 0);
+}
+
+void ProgressTest::headerLinesThroughTheWindowAndKassgate() {
+    const quint16 port = FreePort();
+    QVERIFY(port != 0);
+    QProcess kassgate;
+    kassgate.setProcessChannelMode(QProcess::MergedChannels);
+    kassgate.start(TILLORA_KASSGATE, {"--headless", "--simulate", "--listen", "127.0.0.1",
+                                      "--tcp-port", QString::number(port)});
+    QVERIFY2(kassgate.waitForStarted(), qPrintable(kassgate.errorString()));
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += kassgate.readAll()).contains("listening"), 30000);
+
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "kassgate.INI", port));
+    MemTable& table = window.Table();
+    const auto setLine = [&](int line, const std::string& text) {
+        table.Append();
+        table.FieldByName("Line").SetAsInteger(line);
+        table.FieldByName("Text").SetText(text);
+        table.Post();
+    };
+    setLine(1, "TILLORA TEST");
+    setLine(2, "\xCA\xE0\xF4\xE5 1251"); // Windows-1251
+    window.Trigger("acWriteCliche");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(window.Questions.size(), std::size_t(1));
+    QVERIFY(watcher.Captions.contains("Write cliche into ECR 1"));
+
+    table.EmptyTable();
+    window.Trigger("acReadCliche");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(watcher.Captions.contains("Read cliche from ECR 1"));
+    QCOMPARE(watcher.Hidden, 2);
+    QVERIFY(table.RecordCount() >= 2);
+    QVERIFY(table.Locate("Line", Value(1)));
+    QCOMPARE(table.FieldByName("Text").AsText().rfind("TILLORA TEST", 0), std::size_t(0));
+    QVERIFY(table.Locate("Line", Value(2)));
+    QCOMPARE(table.FieldByName("Text").AsText().rfind("\xCA\xE0\xF4\xE5 1251", 0), std::size_t(0));
+    // The grid shows what was read, in UTF-8.
+    TMemTableModel* model = window.Cliche()->Model();
+    QCOMPARE(model->rowCount(), table.RecordCount());
+    QVERIFY(model->index(1, 1).data().toString().startsWith(QString::fromUtf8("Кафе 1251")));
+
+    kassgate.terminate();
+    QVERIFY(kassgate.waitForFinished(30000));
+}
+
+void ProgressTest::cancelDuringReadFromSilentServer() {
+    QTcpServer silent; // accepts, never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket*> clients;
+    bool cancelled = false;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* client = silent.nextPendingConnection())
+            clients.push_back(client);
+        if (TSmallProgressForm* form = ProgressForm()) {
+            cancelled = true;
+            QMetaObject::invokeMethod(form->btnCancel, &QPushButton::click, Qt::QueuedConnection);
+        }
+    });
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "silent.INI", silent.serverPort()));
+    window.Trigger("acReadCliche");
+    QVERIFY(cancelled);
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(watcher.Captions, QStringList{"Read cliche from ECR 1"});
+    QCOMPARE(window.Table().RecordCount(), 0);
+    QCOMPARE(window.Table().State(), TableState::Browse);
+    // The window goes on: a second read is cancelled the same way.
+    cancelled = false;
+    window.Trigger("acReadCliche");
+    QVERIFY(cancelled);
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+}
+
+void ProgressTest::deadServerErrorAfterTheWindowClosed() {
+    const quint16 port = FreePort(); // nothing listens there
+    QVERIFY(port != 0);
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "dead.INI", port));
+    window.Trigger("acReadCliche");
+    QCOMPARE(window.Errors.size(), std::size_t(1));
+    QVERIFY(!window.Errors[0].empty());
+    QCOMPARE(window.FormsAtError, 0);
+    QCOMPARE(watcher.Captions, QStringList{"Read cliche from ECR 1"});
+    QCOMPARE(watcher.Hidden, 1);
+    QCOMPARE(window.Table().RecordCount(), 0);
+}
+
+QTEST_MAIN(ProgressTest)
+#include "ProgressTest.moc"

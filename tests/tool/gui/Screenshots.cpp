@@ -1,0 +1,59 @@
+// Not a test: renders the main window (reading the header lines from the
+// server named in the settings file), the progress window and the dialogs
+// into PNG files, to look at them.
+//   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR
+#include "tool/gui/AboutBox.h"
+#include "tool/gui/ConCfg.h"
+#include "tool/gui/Icons.h"
+#include "tool/gui/Main.h"
+#include "tool/gui/PageView.h"
+#include "tool/gui/SmallProgressForm.h"
+#include "tool/pages/PageFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace tillora;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(AppIcon());
+    if (argc < 3)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    MainDialogs dialogs;
+    dialogs.MsgBox = [](const MsgBoxRequest&) { return kIdYes; };
+    TfmMain window(QString::fromLocal8Bit(argv[1]), &CreatePage, dialogs);
+    window.show();
+    for (int i = 0; i < window.pcFrames->count(); ++i)
+        if (window.pcFrames->tabText(i) == "Cliche")
+            window.pcFrames->setCurrentIndex(i);
+    if (QAction* read = window.CurrentView()->findChild<QAction*>("acReadCliche"))
+        read->trigger();
+    window.CurrentView()->DBG()->selectRow(1);
+    QApplication::processEvents();
+    window.grab().save(out.filePath("main.png"));
+
+    TSmallProgressForm progress(&window);
+    progress.setWindowTitle("Read cliche from ECR 1");
+    progress.eStat->setText("Read row 3 from table 6");
+    progress.show();
+    progress.grab().save(out.filePath("progress.png"));
+    progress.hide();
+
+    TfmConCfg connection(&window);
+    connection.eIP->setText("127.0.0.1");
+    connection.ePort->setText("4999");
+    connection.ePW->setText("********");
+    connection.show();
+    connection.grab().save(out.filePath("connection.png"));
+    connection.hide();
+
+    TAboutBox about(QString::fromStdString(window.AppTitle()), AppIcon(), &window);
+    about.show();
+    about.grab().save(out.filePath("about.png"));
+    return 0;
+}

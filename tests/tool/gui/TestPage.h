@@ -1,0 +1,91 @@
+#pragma once
+// A small page for the view tests: a keyed table with a text, a price and a
+// hidden note, a check of typed text, a validation that refuses an empty
+// name, and one action that records the selection it sees.
+#include "tool/data/Error.h"
+#include "tool/operations/EcrCommThread.h"
+#include "tool/pages/BaseFrame.h"
+#include "tool/shell/Settings.h"
+
+#include <string>
+#include <vector>
+
+namespace tillora::test {
+
+class QuietHost final : public TPageHost {
+public:
+    std::vector<std::string> Questions;
+    bool Answer = true;
+
+    bool AskYesNo(const std::string& text) override {
+        Questions.push_back(text);
+        return Answer;
+    }
+    int MsgBox(const MsgBoxRequest& request) override {
+        return AskYesNo(request.Text) ? kIdYes : kIdNo;
+    }
+    void RunWithProgress(TEcrCommThread&, const std::string&) override {}
+    Settings& MainSettings() override { return values_; }
+    const ConnectionSettings& Connection() override { return connection_; }
+    std::optional<std::string> ChooseFile(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+private:
+    Settings values_;
+    ConnectionSettingsOf<Settings> connection_{values_};
+};
+
+inline constexpr const char* kEmptyNameMessage = "The name must not be empty";
+inline constexpr const char* kHashMessage = "No # in names";
+
+class TestPage final : public TfrmBaseFrame {
+public:
+    explicit TestPage(TPageHost& host, bool multiSelect = true) : TfrmBaseFrame(host) {
+        MemTable.AddField("Id", FieldType::Integer);
+        MemTable.AddField("Name", FieldType::String, 10);
+        MemTable.AddField("Price", FieldType::Currency);
+        MemTable.AddField("Note", FieldType::String, 20);
+        MemTable.SetKeyField("Id");
+        MemTable.BeforePost = [](tillora::MemTable& table) {
+            if (table.FieldByName("Name").AsText().empty())
+                throw Error(kEmptyNameMessage);
+        };
+        ColumnDef id{"Id", "No.", 40, ColumnAlignment::Right, "", false, true, {}};
+        ColumnDef name{"Name", "Name", 120, ColumnAlignment::Left, "", false, true, {}};
+        name.CheckTypedText = [](const std::string& text) {
+            if (text.find('#') != std::string::npos)
+                throw Error(kHashMessage);
+        };
+        ColumnDef price{"Price", "Price", 70, ColumnAlignment::Right, "0.00", false, true, {}};
+        ColumnDef note{"Note", "Note", 50, ColumnAlignment::Left, "", false, false, {}};
+        columns_ = {id, name, price, note};
+        PageAction record;
+        record.Name = "acRecord";
+        record.Caption = "Record";
+        record.Handler = [this] { Seen = Selection(); };
+        PageAction failing;
+        failing.Name = "acFail";
+        failing.Caption = "Fail";
+        failing.Hint = "Always fails";
+        failing.SeparatorBefore = true;
+        failing.ToolBarGroup = "Other";
+        failing.Handler = [] { throw Error("The command failed"); };
+        actions_ = {record, failing};
+        multiSelect_ = multiSelect;
+        MemTable.Open();
+    }
+
+    // Appends and posts one row.
+    void Add(int id, const std::string& name, const std::string& price = "") {
+        MemTable.Append();
+        MemTable.FieldByName("Id").SetAsInteger(id);
+        MemTable.FieldByName("Name").SetText(name);
+        MemTable.FieldByName("Price").SetText(price);
+        MemTable.Post();
+    }
+
+    std::vector<Bookmark> Seen;
+};
+
+} // namespace tillora::test

@@ -1,0 +1,76 @@
+#include "tool/gui/ConCfg.h"
+
+#include "tool/shell/ServerCfg.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tillora {
+
+namespace {
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Text(kConCfgCaption));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    Label1 = new QLabel(Text(kServerIPLabel), this);
+    Label2 = new QLabel(Text(kServerPortLabel), this);
+    Label3 = new QLabel(Text(kPasswordLabel), this);
+    eIP = new QLineEdit(this);
+    eIP->setObjectName("eIP");
+    ePort = new QLineEdit(this);
+    ePort->setObjectName("ePort");
+    ePW = new QLineEdit(this);
+    ePW->setObjectName("ePW");
+    ePW->setEchoMode(QLineEdit::Password);
+    connect(ePW, &QLineEdit::textChanged, this, [this] { ePWChange(); });
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName("btnCancel");
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(Label1, eIP);
+    form->addRow(Label2, ePort);
+    form->addRow(Label3, ePW);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    eIP->setMinimumWidth(150);
+}
+
+int TfmConCfg::EditConnection(std::string& ip, std::uint16_t& port, std::string& password) {
+    const ConnectionEdits initial = InitialConnectionEdits(ip, port, password);
+    eIP->setText(QString::fromStdString(initial.IP));
+    ePort->setText(QString::fromStdString(initial.Port));
+    ePW->setText(QString::fromStdString(initial.Password));
+    PasswordChanged = false;
+    const int result = exec();
+    if (result == QDialog::Accepted) {
+        const ConnectionEdits edits{eIP->text().toStdString(), ePort->text().toStdString(),
+                                    ePW->text().toStdString()};
+        AcceptConnectionEdits(edits, PasswordChanged, ip, port, password);
+    }
+    return result;
+}
+
+} // namespace tillora

@@ -1,0 +1,478 @@
+#include "tool/gui/Main.h"
+
+#include "tool/data/TableFile.h"
+#include "tool/gui/AboutBox.h"
+#include "tool/gui/ChooseEcrModelDialog.h"
+#include "tool/gui/ConCfg.h"
+#include "tool/gui/DBNavigator.h"
+#include "tool/gui/Icons.h"
+#include "tool/gui/MessageBoxes.h"
+#include "tool/gui/PageView.h"
+#include "tool/gui/SmallProgressForm.h"
+#include "tool/shell/EcrLogNoInput.h"
+#include "tool/shell/LocaleSettings.h"
+#include "tool/shell/MainTexts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tillora {
+
+namespace {
+
+QString Qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table files' dialogs. The patterns name both letter cases, as file
+// names are case-sensitive here and the default extension is upper case.
+const QString kTableFileFilter = QStringLiteral("CSV files (*.csv *.CSV);;All files (*)");
+const QString kTableFileSuffix = QStringLiteral("CSV");
+
+// A filter in the form "Bitmaps|*.bmp|All|*.*" as Qt's "Bitmaps (*.bmp);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+    const QStringList parts = Qs(filter).split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return Qs(filter);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(';', ' ') +
+                       QLatin1Char(')');
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString QtFileDialog(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent, request.Title, request.Folder, request.Filter);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(kTableFileSuffix);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, MainDialogs dialogs,
+                 QWidget* parent)
+    : QMainWindow(parent), createPage_(std::move(createPage)), dialogs_(std::move(dialogs)) {
+    if (!dialogs_.MsgBox)
+        dialogs_.MsgBox = [this](const MsgBoxRequest& request) {
+            return ShowMessageBox(this, request, appTitle_);
+        };
+    if (!dialogs_.ChooseFile)
+        dialogs_.ChooseFile = [this](const FileDialogRequest& request) {
+            return QtFileDialog(this, request);
+        };
+    if (!dialogs_.InputBox)
+        dialogs_.InputBox = [this](const QString& caption, const QString& prompt,
+                                   const QString& preset) {
+            bool ok = false;
+            const QString text =
+                QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, preset, &ok);
+            return ok ? text : preset;
+        };
+
+    appTitle_ = tillora::AppTitle();
+    setWindowTitle(Qs(appTitle_));
+    setWindowIcon(AppIcon());
+
+    pcFrames = new QTabWidget(this);
+    pcFrames->setObjectName("pcFrames");
+    pcFrames->setDocumentMode(true);
+    pcFrames->setUsesScrollButtons(true);
+    connect(pcFrames, &QTabWidget::currentChanged, this, [this] { pcFramesChange(); });
+    DBNavigator = new TDBNavigator(this);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pcFrames, 1);
+    layout->addWidget(DBNavigator);
+    setCentralWidget(central);
+
+    sbMainPanel = new QLabel(statusBar());
+    sbMainPanel->setObjectName("sbMain");
+    sbMainPanel->setMinimumWidth(350);
+    statusBar()->addWidget(sbMainPanel);
+    CreateMenus();
+
+    resize(960, 640);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Guarded([&] {
+        IniFile = std::make_unique<SettingsFile>(settingsPath);
+        LoadSettings();
+    });
+    Guarded([this] { BuildPages(); });
+    ApplyLocaleSettings();
+    UpdateStatusBar();
+}
+
+TfmMain::~TfmMain() {
+    DestroyPages();
+}
+
+void TfmMain::CreateMenus() {
+    miFile = menuBar()->addMenu(QStringLiteral("File"));
+    miFile->setObjectName("miFile");
+    acNew = AddAction(miFile, "acNew", "New", &TfmMain::acNewExecute, QKeySequence::New);
+    acOpen = AddAction(miFile, "acOpen", "Open...", &TfmMain::acOpenExecute, QKeySequence::Open);
+    acSave = AddAction(miFile, "acSave", "Save", &TfmMain::acSaveExecute, QKeySequence::Save);
+    acSaveAs = AddAction(miFile, "acSaveAs", "Save As...", &TfmMain::acSaveAsExecute);
+    miFile->addSeparator();
+    acExit = AddAction(miFile, "acExit", "Exit", &TfmMain::acExitExecute);
+
+    miConfig = menuBar()->addMenu(QStringLiteral("Configuration"));
+    miConfig->setObjectName("miConfig");
+    acServerCfg = AddAction(miConfig, "acServerCfg", "ECR Server", &TfmMain::acServerCfgExecute);
+    acChooseEcrModel =
+        AddAction(miConfig, "acChooseEcrModel", "ECR Model", &TfmMain::acChooseEcrModelExecute);
+    acChangeEcrLogNo =
+        AddAction(miConfig, "acChangeEcrLogNo", "ECR Log. No.", &TfmMain::acChangeEcrLogNoExecute);
+
+    miHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    miHelp->setObjectName("miHelp");
+    miAbout = AddAction(miHelp, "miAbout", "About", &TfmMain::miAboutClick);
+}
+
+QAction* TfmMain::AddAction(QMenu* menu, const char* name, const char* caption,
+                            void (TfmMain::*handler)(), QKeySequence shortcut) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(QString::fromUtf8(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    menu->addAction(action);
+    return action;
+}
+
+void TfmMain::Guarded(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+    }
+}
+
+void TfmMain::ShowError(const std::string& message) {
+    dialogs_.MsgBox(MsgBoxRequest{message, mkError, kMbOk, {}, 0});
+}
+
+// ---- the pages' host ----
+
+bool TfmMain::AskYesNo(const std::string& text) {
+    return MsgBox(MsgBoxRequest{text, mkWarning, kMbYesNo, {}, 0}) == kIdYes;
+}
+
+int TfmMain::MsgBox(const MsgBoxRequest& request) {
+    return dialogs_.MsgBox(request);
+}
+
+void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
+    ::tillora::RunWithProgress(operation, caption, this);
+}
+
+std::optional<std::string> TfmMain::ChooseFile(const std::string& title,
+                                               const std::string& filter) {
+    FileDialogRequest request;
+    request.Title = Qs(title);
+    request.Filter = QtFilter(filter);
+    const QString file = dialogs_.ChooseFile(request);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file.toStdString();
+}
+
+// ---- settings ----
+
+void TfmMain::LoadSettings() {
+    if (IniFile)
+        tillora::LoadSettings(*IniFile, settings_);
+}
+
+void TfmMain::SaveSettings() {
+    if (IniFile)
+        tillora::SaveSettings(*IniFile, settings_);
+}
+
+void TfmMain::SetDecPoint(int value) {
+    settings_.DecPoint = value;
+}
+
+void TfmMain::UpdateStatusBar() {
+    sbMainPanel->setText(Qs(StatusLine(settings_)));
+}
+
+// ---- pages ----
+
+void TfmMain::DestroyPages() {
+    if (DBNavigator != nullptr)
+        DBNavigator->SetView(nullptr);
+    if (pcFrames != nullptr) {
+        const QSignalBlocker blocker(pcFrames);
+        while (pcFrames->count() > 0) {
+            QWidget* view = pcFrames->widget(0);
+            pcFrames->removeTab(0);
+            delete view; // before its page, whose table it listens to
+        }
+    }
+    for (auto& page : Pages)
+        page.reset();
+    for (QString& name : PageFileNames)
+        name.clear();
+}
+
+void TfmMain::BuildPages() {
+    DestroyPages();
+    const int modelIndex = settings_.EcrModelIndex;
+    const TEcrModel& model = EcrModel(modelIndex);
+    const TPageView::Services services{
+        [this](const std::string& message) { ShowError(message); },
+        [this](const std::string& question) { return AskYesNo(question); }};
+    for (int tag = 1; tag <= model.FramesCount; ++tag) {
+        const PageInfo& info = ModelFrame(modelIndex, tag);
+        settings_.ItemLinesCount = model.ItemLinesCount;
+        std::unique_ptr<TfrmBaseFrame> page = createPage_ ? createPage_(info, *this) : nullptr;
+        if (!page)
+            continue; // a page class not built yet
+        page->SetDecPoint(settings_.DecPoint);
+        page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
+        page->SetupForModel(model.LineWidth);
+        if (!page->MemTable.Active())
+            page->MemTable.Open();
+        auto* view = new TPageView(*page, services);
+        view->setObjectName(Qs(info.ClassName));
+        connect(view, &TPageView::descriptionChanged, this, [this, view] {
+            if (view == CurrentView())
+                pcFramesChange();
+        });
+        Pages[static_cast<std::size_t>(tag)] = std::move(page);
+        const int index = pcFrames->addTab(view, Qs(info.Title));
+        pcFrames->tabBar()->setTabData(index, tag);
+    }
+    setWindowTitle(Qs(WindowCaption(appTitle_, model.ModelName)));
+    pcFramesChange();
+}
+
+int TfmMain::CurrentTag() const {
+    const int index = pcFrames->currentIndex();
+    return index < 0 ? 0 : pcFrames->tabBar()->tabData(index).toInt();
+}
+
+TfrmBaseFrame* TfmMain::CurrentPage() const {
+    const int tag = CurrentTag();
+    return tag > 0 ? Pages[static_cast<std::size_t>(tag)].get() : nullptr;
+}
+
+TPageView* TfmMain::CurrentView() const {
+    return qobject_cast<TPageView*>(pcFrames->currentWidget());
+}
+
+TPageView* TfmMain::ViewOf(int tag) const {
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (pcFrames->tabBar()->tabData(i).toInt() == tag)
+            return qobject_cast<TPageView*>(pcFrames->widget(i));
+    return nullptr;
+}
+
+void TfmMain::ShowFirstPage() {
+    if (pcFrames->count() == 0)
+        return;
+    pcFrames->setCurrentIndex(0);
+    pcFramesChange();
+    if (TPageView* view = CurrentView())
+        view->DBG()->setFocus();
+}
+
+void TfmMain::pcFramesChange() {
+    TPageView* view = CurrentView();
+    TfrmBaseFrame* page = CurrentPage();
+    DBNavigator->SetView(view);
+    if (page != nullptr)
+        DBNavigator->SetPermissions(page->Permissions());
+    const bool filesAllowed =
+        page != nullptr &&
+        ModelFrame(settings_.EcrModelIndex, CurrentTag()).Title != kIpConfigurationTitle;
+    acNew->setEnabled(page != nullptr);
+    acOpen->setEnabled(filesAllowed);
+    acSave->setEnabled(filesAllowed);
+    acSaveAs->setEnabled(filesAllowed);
+}
+
+// ---- window events ----
+
+void TfmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        ShowFirstPage();
+    }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    // The window closes also when the settings cannot be written.
+    Guarded([this] { SaveSettings(); });
+    event->accept();
+}
+
+// ---- table data files ----
+
+void TfmMain::PostPendingEdit() {
+    TPageView* view = CurrentView();
+    if (view == nullptr)
+        return;
+    view->FinishTyping();
+    if (view->Table().Editing())
+        view->Table().Post();
+}
+
+QString TfmMain::PageFileName(int tag) const {
+    return tag > 0 && tag <= static_cast<int>(kMaxFrames)
+               ? PageFileNames[static_cast<std::size_t>(tag)]
+               : QString();
+}
+
+FileDialogRequest TfmMain::FileRequest(int tag, bool save) const {
+    FileDialogRequest request;
+    request.Save = save;
+    request.Title = pcFrames->tabText(pcFrames->currentIndex()) +
+                    (save ? QStringLiteral(" - Save As...") : QStringLiteral(" - Open"));
+    const QString fileName = PageFileName(tag);
+    if (!fileName.isEmpty()) {
+        const QFileInfo info(fileName);
+        request.Folder = info.absolutePath();
+        request.FileName = info.fileName();
+    }
+    request.Filter = kTableFileFilter;
+    return request;
+}
+
+void TfmMain::SaveTableFile(int tag, const QString& fileName) {
+    TfrmBaseFrame* page = Pages[static_cast<std::size_t>(tag)].get();
+    if (page == nullptr)
+        return;
+    TableFile::Save(page->MemTable, fileName.toStdString());
+    page->MemTable.SetTag(0);
+    PageFileNames[static_cast<std::size_t>(tag)] = fileName;
+}
+
+void TfmMain::LoadTableFile(int tag, const QString& fileName) {
+    TfrmBaseFrame* page = Pages[static_cast<std::size_t>(tag)].get();
+    if (page == nullptr)
+        return;
+    TableFile::Load(page->MemTable, fileName.toStdString());
+    page->MemTable.SetTag(0);
+    if (TPageView* view = ViewOf(tag))
+        view->ClearSelection();
+    PageFileNames[static_cast<std::size_t>(tag)] = fileName;
+}
+
+void TfmMain::acNewExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr)
+        return;
+    PostPendingEdit();
+    const MsgBoxRequest question{
+        EmptyTableQuestion(pcFrames->tabText(pcFrames->currentIndex()).toStdString()),
+        mkQuestion,
+        kMbYesNo,
+        {},
+        0};
+    if (MsgBox(question) == kIdYes)
+        page->ClearTable();
+}
+
+void TfmMain::acOpenExecute() {
+    const int tag = CurrentTag();
+    if (CurrentPage() == nullptr || !acOpen->isEnabled())
+        return;
+    PostPendingEdit();
+    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, false));
+    if (!fileName.isEmpty())
+        LoadTableFile(tag, fileName);
+}
+
+void TfmMain::acSaveExecute() {
+    const int tag = CurrentTag();
+    if (CurrentPage() == nullptr || !acSave->isEnabled())
+        return;
+    PostPendingEdit();
+    if (!PageFileName(tag).isEmpty())
+        SaveTableFile(tag, PageFileName(tag));
+    else
+        SaveAsTo(tag);
+}
+
+void TfmMain::acSaveAsExecute() {
+    const int tag = CurrentTag();
+    if (CurrentPage() == nullptr || !acSaveAs->isEnabled())
+        return;
+    PostPendingEdit();
+    SaveAsTo(tag);
+}
+
+void TfmMain::SaveAsTo(int tag) {
+    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, true));
+    if (!fileName.isEmpty())
+        SaveTableFile(tag, fileName);
+}
+
+// ---- other commands ----
+
+void TfmMain::acExitExecute() {
+    close();
+}
+
+void TfmMain::acServerCfgExecute() {
+    {
+        TfmConCfg dialog(this);
+        if (dialog.EditConnection(settings_.ServerIP, settings_.ServerPort,
+                                  settings_.ServerPassword) == QDialog::Accepted)
+            SaveSettings();
+    }
+    UpdateStatusBar();
+}
+
+void TfmMain::acChooseEcrModelExecute() {
+    TfmChooseEcrModel dialog([this](const MsgBoxRequest& request) { return MsgBox(request); },
+                             this);
+    for (const TEcrModel& model : ModelList)
+        dialog.lstEcrModels->addItem(Qs(model.ModelName));
+    int index = settings_.EcrModelIndex;
+    if (dialog.ChooseModel(index) != QDialog::Accepted)
+        return;
+    settings_.EcrModelIndex = index;
+    SaveSettings();
+    BuildPages();
+    ShowFirstPage();
+}
+
+void TfmMain::acChangeEcrLogNoExecute() {
+    const QString answer =
+        dialogs_.InputBox(Qs(appTitle_), Qs(kEcrLogNoPrompt), QString::number(settings_.EcrLogNo));
+    settings_.EcrLogNo = ParseEcrLogNo(answer.toStdString());
+    SaveSettings();
+    UpdateStatusBar();
+}
+
+void TfmMain::miAboutClick() {
+    TAboutBox box(Qs(appTitle_), windowIcon(), this);
+    box.exec();
+}
+
+} // namespace tillora

@@ -1,0 +1,149 @@
+#pragma once
+// The main window: one tab per page of the chosen ECR model, the navigator of
+// the current page, the status line with the connection, the menus, the
+// configuration dialogs and the table data file commands. It is the pages'
+// host: their questions, progress windows and settings come from here.
+#ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "tool/pages/BaseFrame.h"
+#include "tool/pages/PageHost.h"
+#include "tool/shell/ModelList.h"
+#include "tool/shell/Settings.h"
+#endif
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+namespace tillora {
+
+class TDBNavigator;
+class TPageView;
+
+// A file dialog as the file commands open it.
+struct FileDialogRequest {
+    bool Save = false;
+    QString Title;
+    QString Folder;   // initial folder; empty for the current one
+    QString FileName; // offered name
+    QString Filter;   // ";;"-separated Qt filters
+};
+
+// What the window asks of the user, replaceable by tests.
+struct MainDialogs {
+    // Every message box, question and error box.
+    MsgBoxFunction MsgBox;
+    // A file dialog; an empty text when cancelled.
+    std::function<QString(const FileDialogRequest&)> ChooseFile;
+    // The input box: the answer, or the preset text when cancelled.
+    std::function<QString(const QString& caption, const QString& prompt, const QString& preset)>
+        InputBox;
+};
+
+using PageFactoryFunction =
+    std::function<std::unique_ptr<TfrmBaseFrame>(const PageInfo&, TPageHost&)>;
+
+class TfmMain final : public QMainWindow, public TPageHost {
+    Q_OBJECT
+public:
+    // Opens the settings file at `settingsPath`, loads the settings and builds
+    // the pages that `createPage` makes (it returns null for pages that do not
+    // exist yet). Dialogs left empty in `dialogs` are Qt's own.
+    TfmMain(const QString& settingsPath, PageFactoryFunction createPage, MainDialogs dialogs = {},
+            QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // TPageHost.
+    bool AskYesNo(const std::string& text) override;
+    int MsgBox(const MsgBoxRequest& request) override;
+    void RunWithProgress(TEcrCommThread& operation, const std::string& caption) override;
+    Settings& MainSettings() override { return settings_; }
+    const ConnectionSettings& Connection() override { return connection_; }
+    std::optional<std::string> ChooseFile(const std::string& title,
+                                          const std::string& filter) override;
+
+    const std::string& AppTitle() const { return appTitle_; }
+    void LoadSettings();
+    void SaveSettings();
+    void BuildPages();
+    void DestroyPages();
+    void ShowFirstPage();
+    void UpdateStatusBar();
+    void SetDecPoint(int value);
+
+    // The page, view and tag of the active tab (null / 0 without tabs).
+    TfrmBaseFrame* CurrentPage() const;
+    TPageView* CurrentView() const;
+    int CurrentTag() const;
+    TPageView* ViewOf(int tag) const;
+
+    void SaveTableFile(int tag, const QString& fileName);
+    void LoadTableFile(int tag, const QString& fileName);
+    QString PageFileName(int tag) const;
+
+    // The application's error box.
+    void ShowError(const std::string& message);
+
+    QTabWidget* pcFrames = nullptr;
+    TDBNavigator* DBNavigator = nullptr;
+    QLabel* sbMainPanel = nullptr;
+    QMenu* miFile = nullptr;
+    QMenu* miConfig = nullptr;
+    QMenu* miHelp = nullptr;
+    QAction* acNew = nullptr;
+    QAction* acOpen = nullptr;
+    QAction* acSave = nullptr;
+    QAction* acSaveAs = nullptr;
+    QAction* acExit = nullptr;
+    QAction* acServerCfg = nullptr;
+    QAction* acChooseEcrModel = nullptr;
+    QAction* acChangeEcrLogNo = nullptr;
+    QAction* miAbout = nullptr;
+
+    // The menu commands.
+    void acNewExecute();
+    void acOpenExecute();
+    void acSaveExecute();
+    void acSaveAsExecute();
+    void acExitExecute();
+    void acServerCfgExecute();
+    void acChooseEcrModelExecute();
+    void acChangeEcrLogNoExecute();
+    void miAboutClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    QAction* AddAction(QMenu* menu, const char* name, const char* caption,
+                       void (TfmMain::*handler)(), QKeySequence shortcut = {});
+    void Guarded(const std::function<void()>& call);
+    void pcFramesChange();
+    // Finishes the typing and posts the pending edit of the current page.
+    void PostPendingEdit();
+    void SaveAsTo(int tag);
+    FileDialogRequest FileRequest(int tag, bool save) const;
+
+    std::string appTitle_;
+    std::unique_ptr<SettingsFile> IniFile;
+    Settings settings_;
+    ConnectionSettingsOf<Settings> connection_{settings_};
+    PageFactoryFunction createPage_;
+    MainDialogs dialogs_;
+    // Indexed by the tab's tag, 1..kMaxFrames.
+    std::array<std::unique_ptr<TfrmBaseFrame>, kMaxFrames + 1> Pages;
+    std::array<QString, kMaxFrames + 1> PageFileNames;
+    bool shown_ = false;
+};
+
+} // namespace tillora

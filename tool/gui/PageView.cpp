@@ -1,0 +1,426 @@
+#include "tool/gui/PageView.h"
+
+#include "tool/gui/Icons.h"
+#include "tool/gui/MemTableModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tillora {
+
+namespace {
+
+constexpr const char* kDeleteRecordQuestion = "Delete record?";
+
+} // namespace
+
+// ---- TDBGrid ----
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    // Every row has the same height, so that 30,000 rows cost nothing to lay out.
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    rows->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+}
+
+void TDBGrid::CommitEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDBGrid::DiscardEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState) {
+        emit cancelRequested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// ---- TPageView ----
+
+TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
+    : QWidget(parent), page_(page), services_(std::move(services)) {
+    model_ = new TMemTableModel(page_.MemTable, this);
+    model_->OnError = [this](const std::string& message) {
+        if (services_.ShowError)
+            services_.ShowError(message);
+    };
+
+    barsHost_ = new QWidget(this);
+    bars_ = new QHBoxLayout(barsHost_);
+    bars_->setContentsMargins(0, 0, 0, 0);
+    bars_->setSpacing(2);
+    auto* toolBar1 = new QToolBar(barsHost_);
+    toolBar1->setObjectName("ToolBar1");
+    toolBar1->setIconSize(QSize(18, 18));
+    menuButton_ = new QToolButton(toolBar1);
+    menuButton_->setObjectName("ToolButton1");
+    menuButton_->setText(QStringLiteral("Menu"));
+    menuButton_->setToolTip(QStringLiteral("Command menu"));
+    menuButton_->setIcon(MenuIcon());
+    menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar1->addWidget(menuButton_);
+    bars_->addWidget(toolBar1);
+    bars_->addStretch();
+    connect(menuButton_, &QToolButton::clicked, this, [this] { acPopUpClick(menuButton_); });
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName("PopupMenu");
+
+    grid_ = new TDBGrid(this);
+    grid_->setObjectName("DBG");
+    grid_->setModel(model_);
+    grid_->setSelectionMode(page_.MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                                : QAbstractItemView::SingleSelection);
+    connect(grid_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popup_->popup(grid_->viewport()->mapToGlobal(pos)); });
+    connect(grid_, &TDBGrid::cancelRequested, this, &TPageView::CancelRow);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TPageView::OnGridRowChanged);
+    connect(model_, &TMemTableModel::tableCurrentChanged, this, &TPageView::FollowTable);
+    connect(model_, &TMemTableModel::tableReset, this, &TPageView::RestoreSelection);
+    // The page's selection is taken from the grid when a command starts; a
+    // selection the user changed since then is the grid's alone.
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!following_ && !model_->Changing())
+            page_.Selection().clear();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(barsHost_);
+    layout->addWidget(grid_, 1);
+
+    Rebuild();
+    FollowTable();
+    // Actions may change while one of them runs: rebuild afterwards.
+    page_.OnDescriptionChanged = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Rebuild();
+                emit descriptionChanged();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+TPageView::~TPageView() {
+    page_.OnDescriptionChanged = nullptr;
+}
+
+void TPageView::Rebuild() {
+    ApplyColumns();
+    BuildActions();
+}
+
+void TPageView::ApplyColumns() {
+    model_->SetColumns(page_.Columns());
+    model_->SetEditAllowed(page_.Permissions().Edit);
+    const std::vector<ColumnDef>& columns = model_->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        grid_->setColumnHidden(column, !columns[i].Visible);
+        grid_->setColumnWidth(column, columns[i].Width);
+    }
+}
+
+void TPageView::BuildActions() {
+    popup_->clear();
+    for (QToolBar* bar : barsHost_->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->objectName() != QLatin1String("ToolBar1"))
+            delete bar;
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        delete action;
+
+    std::vector<std::pair<std::string, QToolBar*>> groups;
+    const std::vector<PageAction>& actions = page_.Actions();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const PageAction& def = actions[i];
+        auto* action = new QAction(QString::fromStdString(def.Caption), this);
+        action->setObjectName(QString::fromStdString(def.Name));
+        action->setToolTip(QString::fromStdString(def.Hint.empty() ? def.Caption : def.Hint));
+        action->setStatusTip(action->toolTip());
+        action->setEnabled(def.Enabled);
+        // By index: the page's list stays while this action exists.
+        connect(action, &QAction::triggered, this, [this, i] {
+            if (i < page_.Actions().size())
+                RunAction(page_.Actions()[i]);
+        });
+        if (def.InMenu) {
+            if (def.SeparatorBefore && !popup_->isEmpty())
+                popup_->addSeparator();
+            popup_->addAction(action);
+        }
+        if (def.OnToolBar) {
+            auto found = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& g) { return g.first == def.ToolBarGroup; });
+            if (found == groups.end()) {
+                auto* bar = new QToolBar(barsHost_);
+                bar->setObjectName(QString::fromStdString("ToolBar_" + def.ToolBarGroup));
+                bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                bars_->insertWidget(bars_->count() - 1, bar);
+                groups.emplace_back(def.ToolBarGroup, bar);
+                found = groups.end() - 1;
+            }
+            found->second->addAction(action);
+        }
+    }
+}
+
+void TPageView::acPopUpClick(QWidget* control) {
+    popup_->popup(control->mapToGlobal(QPoint(0, control->height())));
+}
+
+void TPageView::Guard(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        if (services_.ShowError)
+            services_.ShowError(error.what());
+    }
+}
+
+void TPageView::RunAction(const PageAction& action) {
+    FinishTyping();
+    if (!SyncSelection())
+        return;
+    // A copy: the handler may change the page's list of actions.
+    const std::function<void()> handler = action.Handler;
+    if (handler)
+        Guard(handler);
+}
+
+void TPageView::FinishTyping() {
+    grid_->CommitEditor();
+}
+
+bool TPageView::SyncSelection() {
+    if (!page_.MultiSelect())
+        return true;
+    MemTable& table = Table();
+    std::vector<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (table.Editing()) {
+        // The selection is read from posted rows.
+        const bool inserting = table.State() == TableState::Insert;
+        const int insertRow = table.ViewCurrentRow();
+        try {
+            if (table.Modified()) {
+                table.Post();
+                rows.clear(); // the rows may have moved: only the current one is certain
+                rows.push_back(table.RecNo() - 1);
+            } else {
+                table.Cancel();
+                if (inserting) {
+                    std::erase(rows, insertRow);
+                    for (int& row : rows)
+                        row -= row > insertRow ? 1 : 0;
+                }
+            }
+        } catch (const std::exception& error) {
+            if (services_.ShowError)
+                services_.ShowError(error.what());
+            return false;
+        }
+    }
+    std::vector<Bookmark>& selection = page_.Selection();
+    selection.clear();
+    if (rows.empty() || !table.Active())
+        return true;
+    const Bookmark keep = table.GetBookmark();
+    model_->SetQuiet(true);
+    for (int row : rows) {
+        if (row < 0 || row >= table.RecordCount())
+            continue;
+        table.SetRecNo(row + 1);
+        selection.push_back(table.GetBookmark());
+    }
+    if (keep != 0)
+        table.GotoBookmark(keep);
+    model_->SetQuiet(false);
+    return true;
+}
+
+std::vector<int> TPageView::RowsOf(const std::vector<Bookmark>& bookmarks) {
+    std::vector<int> rows;
+    MemTable& table = Table();
+    if (bookmarks.empty() || table.Editing() || !table.Active())
+        return rows;
+    const Bookmark keep = table.GetBookmark();
+    model_->SetQuiet(true);
+    for (Bookmark bookmark : bookmarks) {
+        table.GotoBookmark(bookmark);
+        rows.push_back(table.RecNo() - 1);
+    }
+    if (keep != 0)
+        table.GotoBookmark(keep);
+    model_->SetQuiet(false);
+    return rows;
+}
+
+void TPageView::RestoreSelection() {
+    // Rows that are still there stay selected (a command that changed rows in
+    // place); rows that went are forgotten.
+    std::vector<Bookmark>& selection = page_.Selection();
+    std::erase_if(selection, [this](Bookmark b) { return !Table().BookmarkValid(b); });
+    const std::vector<int> rows = RowsOf(selection);
+    FollowTable();
+    if (rows.empty())
+        return;
+    QItemSelection restored;
+    const int lastColumn = model_->columnCount() - 1;
+    for (int row : rows)
+        restored.select(model_->index(row, 0), model_->index(row, lastColumn));
+    following_ = true;
+    grid_->selectionModel()->select(restored, QItemSelectionModel::ClearAndSelect);
+    following_ = false;
+}
+
+void TPageView::ClearSelection() {
+    grid_->clearSelection();
+    page_.Selection().clear();
+}
+
+void TPageView::FollowTable() {
+    if (following_)
+        return;
+    const int row = Table().Active() ? Table().ViewCurrentRow() : -1;
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex current = grid_->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    int column = current.isValid() ? current.column() : 0;
+    while (column < model_->columnCount() - 1 && grid_->isColumnHidden(column))
+        ++column;
+    if (column >= model_->columnCount())
+        return;
+    following_ = true;
+    grid_->selectionModel()->setCurrentIndex(model_->index(row, column),
+                                             QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    following_ = false;
+    grid_->scrollTo(grid_->currentIndex());
+}
+
+void TPageView::OnGridRowChanged(const QModelIndex& current, const QModelIndex&) {
+    if (following_ || model_->Changing() || !current.isValid() || !Table().Active())
+        return;
+    if (current.row() == Table().ViewCurrentRow())
+        return;
+    if (!model_->GoToRow(current.row())) {
+        // Back to the row that stays in edit, once the grid has finished
+        // handling the click or key that moved it.
+        QMetaObject::invokeMethod(this, &TPageView::FollowTable, Qt::QueuedConnection);
+    }
+}
+
+// ---- the navigator's commands ----
+
+void TPageView::First() {
+    FinishTyping();
+    model_->GoToRow(0);
+}
+
+void TPageView::Prior() {
+    FinishTyping();
+    model_->GoToRow(Table().ViewCurrentRow() - 1);
+}
+
+void TPageView::Next() {
+    FinishTyping();
+    model_->GoToRow(Table().ViewCurrentRow() + 1);
+}
+
+void TPageView::Last() {
+    FinishTyping();
+    model_->GoToRow(Table().ViewRowCount() - 1);
+}
+
+void TPageView::InsertRow() {
+    FinishTyping();
+    Guard([this] {
+        MemTable& table = Table();
+        if (table.Editing()) {
+            if (table.Modified())
+                table.Post();
+            else
+                table.Cancel();
+        }
+        table.Insert();
+    });
+    grid_->setFocus();
+}
+
+void TPageView::DeleteRow() {
+    FinishTyping();
+    MemTable& table = Table();
+    if (!table.Active() || table.ViewRowCount() == 0)
+        return;
+    if (table.State() != TableState::Insert && services_.AskYesNo &&
+        !services_.AskYesNo(kDeleteRecordQuestion))
+        return;
+    grid_->DiscardEditor();
+    Guard([&table] { table.Delete(); });
+}
+
+void TPageView::EditRow() {
+    FinishTyping();
+    Guard([this] { Table().Edit(); });
+    if (Table().Editing() && grid_->currentIndex().isValid())
+        grid_->edit(grid_->currentIndex());
+}
+
+void TPageView::PostRow() {
+    FinishTyping();
+    if (Table().Editing())
+        Guard([this] { Table().Post(); });
+}
+
+void TPageView::CancelRow() {
+    grid_->DiscardEditor();
+    if (Table().Editing())
+        Guard([this] { Table().Cancel(); });
+}
+
+void TPageView::Refresh() {
+    FinishTyping();
+    grid_->viewport()->update();
+}
+
+} // namespace tillora

@@ -1,0 +1,114 @@
+#pragma once
+// The view of one page: its tool bar (the "Menu" button and the page's
+// command buttons), its command menu (also the grid's context menu) and the
+// grid over its MemTable. The grid edits a row as a whole and posts it when
+// the user leaves the row or presses Post; a refused post shows the message
+// and keeps the row in edit.
+#ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "tool/pages/BaseFrame.h"
+#endif
+
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QToolButton;
+class QHBoxLayout;
+
+namespace tillora {
+
+class TMemTableModel;
+
+// The data-aware grid.
+class TDBGrid final : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+
+    // Hands the text of an open cell editor to the model and closes it.
+    void CommitEditor();
+    // Closes an open cell editor without taking its text.
+    void DiscardEditor();
+
+signals:
+    void cancelRequested(); // Esc outside a cell editor
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TPageView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        // Shows an error in the application's error box.
+        std::function<void(const std::string& message)> ShowError;
+        // A Yes/No question; true for Yes.
+        std::function<bool(const std::string& question)> AskYesNo;
+    };
+
+    TPageView(TfrmBaseFrame& page, Services services, QWidget* parent = nullptr);
+    ~TPageView() override;
+
+    TfrmBaseFrame& Page() { return page_; }
+    MemTable& Table() { return page_.MemTable; }
+    TDBGrid* DBG() const { return grid_; }
+    TMemTableModel* Model() const { return model_; }
+    QMenu* PopupMenu() const { return popup_; }
+    QToolButton* ToolButton1() const { return menuButton_; }
+
+    // Finishes typing in the grid: the open cell editor's text goes into the
+    // row (a refused text is shown). The row itself stays in edit.
+    void FinishTyping();
+    // Hands the grid's selected rows to the page as bookmarks. A row being
+    // edited is posted first; false when that was refused (and shown).
+    bool SyncSelection();
+    void ClearSelection();
+
+    // The navigator's commands; errors are shown, never raised.
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    void InsertRow();
+    void DeleteRow();
+    void EditRow();
+    void PostRow();
+    void CancelRow();
+    void Refresh();
+
+    // Runs one of the page's actions as its button does.
+    void RunAction(const PageAction& action);
+
+signals:
+    // Columns, actions or permissions of the page changed.
+    void descriptionChanged();
+
+private:
+    void Rebuild();
+    void BuildActions();
+    void ApplyColumns();
+    void FollowTable();
+    void RestoreSelection();
+    // The view rows of posted rows, found without a visible move.
+    std::vector<int> RowsOf(const std::vector<Bookmark>& bookmarks);
+    void OnGridRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void acPopUpClick(QWidget* control);
+    void Guard(const std::function<void()>& call);
+
+    TfrmBaseFrame& page_;
+    Services services_;
+    TMemTableModel* model_ = nullptr;
+    TDBGrid* grid_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QHBoxLayout* bars_ = nullptr;
+    QWidget* barsHost_ = nullptr;
+    bool following_ = false;
+};
+
+} // namespace tillora

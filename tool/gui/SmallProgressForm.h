@@ -1,0 +1,61 @@
+#pragma once
+// The modal progress window of a background operation: it starts the
+// operation when shown, shows its status texts, closes when the operation
+// ends, and cancels it when closed before.
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+
+namespace tillora {
+
+class TSmProgressThread;
+
+class TSmallProgressForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSmallProgressForm(QWidget* parent = nullptr);
+
+    // The operation and the thread that runs its Execute; both may be null
+    // (the window then closes at once). Neither is owned.
+    void SetThread(TSmProgressThread* operation, QThread* worker);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* eStat = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+public slots:
+    // Every way of closing the window ends here (Cancel, the close box, Esc,
+    // the end of the operation).
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void FormCloseQuery();
+
+    TSmProgressThread* Thread = nullptr;
+    QThread* worker_ = nullptr;
+    bool started_ = false;
+    bool closing_ = false;
+};
+
+// Waits on the calling (GUI) thread until `worker` has ended, serving the
+// calls the worker hands to this thread meanwhile; user input waits.
+void WaitForThreadEnd(QThread& worker);
+
+// Runs `operation` under a progress window titled `caption` and returns once
+// its thread has ended. Raises the error the operation ended with as a
+// tillora::Error after the window has closed; a cancelled operation reports
+// nothing. Status texts and completion calls of the operation run on the GUI
+// thread.
+void RunWithProgress(TSmProgressThread& operation, const std::string& caption,
+                     QWidget* parent = nullptr);
+
+} // namespace tillora
