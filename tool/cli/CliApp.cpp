@@ -1,5 +1,7 @@
 #include "tool/cli/CliApp.h"
 
+#include "common/Cp1251.h"
+
 #include "tool/cli/CliHost.h"
 #include "tool/cli/TableText.h"
 #include "tool/data/Error.h"
@@ -71,9 +73,11 @@ public:
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         if (!RunAction(*page, ActionRole::Read, "read"))
             return kExitError;
-        if (options_.OutputFile.empty())
-            env_.Out << TableFile::Write(page->MemTable) << std::flush;
-        else
+        if (options_.OutputFile.empty()) {
+            // A terminal gets readable text; a pipe or file gets the file's own bytes.
+            const std::string text = TableFile::Write(page->MemTable);
+            env_.Out << (env_.OutIsTerminal ? cp1251::ToUtf8(text) : text) << std::flush;
+        } else
             TableFile::Save(page->MemTable, options_.OutputFile);
         return kExitOk;
     }

@@ -10,6 +10,7 @@ struct CliEnvironment {
     std::ostream& Err;
     bool ErrIsTerminal = false;  // show a progress line on Err
     std::string ProgramFilePath; // where the settings file is looked for
+    bool OutIsTerminal = false;  // tables on Out shown as UTF-8 text, not file bytes
 };
 
 inline constexpr int kExitOk = 0;

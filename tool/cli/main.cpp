@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return tillora::RunCli(argc, argv,
                            {std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
-                            QCoreApplication::applicationFilePath().toStdString()});
+                            QCoreApplication::applicationFilePath().toStdString(),
+                            isatty(STDOUT_FILENO) != 0});
 }

@@ -2,6 +2,8 @@
 // process; commands that reach the ECR are in tests/e2e.
 #include "tool/cli/CliApp.h"
 
+#include "tests/support/KassgateProcess.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    Result Run(std::vector<std::string> args) {
+    Result Run(std::vector<std::string> args, bool outIsTerminal = false) {
         args.insert(args.begin(), {"tillora-cli", "--settings", settings_});
         std::vector<const char*> argv;
         for (const std::string& arg : args)
@@ -49,7 +51,7 @@ protected:
         std::ostringstream err;
         Result result;
         result.Status = RunCli(static_cast<int>(argv.size()), argv.data(),
-                               {out, err, false, Path("tillora-cli")});
+                               {out, err, false, Path("tillora-cli"), outIsTerminal});
         result.Out = out.str();
         result.Err = err.str();
         return result;
@@ -182,6 +184,18 @@ TEST_F(CliTest, PagesNotBuiltYetAreAnError) {
     const Result rt = Run({"--model", "RT-48 PLUS", "read", "ip"});
     EXPECT_EQ(rt.Status, 1);
     EXPECT_THAT(rt.Err, HasSubstr("RT-48 PLUS"));
+}
+
+TEST_F(CliTest, ReadGivesFileBytesToPipesAndTextToTerminals) {
+    test::KassgateProcess server;
+    const std::vector<std::string> args = {"--port", std::to_string(server.Port()), "read",
+                                           "cliche"};
+    const Result piped = Run(args);
+    ASSERT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_THAT(piped.Out, HasSubstr("\xCC\xC0\xC3\xC0\xC7\xC8\xCD")); // Windows-1251
+    const Result shown = Run(args, true);
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_THAT(shown.Out, HasSubstr("МАГАЗИН ЗОРА"));
 }
 
 } // namespace
