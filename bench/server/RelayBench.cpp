@@ -2,12 +2,9 @@
 // table reads through the relay server, the serial link and a simulated register
 // on a pseudo-terminal. The server's share is the round trip less the register's
 // own time (and the wire time of the framed bytes when the register paces them).
+#include "bench/support/InProcessServer.h"
 #include "common/Packet.h"
-#include "server/dispatch/RelayServer.h"
-#include "server/serial/EcrTransaction.h"
 #include "server/serial/Frame.h"
-#include "server/serial/QtSerialDevice.h"
-#include "sim/PtySimulator.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -100,30 +97,15 @@ int main(int argc, char** argv) {
 
     ecrsim::Options options;
     options.baud = baud;
-    ecrsim::PtySimulator sim(options);
-    const std::string path = sim.Start();
-    ecrserial::ComPort port;
-    if (ecrserial::OpenComPort(port, path, baud ? baud : 115200) != 0) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
-        return 1;
-    }
-    kassgate::RelayServer server([&port](std::string_view request, std::string& answer,
-                                         ecrserial::Status& status) {
-        return ecrserial::EcrTransaction(port, request, answer, status);
-    });
-    if (!server.Listen(QHostAddress::LocalHost, 0)) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.ListenError()));
-        return 1;
-    }
+    benchsupport::InProcessServer server(options);
     Result result;
-    std::thread client(RunClient, server.ServerPort(), commands, std::ref(result));
+    std::thread client(RunClient, server.Port(), commands, std::ref(result));
     app.exec();
     client.join();
-    server.Close();
-    ecrserial::CloseComPort(port);
-    const auto frames = sim.FramesServed();
-    const double simUs = std::chrono::duration<double, std::micro>(sim.ProcessingTime()).count();
-    sim.Stop();
+    const auto frames = server.Register().FramesServed();
+    const double simUs =
+        std::chrono::duration<double, std::micro>(server.Register().ProcessingTime()).count();
+    server.Stop();
     if (!result.ok || result.roundTripUs.empty()) {
         std::fprintf(stderr, "the relay did not answer every command\n");
         return 1;

@@ -2,11 +2,8 @@
 // tool's operations, a relay server on loopback and the register on a
 // pseudo-terminal. Prints the time per row and, when the register paces its
 // line, the ratio to the time the framed bytes need on the wire.
-#include "server/dispatch/RelayServer.h"
-#include "server/serial/EcrTransaction.h"
+#include "bench/support/InProcessServer.h"
 #include "server/serial/Frame.h"
-#include "server/serial/QtSerialDevice.h"
-#include "sim/PtySimulator.h"
 #include "tool/operations/TableOperations.h"
 
 #include <CLI/CLI.hpp>
@@ -91,27 +88,12 @@ int main(int argc, char** argv) {
     ecrsim::Options options;
     options.empty = true;
     options.baud = baud;
-    ecrsim::PtySimulator sim(options);
-    ecrserial::ComPort port;
-    if (ecrserial::OpenComPort(port, sim.Start(), baud ? baud : 115200) != 0) {
-        std::fprintf(stderr, "cannot open the simulated register's line\n");
-        return 1;
-    }
-    kassgate::RelayServer server(
-        [&port](std::string_view request, std::string& answer, ecrserial::Status& status) {
-            return ecrserial::EcrTransaction(port, request, answer, status);
-        });
-    if (!server.Listen(QHostAddress::LocalHost, 0)) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.ListenError()));
-        return 1;
-    }
+    benchsupport::InProcessServer server(options);
     Figures figures;
-    std::thread worker(Transfer, int(server.ServerPort()), items, std::ref(figures));
+    std::thread worker(Transfer, int(server.Port()), items, std::ref(figures));
     app.exec();
     worker.join();
-    server.Close();
-    ecrserial::CloseComPort(port);
-    sim.Stop();
+    server.Stop();
     if (!figures.error.empty() || figures.rowsRead != std::size_t(items) + 1) {
         std::fprintf(stderr, "transfer failed (%zu rows read): %s\n", figures.rowsRead,
                      figures.error.c_str());
