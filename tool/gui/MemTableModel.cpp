@@ -1,5 +1,7 @@
 #include "tool/gui/MemTableModel.h"
 
+#include <QColor>
+
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
 
@@ -110,6 +112,10 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             AlignmentOf(columns_[static_cast<std::size_t>(index.column())].Alignment));
+    case Qt::ForegroundRole:
+        if (columns_[static_cast<std::size_t>(index.column())].Dim)
+            return QColor(Qt::darkGray);
+        return {};
     case Qt::FontRole: {
         // Texts go to the ECR's fixed-pitch printer: show them as printed.
         const int field = fields_[static_cast<std::size_t>(index.column())];

@@ -64,6 +64,12 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && model() &&
+        currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1) {
+        emit appendRequested();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -106,6 +112,7 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popup_->popup(grid_->viewport()->mapToGlobal(pos)); });
     connect(grid_, &TDBGrid::cancelRequested, this, &TPageView::CancelRow);
+    connect(grid_, &TDBGrid::appendRequested, this, &TPageView::AppendRow);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TPageView::OnGridRowChanged);
     connect(model_, &TMemTableModel::tableCurrentChanged, this, &TPageView::FollowTable);
@@ -383,6 +390,19 @@ void TPageView::InsertRow() {
                 table.Cancel();
         }
         table.Insert();
+    });
+    grid_->setFocus();
+}
+
+void TPageView::AppendRow() {
+    MemTable& table = Table();
+    if (!page_.Permissions().Append || (table.State() == TableState::Insert && !table.Modified()))
+        return;
+    FinishTyping();
+    Guard([&table] {
+        if (table.Editing())
+            table.Post();
+        table.Append();
     });
     grid_->setFocus();
 }

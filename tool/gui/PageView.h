@@ -36,6 +36,7 @@ public:
 
 signals:
     void cancelRequested(); // Esc outside a cell editor
+    void appendRequested(); // Down on the last row
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +76,10 @@ public:
     void Next();
     void Last();
     void InsertRow();
+    // Down on the last row: a new row at the end, as a data-aware grid does.
+    // Nothing when the page allows no appending or the last row is a new,
+    // untouched one.
+    void AppendRow();
     void DeleteRow();
     void EditRow();
     void PostRow();

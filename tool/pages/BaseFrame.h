@@ -28,6 +28,7 @@ struct ColumnDef {
     // The column's check of typed text (the ...UpdateData handlers): raises a
     // tillora::Error to refuse the text; may be empty.
     std::function<void(const std::string& typedText)> CheckTypedText;
+    bool Dim = false; // shown in dark grey: a value the page computes
 };
 
 // What an action does, so that tillora-cli can find a page's commands.

@@ -59,8 +59,8 @@ bool IsEndOfTable(const std::string& entry) {
 
 struct TfrmFrameCliche::ColumnData {
     const char* FieldName;
-    int Width; // the text column's follows LineWidth
-    bool ReadOnly;
+    int Width;     // the text column's follows LineWidth
+    bool ReadOnly; // also shown dimmed: the page computes it
 };
 
 const TfrmFrameCliche::ColumnData TfrmFrameCliche::kColumns[] = {
@@ -112,6 +112,7 @@ TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, std::string_view className)
         column.FieldName = data.FieldName;
         column.Width = data.Width;
         column.ReadOnly = data.ReadOnly;
+        column.Dim = data.ReadOnly;
         columns_.push_back(std::move(column));
     }
     multiSelect_ = true;

@@ -4,6 +4,7 @@
 #include "tool/gui/PageView.h"
 #include "tests/tool/gui/TestPage.h"
 #include "tool/gui/MemTableModel.h"
+#include "tool/pages/FrameCliche.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -62,6 +63,8 @@ private slots:
     void selectionReachesThePageAsBookmarks();
     void toolBarAndCommandMenu();
     void columnsAsDeclared();
+    void downOnTheLastRowAppends();
+    void computedColumnsAreDimmed();
     void actionErrorsGoToTheErrorBox();
 };
 
@@ -364,6 +367,50 @@ void PageViewTest::columnsAsDeclared() {
     QVERIFY(!model->index(0, 2).data(Qt::FontRole).isValid());
     // Uniform rows.
     QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+void PageViewTest::downOnTheLastRowAppends() {
+    Fixture f;
+    f.page.Add(1, "First");
+    f.page.Add(2, "Second");
+    MemTable& table = f.page.MemTable;
+    f.Select(0);
+    QTest::keyClick(f.view->DBG(), Qt::Key_Down); // an ordinary move
+    QCOMPARE(f.view->Model()->rowCount(), 2);
+    QTest::keyClick(f.view->DBG(), Qt::Key_Down);
+    QCOMPARE(table.State(), TableState::Insert);
+    QCOMPARE(f.view->Model()->rowCount(), 3);
+    QCOMPARE(f.view->DBG()->currentIndex().row(), 2);
+    // A new row nobody has typed into is not followed by another one.
+    QTest::keyClick(f.view->DBG(), Qt::Key_Down);
+    QCOMPARE(f.view->Model()->rowCount(), 3);
+    QVERIFY(f.errors.empty());
+
+    Fixture fixed;
+    fixed.page.Add(1, "Only");
+    fixed.page.SetPermissions({false, true, true});
+    fixed.Select(0);
+    QTest::keyClick(fixed.view->DBG(), Qt::Key_Down);
+    QCOMPARE(fixed.page.MemTable.State(), TableState::Browse);
+    QCOMPARE(fixed.view->Model()->rowCount(), 1);
+}
+
+void PageViewTest::computedColumnsAreDimmed() {
+    tillora::test::QuietHost host;
+    TfrmFrameCliche page(host);
+    page.SetupForModel(24);
+    TPageView view(page, {});
+    MemTable& table = page.MemTable;
+    table.Append();
+    table.FieldByName("Line").SetAsInteger(1);
+    table.FieldByName("Text").SetAsString("HELLO");
+    table.Post();
+    QAbstractItemModel* model = view.Model();
+    const int useLength = 2;
+    QCOMPARE(model->headerData(useLength, Qt::Horizontal).toString(), QString("*"));
+    QCOMPARE(model->index(0, useLength).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(Qt::darkGray));
+    QVERIFY(!model->index(0, 1).data(Qt::ForegroundRole).isValid());
 }
 
 void PageViewTest::actionErrorsGoToTheErrorBox() {

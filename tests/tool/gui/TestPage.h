@@ -51,14 +51,15 @@ public:
             if (table.FieldByName("Name").AsText().empty())
                 throw Error(kEmptyNameMessage);
         };
-        ColumnDef id{"Id", "No.", 40, ColumnAlignment::Right, "", false, true, {}};
-        ColumnDef name{"Name", "Name", 120, ColumnAlignment::Left, "", false, true, {}};
+        ColumnDef id{"Id", "No.", 40, ColumnAlignment::Right, "", false, true, {}, false};
+        ColumnDef name{"Name", "Name", 120, ColumnAlignment::Left, "", false, true, {}, false};
         name.CheckTypedText = [](const std::string& text) {
             if (text.find('#') != std::string::npos)
                 throw Error(kHashMessage);
         };
-        ColumnDef price{"Price", "Price", 70, ColumnAlignment::Right, "0.00", false, true, {}};
-        ColumnDef note{"Note", "Note", 50, ColumnAlignment::Left, "", false, false, {}};
+        ColumnDef price{"Price", "Price", 70,   ColumnAlignment::Right, "0.00", false,
+                        true,    {},      false};
+        ColumnDef note{"Note", "Note", 50, ColumnAlignment::Left, "", false, false, {}, false};
         columns_ = {id, name, price, note};
         PageAction record;
         record.Name = "acRecord";
@@ -77,6 +78,11 @@ public:
     }
 
     // Appends and posts one row.
+    void SetPermissions(RowPermissions permissions) {
+        permissions_ = permissions;
+        DescriptionChanged();
+    }
+
     void Add(int id, const std::string& name, const std::string& price = "") {
         MemTable.Append();
         MemTable.FieldByName("Id").SetAsInteger(id);
