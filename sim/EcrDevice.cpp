@@ -95,44 +95,44 @@ std::string EcrDevice::ReadRow(std::string_view text) const {
     const auto head = ParseHead(text);
     if (!head || !head->rest.empty())
         return ErrorText(EcrError::BadSyntax);
-    const TableSpec* spec = FindTable(head->table);
-    if (!spec)
+    const TableLayout* layout = FindTable(head->table);
+    if (!layout)
         return ErrorText(EcrError::UnknownTable);
-    if (spec->access == TableAccess::WriteOnly)
+    if (layout->access == TableAccess::WriteOnly)
         return ErrorText(EcrError::WriteOnlyTable);
-    const std::int64_t from = std::max(head->row, spec->firstRow);
-    if (from > spec->lastRow)
+    const std::int64_t from = std::max(head->row, layout->firstRow);
+    if (from > layout->lastRow)
         return std::string(kEndOfTable);
-    if (spec->source == RowSource::Stored) {
-        const auto next = tables_.NextRow(spec->number, from);
+    if (layout->source == RowSource::Stored) {
+        const auto next = tables_.NextRow(layout->number, from);
         if (!next)
             return std::string(kEndOfTable);
-        return RowAnswer(spec->number, next->first, *next->second);
+        return RowAnswer(layout->number, next->first, *next->second);
     }
-    const auto next = NextReportRow(spec->source, from, tables_, registers_);
+    const auto next = NextReportRow(layout->source, from, tables_, registers_);
     if (!next)
         return std::string(kEndOfTable);
-    return RowAnswer(spec->number, next->first, next->second);
+    return RowAnswer(layout->number, next->first, next->second);
 }
 
 std::string EcrDevice::WriteRow(std::string_view text) {
     const auto head = ParseHead(text);
     if (!head)
         return ErrorText(EcrError::BadSyntax);
-    const TableSpec* spec = FindTable(head->table);
-    if (!spec)
+    const TableLayout* layout = FindTable(head->table);
+    if (!layout)
         return ErrorText(EcrError::UnknownTable);
-    if (spec->access == TableAccess::ReadOnly)
+    if (layout->access == TableAccess::ReadOnly)
         return ErrorText(EcrError::ReadOnlyTable);
-    if (head->row < spec->firstRow || head->row > spec->lastRow)
+    if (head->row < layout->firstRow || head->row > layout->lastRow)
         return ErrorText(EcrError::RowOutOfRange);
-    const Fields* previous = tables_.Find(spec->number, head->row);
-    auto fields = CheckRow(*spec, head->rest, previous);
+    const Fields* previous = tables_.Find(layout->number, head->row);
+    auto fields = CheckRow(*layout, head->rest, previous);
     if (!fields)
         return ErrorText(EcrError::BadFields);
-    if (!previous && tables_.RowCount(spec->number) >= spec->capacity)
+    if (!previous && tables_.RowCount(layout->number) >= layout->capacity)
         return ErrorText(EcrError::TableFull);
-    tables_.Put(spec->number, head->row, std::move(*fields));
+    tables_.Put(layout->number, head->row, std::move(*fields));
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The rows the register holds, table by table, kept in row order. Rows that were
 // never written do not exist, so a sparse table (items) costs only its rows.
-#include "sim/TableSpec.h"
+#include "sim/TableLayout.h"
 
 #include <cstdint>
 #include <map>

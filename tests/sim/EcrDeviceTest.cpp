@@ -279,7 +279,7 @@ TEST_F(DemoRegister, DeleteAllItemsNeedsTheRequestBeforeIt) {
 
 TEST_F(DemoRegister, FullItemTableRefusesNewItemsButTakesChanges) {
     EcrTables& tables = sim.Device().Tables();
-    const TableSpec& items = *FindTable(kItemTable);
+    const TableLayout& items = *FindTable(kItemTable);
     for (std::int64_t plu = 1; tables.RowCount(kItemTable) < items.capacity; ++plu)
         tables.Put(kItemTable, 10'000 + plu, Fields(items.fields.size()));
     EXPECT_EQ(Write(sim, "0;500000;N;1;;1.00;0;1;1;;"), "E9");
@@ -287,7 +287,7 @@ TEST_F(DemoRegister, FullItemTableRefusesNewItemsButTakesChanges) {
 }
 
 TEST_F(DemoRegister, DemoRowsAreRowsTheRegisterWouldTakeFromTheTool) {
-    for (const TableSpec& table : TableSpecs()) {
+    for (const TableLayout& table : TableLayouts()) {
         for (const auto& [row, fields] : sim.Device().Tables().Rows(table.number)) {
             std::string text;
             for (const std::string& field : fields)
@@ -304,7 +304,7 @@ TEST_F(DemoRegister, RowTooLongForOneAnswerIsRefusedNotCut) {
 }
 
 TEST_F(EmptyRegister, HasNoRowsAndZeroRegisters) {
-    for (const TableSpec& table : TableSpecs()) {
+    for (const TableLayout& table : TableLayouts()) {
         if (table.access == TableAccess::WriteOnly || table.number == 53)
             continue;
         EXPECT_EQ(Read(sim, std::to_string(table.number) + ";0;"), "D") << table.name;

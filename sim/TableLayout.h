@@ -23,7 +23,7 @@ enum class FieldKind {
     HexLine,   // exactly `width` hexadecimal digits
 };
 
-struct FieldSpec {
+struct FieldLayout {
     FieldKind kind;
     std::int64_t min = 0;
     std::int64_t max = 0;
@@ -34,30 +34,30 @@ enum class TableAccess { ReadWrite, ReadOnly, WriteOnly };
 
 enum class RowSource { Stored, StockGroupReport, DepartmentReport, OperatorReport, EcrReport };
 
-struct TableSpec {
+struct TableLayout {
     int number;
     std::string_view name;
     std::int64_t firstRow;
     std::int64_t lastRow;
     TableAccess access;
     RowSource source;
-    std::vector<FieldSpec> fields; // of a stored row, after its row number
-    std::size_t capacity;          // most rows the table holds
+    std::vector<FieldLayout> fields; // of a stored row, after its row number
+    std::size_t capacity;            // most rows the table holds
 };
 
 inline constexpr int kItemTable = 0;
 
-const std::vector<TableSpec>& TableSpecs();
-const TableSpec* FindTable(int number);
+const std::vector<TableLayout>& TableLayouts();
+const TableLayout* FindTable(int number);
 
 // The value to store for one written field, or nothing when the field is refused.
 // `previous` is the stored value of the field, if the row exists.
-std::optional<std::string> CheckField(const FieldSpec& spec, std::string_view text,
+std::optional<std::string> CheckField(const FieldLayout& layout, std::string_view text,
                                       const std::string* previous);
 
 // Splits a written row text ("a;b;c;") and checks every field. Missing fields at
 // the end count as empty; text after the last ";" or too many fields refuse the row.
-std::optional<Fields> CheckRow(const TableSpec& table, std::string_view text,
+std::optional<Fields> CheckRow(const TableLayout& table, std::string_view text,
                                const Fields* previous);
 
 // A whole decimal number, with an optional "-"; nothing for anything else.

@@ -1,4 +1,4 @@
-#include "sim/TableSpec.h"
+#include "sim/TableLayout.h"
 
 #include "tool/data/Fixed.h"
 
@@ -11,25 +11,25 @@ namespace {
 constexpr std::int64_t kMaxPrice = 99'999'999'900;     // 9999999.99 in ten-thousandths
 constexpr std::int64_t kMaxCode = 999'999'999'999'999; // 15 digits: PLU codes, key values
 
-FieldSpec Text(std::size_t width) {
+FieldLayout Text(std::size_t width) {
     return {FieldKind::Text, 0, 0, width};
 }
-FieldSpec Integer(std::int64_t min, std::int64_t max) {
+FieldLayout Integer(std::int64_t min, std::int64_t max) {
     return {FieldKind::Integer, min, max, 0};
 }
-FieldSpec Parameter(std::int64_t min, std::int64_t max) {
+FieldLayout Parameter(std::int64_t min, std::int64_t max) {
     return {FieldKind::Parameter, min, max, 0};
 }
-const FieldSpec kSpare = Text(0); // sent empty by the tool, kept empty
-const FieldSpec kMoney{FieldKind::Money, 0, kMaxPrice, 0};
-const FieldSpec kPassword{FieldKind::Digits, 1, 99'999'999, 8};
-const FieldSpec kIp{FieldKind::IpAddress, 0, 255, 0};
+const FieldLayout kSpare = Text(0); // sent empty by the tool, kept empty
+const FieldLayout kMoney{FieldKind::Money, 0, kMaxPrice, 0};
+const FieldLayout kPassword{FieldKind::Digits, 1, 99'999'999, 8};
+const FieldLayout kIp{FieldKind::IpAddress, 0, 255, 0};
 constexpr std::size_t kLineWidth = 24; // the wider of the two models' receipt lines
 
-std::vector<TableSpec> BuildSpecs() {
+std::vector<TableLayout> BuildLayouts() {
     using A = TableAccess;
     using S = RowSource;
-    std::vector<FieldSpec> configuration{Parameter(1, 99)};
+    std::vector<FieldLayout> configuration{Parameter(1, 99)};
     configuration.resize(15, Parameter(0, 1));
     return {
         {0,
@@ -135,21 +135,21 @@ std::optional<std::string> CheckIpAddress(std::string_view text) {
     return out;
 }
 
-bool InRange(std::optional<std::int64_t> value, const FieldSpec& spec) {
-    return value && *value >= spec.min && *value <= spec.max;
+bool InRange(std::optional<std::int64_t> value, const FieldLayout& layout) {
+    return value && *value >= layout.min && *value <= layout.max;
 }
 
 } // namespace
 
-const std::vector<TableSpec>& TableSpecs() {
-    static const std::vector<TableSpec> specs = BuildSpecs();
-    return specs;
+const std::vector<TableLayout>& TableLayouts() {
+    static const std::vector<TableLayout> layouts = BuildLayouts();
+    return layouts;
 }
 
-const TableSpec* FindTable(int number) {
-    for (const TableSpec& spec : TableSpecs()) {
-        if (spec.number == number)
-            return &spec;
+const TableLayout* FindTable(int number) {
+    for (const TableLayout& layout : TableLayouts()) {
+        if (layout.number == number)
+            return &layout;
     }
     return nullptr;
 }
@@ -166,31 +166,31 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<std::string> CheckField(const FieldSpec& spec, std::string_view text,
+std::optional<std::string> CheckField(const FieldLayout& layout, std::string_view text,
                                       const std::string* previous) {
-    switch (spec.kind) {
+    switch (layout.kind) {
     case FieldKind::Text:
-        return CheckText(text, spec.width);
+        return CheckText(text, layout.width);
     case FieldKind::Integer:
-        if (!InRange(ParseInteger(text), spec))
+        if (!InRange(ParseInteger(text), layout))
             return std::nullopt;
         return std::to_string(*ParseInteger(text));
     case FieldKind::Digits:
-        if (!AllDigits(text) || text.size() > spec.width || !InRange(ParseInteger(text), spec))
+        if (!AllDigits(text) || text.size() > layout.width || !InRange(ParseInteger(text), layout))
             return std::nullopt;
         return std::string(text);
     case FieldKind::Money:
-        return CheckMoney(text, spec.max);
+        return CheckMoney(text, layout.max);
     case FieldKind::Parameter:
         if (text.empty())
             return previous ? *previous : std::string();
-        if (!InRange(ParseInteger(text), spec))
+        if (!InRange(ParseInteger(text), layout))
             return std::nullopt;
         return std::to_string(*ParseInteger(text));
     case FieldKind::IpAddress:
         return CheckIpAddress(text);
     case FieldKind::HexLine:
-        if (text.size() != spec.width || !std::all_of(text.begin(), text.end(), [](char c) {
+        if (text.size() != layout.width || !std::all_of(text.begin(), text.end(), [](char c) {
                 return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
             }))
             return std::nullopt;
@@ -199,7 +199,7 @@ std::optional<std::string> CheckField(const FieldSpec& spec, std::string_view te
     return std::nullopt;
 }
 
-std::optional<Fields> CheckRow(const TableSpec& table, std::string_view text,
+std::optional<Fields> CheckRow(const TableLayout& table, std::string_view text,
                                const Fields* previous) {
     std::vector<std::string_view> parts;
     for (std::size_t end = text.find(';'); end != std::string_view::npos; end = text.find(';')) {
