@@ -3,6 +3,8 @@
 #include "tool/data/MemTable.h"
 #include "tool/data/TableFile.h"
 
+#include "tests/support/ItemTable.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,18 +19,7 @@ using tillora::TableFile;
 
 constexpr int kItems = 30000;
 
-void DefineItems(MemTable& table) {
-    table.AddField("PLU", FieldType::LargeInt);
-    table.AddField("Name", FieldType::String, 22);
-    table.AddField("VAT", FieldType::Integer);
-    table.AddField("Prc", FieldType::String, 10);
-    table.AddField("PrcType", FieldType::Integer);
-    table.AddField("Stn", FieldType::Integer);
-    table.AddField("Grp", FieldType::Integer);
-    table.AddField("Bar", FieldType::String, 15);
-    table.SetKeyField("PLU");
-    table.Open();
-}
+using testsupport::DefineItems;
 
 std::int64_t PluOf(int i) {
     return 4800000000000 + std::int64_t{i} * 37;

@@ -1,4 +1,6 @@
 #include "tool/data/TableFile.h"
+
+#include "tests/support/ItemTable.h"
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 
@@ -27,18 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void DefineItems(MemTable& table) {
-    table.AddField("PLU", FieldType::LargeInt);
-    table.AddField("Name", FieldType::String, 22);
-    table.AddField("VAT", FieldType::Integer);
-    table.AddField("Prc", FieldType::String, 10);
-    table.AddField("PrcType", FieldType::Integer);
-    table.AddField("Stn", FieldType::Integer);
-    table.AddField("Grp", FieldType::Integer);
-    table.AddField("Bar", FieldType::String, 15);
-    table.SetKeyField("PLU");
-    table.Open();
-}
+using testsupport::DefineItems;
 
 // Appends one row; an entry of nullptr leaves its field empty.
 void AddRow(MemTable& table, const std::vector<const char*>& texts) {
