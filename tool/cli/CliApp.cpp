@@ -7,6 +7,8 @@
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/pages/PageFactory.h"
+#include "tool/pages/PageSetup.h"
+#include "tool/shell/KeyList.h"
 #include "tool/shell/Settings.h"
 
 #include <CLI/CLI.hpp>
@@ -15,11 +17,16 @@
 #include <fmt/printf.h>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace tillora {
 
 namespace {
+
+// The most rows a --rows list may name where each names a row to create.
+constexpr std::uint64_t kMaxListedRows = 100000;
 
 // The command line as parsed.
 struct Options {
@@ -34,6 +41,9 @@ struct Options {
     std::string Page;
     std::string OutputFile; // read -o
     std::string InputFile;  // write, show
+    std::string IntoFile;   // read --rows --into
+    std::string RowList;    // --rows: keys of the rows a command works on
+    bool All = false;       // delete --all
 };
 
 std::vector<std::string> PageNames() {
@@ -71,7 +81,13 @@ public:
 
     int Read() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
-        if (!RunAction(*page, ActionRole::Read, "read"))
+        if (rows_) {
+            if (!options_.IntoFile.empty())
+                LoadFile(*page, options_.IntoFile);
+            SelectRows(*page, /*addMissing=*/true);
+            if (!RunAction(*page, {ActionRole::ReadSelected}, "read selected rows"))
+                return kExitError;
+        } else if (!RunAction(*page, {ActionRole::ReadAll, ActionRole::Report}, "read"))
             return kExitError;
         if (options_.OutputFile.empty()) {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
@@ -84,16 +100,34 @@ public:
 
     int Write() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
-        LoadFile(*page);
-        return RunAction(*page, ActionRole::Write, "write") ? kExitOk : kExitError;
+        LoadFile(*page, options_.InputFile);
+        if (!rows_)
+            return RunAction(*page, {ActionRole::WriteAll}, "write") ? kExitOk : kExitError;
+        SelectRows(*page, /*addMissing=*/false);
+        return RunAction(*page, {ActionRole::WriteSelected}, "write selected rows") ? kExitOk
+                                                                                     : kExitError;
+    }
+
+    int Delete() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        if (!rows_)
+            return RunAction(*page, {ActionRole::DeleteAll}, "delete all rows") ? kExitOk
+                                                                                 : kExitError;
+        SelectRows(*page, /*addMissing=*/true);
+        return RunAction(*page, {ActionRole::DeleteSelected}, "delete selected rows")
+                   ? kExitOk
+                   : kExitError;
     }
 
     int Show() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
-        LoadFile(*page);
+        LoadFile(*page, options_.InputFile);
         env_.Out << TableText(*page) << std::flush;
         return kExitOk;
     }
+
+    // The --rows list, parsed before anything else happens.
+    void SetRows(std::optional<std::vector<KeyRange>> rows) { rows_ = std::move(rows); }
 
 private:
     static Settings LoadRunSettings(const Options& options, const CLI::App& app,
@@ -127,29 +161,65 @@ private:
         std::unique_ptr<TfrmBaseFrame> page = CreatePage(*info, host_);
         if (!page)
             throw Error(fmt::format("The page \"{}\" is not available yet.", options_.Page));
-        page->SetDecPoint(settings_.DecPoint);
-        page->SetupForModel(model_.LineWidth);
-        if (!page->MemTable.Active())
-            page->MemTable.Open();
+        SetupPage(*page, model_, settings_.DecPoint);
+        if (!page->HasTableFile() && (!options_.InputFile.empty() || !options_.OutputFile.empty() ||
+                                      !options_.IntoFile.empty()))
+            throw Error(fmt::format("The page \"{}\" has no table file.", options_.Page));
         return page;
     }
 
-    void LoadFile(TfrmBaseFrame& page) {
+    static void LoadFile(TfrmBaseFrame& page, const std::string& fileName) {
         try {
-            TableFile::Load(page.MemTable, options_.InputFile);
+            TableFile::Load(page.MemTable, fileName);
         } catch (const Error& e) {
-            throw Error(options_.InputFile + ": " + e.what());
+            throw Error(fileName + ": " + e.what());
         }
         page.MemTable.SetTag(0);
     }
 
+    // Selects the rows whose key (the first field) is in the --rows list, as
+    // the grid's selection; with addMissing, a listed key the table lacks
+    // gets a new row first.
+    void SelectRows(TfrmBaseFrame& page, bool addMissing) {
+        tillora::MemTable& table = page.MemTable;
+        if (table.FieldCount() == 0)
+            throw Error(fmt::format("The page \"{}\" has no rows to select.", options_.Page));
+        const std::string key = table.FieldDefAt(0).Name;
+        if (addMissing) {
+            std::uint64_t count = 0;
+            for (const KeyRange& range : *rows_)
+                count += static_cast<std::uint64_t>(range.Last - range.First) + 1;
+            if (count > kMaxListedRows)
+                throw Error(fmt::format("The list names {} rows; at most {} can be named.", count,
+                                        kMaxListedRows));
+            for (const KeyRange& range : *rows_)
+                for (std::int64_t k = range.First; k <= range.Last; ++k)
+                    if (!table.Locate(key, Value(k))) {
+                        table.Append();
+                        table.Fields(0).SetAsInteger(k);
+                        table.Post();
+                    }
+        }
+        std::vector<Bookmark>& selection = page.Selection();
+        selection.clear();
+        for (table.First(); !table.Eof(); table.Next())
+            if (InKeyList(*rows_, table.Fields(0).AsInteger()))
+                selection.push_back(table.GetBookmark());
+        if (selection.empty())
+            throw Error("No row of the table is in the list.");
+    }
+
     // False when a question of the command was refused.
-    bool RunAction(TfrmBaseFrame& page, ActionRole role, const char* what) {
-        const PageAction* action = page.FindAction(role);
-        if (action == nullptr || !action->Handler)
-            throw Error(fmt::format("The page \"{}\" cannot {}.", options_.Page, what));
-        action->Handler();
-        return !host_.QuestionRefused();
+    bool RunAction(TfrmBaseFrame& page, std::initializer_list<ActionRole> roles,
+                   const char* what) {
+        for (ActionRole role : roles) {
+            const PageAction* action = page.FindAction(role);
+            if (action != nullptr && action->Handler) {
+                action->Handler();
+                return !host_.QuestionRefused();
+            }
+        }
+        throw Error(fmt::format("The page \"{}\" cannot {}.", options_.Page, what));
     }
 
     const Options& options_;
@@ -157,6 +227,7 @@ private:
     Settings settings_;
     const TEcrModel& model_;
     TCliHost host_;
+    std::optional<std::vector<KeyRange>> rows_;
 };
 
 } // namespace
@@ -201,9 +272,25 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::App* write = app.add_subcommand("write", "Write a table file into the ECR");
     addPage(write);
     write->add_option("FILE", options.InputFile, "Table file")->required();
+    auto addRows = [&](CLI::App* command, const char* what) {
+        return command->add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
+    };
+    CLI::Option* readRows =
+        addRows(read, "Read only the rows with these keys (e.g. 5,7,100-120)");
+    read->add_option("--into", options.IntoFile,
+                     "Table file the rows read are merged into (with --rows)")
+        ->type_name("FILE")
+        ->needs(readRows);
+    addRows(write, "Write only the file's rows with these keys");
     CLI::App* show = app.add_subcommand("show", "Check a table file and show it as text");
     addPage(show);
     show->add_option("FILE", options.InputFile, "Table file")->required();
+    CLI::App* remove = app.add_subcommand("delete", "Delete rows in the ECR");
+    addPage(remove);
+    CLI::Option* removeAll = remove->add_flag("--all", options.All, "Delete every row");
+    CLI::Option* removeRows = addRows(remove, "Delete the rows with these keys");
+    removeAll->excludes(removeRows);
+    remove->require_option(1);
 
     try {
         app.parse(argc, argv);
@@ -212,14 +299,27 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         return code == 0 ? kExitOk : kExitUsage;
     }
 
+    std::optional<std::vector<KeyRange>> rows;
+    if (!options.RowList.empty()) {
+        try {
+            rows = ParseKeyList(options.RowList);
+        } catch (const Error& e) {
+            env.Err << "tillora-cli: --rows: " << e.what() << std::endl;
+            return kExitUsage;
+        }
+    }
+
     try {
         CliRun run(options, app, env);
+        run.SetRows(std::move(rows));
         if (pages->parsed())
             return run.Pages();
         if (read->parsed())
             return run.Read();
         if (write->parsed())
             return run.Write();
+        if (remove->parsed())
+            return run.Delete();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;

@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/pages/BaseFrame.h"
+#include "tool/pages/PageSetup.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +21,7 @@ std::size_t Characters(const std::string& utf8) {
 
 struct Column {
     int Field = -1;
-    ColumnAlignment Alignment = ColumnAlignment::Left;
+    const ColumnDef* Def = nullptr;
     std::string Title;
     std::size_t Width = 0;
 };
@@ -30,21 +31,17 @@ std::vector<Column> ShownColumns(TfrmBaseFrame& page) {
     for (const ColumnDef& def : page.Columns()) {
         const int field = page.MemTable.FindField(def.FieldName);
         if (def.Visible && field >= 0)
-            columns.push_back(
-                {field, def.Alignment, def.Title.empty() ? def.FieldName : def.Title});
+            columns.push_back({field, &def, def.Title.empty() ? def.FieldName : def.Title});
     }
-    if (columns.empty()) // a page without a column list shows its fields
-        for (int field = 0; field < page.MemTable.FieldCount(); ++field)
-            columns.push_back({field, ColumnAlignment::Left, page.MemTable.FieldDefAt(field).Name});
     return columns;
 }
 
 void AppendCell(std::string& line, const std::string& text, const Column& column, bool last) {
     const std::size_t pad = column.Width - Characters(text);
     std::size_t before = 0;
-    if (column.Alignment == ColumnAlignment::Right)
+    if (column.Def->Alignment == ColumnAlignment::Right)
         before = pad;
-    else if (column.Alignment == ColumnAlignment::Center)
+    else if (column.Def->Alignment == ColumnAlignment::Center)
         before = pad / 2;
     line.append(before, ' ');
     line += text;
@@ -63,7 +60,7 @@ std::string TableText(TfrmBaseFrame& page) {
     for (int row = 0; row < table.RecordCount(); ++row)
         for (const Column& column : columns) {
             cells[static_cast<std::size_t>(row)].push_back(
-                cp1251::ToUtf8(table.RowValue(row, column.Field).AsText()));
+                cp1251::ToUtf8(CellText(*column.Def, table.RowValue(row, column.Field))));
         }
     for (const auto& row : cells)
         for (std::size_t c = 0; c < columns.size(); ++c)

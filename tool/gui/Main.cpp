@@ -8,6 +8,8 @@
 #include "tool/gui/Icons.h"
 #include "tool/gui/MessageBoxes.h"
 #include "tool/gui/PageView.h"
+#include "tool/gui/PageViewFactory.h"
+#include "tool/pages/PageSetup.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/shell/EcrLogNoInput.h"
 #include "tool/shell/LocaleSettings.h"
@@ -210,6 +212,12 @@ void TfmMain::SaveSettings() {
         tillora::SaveSettings(*IniFile, settings_);
 }
 
+void TfmMain::StorePageSetting(SettingId id, int value) {
+    TPageHost::StorePageSetting(id, value);
+    if (IniFile)
+        SaveMaxBlackChar(*IniFile, value);
+}
+
 void TfmMain::SetDecPoint(int value) {
     settings_.DecPoint = value;
 }
@@ -250,12 +258,9 @@ void TfmMain::BuildPages() {
         std::unique_ptr<TfrmBaseFrame> page = createPage_ ? createPage_(info, *this) : nullptr;
         if (!page)
             continue; // a page class not built yet
-        page->SetDecPoint(settings_.DecPoint);
+        SetupPage(*page, model, settings_.DecPoint);
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
-        page->SetupForModel(model.LineWidth);
-        if (!page->MemTable.Active())
-            page->MemTable.Open();
-        auto* view = new TPageView(*page, services);
+        TPageView* view = CreatePageView(*page, services);
         view->setObjectName(Qs(info.ClassName));
         connect(view, &TPageView::descriptionChanged, this, [this, view] {
             if (view == CurrentView())
@@ -305,9 +310,7 @@ void TfmMain::pcFramesChange() {
     DBNavigator->SetView(view);
     if (page != nullptr)
         DBNavigator->SetPermissions(page->Permissions());
-    const bool filesAllowed =
-        page != nullptr &&
-        ModelFrame(settings_.EcrModelIndex, CurrentTag()).Title != kIpConfigurationTitle;
+    const bool filesAllowed = page != nullptr && page->HasTableFile();
     acNew->setEnabled(page != nullptr);
     acOpen->setEnabled(filesAllowed);
     acSave->setEnabled(filesAllowed);

@@ -69,6 +69,7 @@ public:
     const ConnectionSettings& Connection() override { return connection_; }
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::string& filter) override;
+    void StorePageSetting(SettingId id, int value) override;
 
     const std::string& AppTitle() const { return appTitle_; }
     void LoadSettings();

@@ -4,6 +4,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/pages/PageSetup.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -13,14 +14,6 @@
 namespace tillora {
 
 namespace {
-
-// Decimals of a display format such as "0.00"; -1 for none.
-int FormatDecimals(const std::string& format) {
-    if (format.empty())
-        return -1;
-    const std::size_t dot = format.find('.');
-    return dot == std::string::npos ? 0 : static_cast<int>(format.size() - dot - 1);
-}
 
 Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
     switch (alignment) {
@@ -91,15 +84,8 @@ QString TMemTableModel::CellText(int row, int column) const {
     const int field = fields_[static_cast<std::size_t>(column)];
     if (field < 0)
         return {};
-    const Value& value = table_.ViewValue(row, field);
-    if (value.IsNull())
-        return {};
-    if (value.IsString())
-        return DataToText(std::string(value.StringView()));
-    const int decimals = FormatDecimals(columns_[static_cast<std::size_t>(column)].DisplayFormat);
-    if (decimals >= 0 && (value.IsFixed() || value.IsInteger()))
-        return QString::fromStdString(value.AsFixed().Format(std::min(decimals, 4)));
-    return DataToText(value.AsText());
+    return DataToText(
+        tillora::CellText(columns_[static_cast<std::size_t>(column)], table_.ViewValue(row, field)));
 }
 
 QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
@@ -171,7 +157,7 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
     const ColumnDef& column = columns_[static_cast<std::size_t>(index.column())];
     const int field = fields_[static_cast<std::size_t>(index.column())];
     try {
-        const std::string text = TypedTextToData(value.toString());
+        std::string text = TypedTextToData(value.toString());
         if (!GoToRow(index.row()))
             return false;
         if (column.CheckTypedText)

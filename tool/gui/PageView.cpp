@@ -202,6 +202,8 @@ void TPageView::BuildActions() {
                 groups.emplace_back(def.ToolBarGroup, bar);
                 found = groups.end() - 1;
             }
+            if (def.BarSeparatorBefore && !found->second->actions().isEmpty())
+                found->second->addSeparator();
             found->second->addAction(action);
         }
     }

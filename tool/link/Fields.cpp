@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 namespace tillora {
@@ -69,6 +70,18 @@ std::optional<std::int64_t> ParseInt64(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+std::int64_t Int64Field(std::string_view text, int n, std::int64_t fallback) {
+    return ParseInt64(GetField(text, n)).value_or(fallback);
+}
+
+std::int64_t Int32Field(std::string_view text, int n, std::int64_t fallback) {
+    const std::optional<std::int64_t> value = ParseInt64(GetField(text, n));
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
+        return fallback;
+    return *value;
 }
 
 } // namespace tillora

@@ -23,6 +23,16 @@ std::string CutField(std::string& text, int n, char sep = kFieldSep);
 // a value outside the signed 64-bit range.
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 
+// Field n of `text` as a whole number within the 32-bit (Int32Field) or
+// 64-bit (Int64Field) signed range; `fallback` for any other text.
+std::int64_t Int32Field(std::string_view text, int n, std::int64_t fallback);
+std::int64_t Int64Field(std::string_view text, int n, std::int64_t fallback);
+
+// Whether an answer text of the ECR ends a table (it begins with "D").
+inline bool IsEndOfTable(std::string_view entry) {
+    return !entry.empty() && entry.front() == 'D';
+}
+
 // True for an optional sign followed by one or more digits, whatever its size.
 bool IsDecimalNumber(std::string_view text);
 

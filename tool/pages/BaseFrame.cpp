@@ -12,13 +12,6 @@
 
 namespace tillora {
 
-namespace {
-
-bool IsEndOfTable(const std::string& entry) {
-    return !entry.empty() && entry.front() == 'D';
-}
-
-} // namespace
 
 TfrmBaseFrame::TfrmBaseFrame(TPageHost& host) : host_(host) {
     MemTable.AfterPost = [](tillora::MemTable& table) { MarkDirty(table); };
@@ -81,52 +74,77 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     Host().RunWithProgress(*operation, caption);
 }
 
-void TfrmBaseFrame::ReadCommand(const ReadTexts& texts) {
+bool TfrmBaseFrame::RunCommand(
+    const PageCommand& command, const std::function<void(std::vector<std::string>&)>& fillRows) {
     if (MemTable.Editing())
         MemTable.Post();
-    if (!MemTable.IsEmpty() && !Host().AskYesNo(texts.Question))
-        return;
-    MemTable.EmptyTable();
+    // The first field is every page's key, indexed or not.
+    const int keyField = MemTable.KeyField() >= 0 ? MemTable.KeyField() : 0;
+    std::optional<Value> key;
+    if (command.Restore == PageCommand::After::ReturnToKey && MemTable.FieldCount() > 0 &&
+        MemTable.Active() && !MemTable.IsEmpty())
+        key = MemTable.Fields(keyField).AsValue();
+    const bool ask = command.Question != nullptr &&
+                     (command.AskWhen == PageCommand::Ask::Always ||
+                      (command.AskWhen == PageCommand::Ask::WhenTableHasRows && !MemTable.IsEmpty()));
+    if (ask && !Host().AskYesNo(command.Question))
+        return false;
+    if (command.EmptiesTable)
+        MemTable.EmptyTable();
     RunSuspended(
         [&] {
             if (!Rows)
                 Rows = std::make_unique<std::vector<std::string>>();
             Rows->clear();
-            OperationKind = 0;
+            OperationKind = command.Kind;
+            if (fillRows)
+                fillRows(*Rows);
             const std::string caption =
-                fmt::sprintf(texts.ProgressText, Host().MainSettings().EcrLogNo);
-            RunOperation(texts.Operation ? texts.Operation : OperationClassOf<TReadAllRecInTable>,
-                         caption);
+                fmt::sprintf(command.ProgressText, Host().MainSettings().EcrLogNo);
+            RunOperation(command.Operation, caption);
         },
-        [&] { MemTable.First(); });
+        [&] {
+            switch (command.Restore) {
+            case PageCommand::After::FirstRow:
+                MemTable.First();
+                break;
+            case PageCommand::After::ReturnToKey:
+                if (key)
+                    MemTable.Locate(MemTable.FieldDefAt(keyField).Name, *key);
+                break;
+            case PageCommand::After::Nothing:
+                break;
+            }
+        });
+    return true;
 }
 
-void TfrmBaseFrame::WriteCommand(const WriteTexts& texts) {
-    if (MemTable.Editing())
-        MemTable.Post();
-    const int keyField = MemTable.KeyField();
-    std::optional<Value> key;
-    if (keyField >= 0 && !MemTable.IsEmpty())
-        key = MemTable.Fields(keyField).AsValue();
-    if (!Host().AskYesNo(texts.Question))
-        return;
-    RunSuspended(
-        [&] {
-            if (!Rows)
-                Rows = std::make_unique<std::vector<std::string>>();
-            Rows->clear();
-            OperationKind = 1;
-            for (MemTable.First(); !MemTable.Eof(); MemTable.Next())
-                Rows->push_back(RowText());
-            const std::string caption =
-                fmt::sprintf(texts.ProgressText, Host().MainSettings().EcrLogNo);
-            RunOperation(texts.Operation ? texts.Operation : OperationClassOf<TWriteAllRecInTable>,
-                         caption);
-        },
-        [&] {
-            if (key)
-                MemTable.Locate(MemTable.FieldDefAt(keyField).Name, *key);
-        });
+bool TfrmBaseFrame::ReadAllCommand(const TableTexts& texts) {
+    return RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
+                       .Kind = kOperationRead,
+                       .Question = texts.ReadQuestion,
+                       .AskWhen = PageCommand::Ask::WhenTableHasRows,
+                       .ProgressText = texts.ReadProgress,
+                       .EmptiesTable = true,
+                       .Restore = PageCommand::After::FirstRow});
+}
+
+bool TfrmBaseFrame::WriteAllCommand(const TableTexts& texts, bool skipFirstRow) {
+    return RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
+                       .Kind = kOperationWrite,
+                       .Question = texts.WriteQuestion,
+                       .AskWhen = PageCommand::Ask::Always,
+                       .ProgressText = texts.WriteProgress,
+                       .Restore = PageCommand::After::ReturnToKey},
+                      [&](std::vector<std::string>& rows) { AppendRowTexts(rows, skipFirstRow); });
+}
+
+void TfrmBaseFrame::AppendRowTexts(std::vector<std::string>& rows, bool skipFirstRow) {
+    MemTable.First();
+    if (skipFirstRow && !MemTable.Eof())
+        MemTable.Next();
+    for (; !MemTable.Eof(); MemTable.Next())
+        rows.push_back(RowText());
 }
 
 std::string TfrmBaseFrame::RowText() {
@@ -138,15 +156,18 @@ std::string TfrmBaseFrame::RowText() {
     return text;
 }
 
+void TfrmBaseFrame::FillRow(const std::string& entry, std::size_t /*index*/) {
+    for (int field = 0; field < MemTable.FieldCount(); ++field)
+        MemTable.Fields(field).SetText(GetField(entry, field + 1));
+}
+
 void TfrmBaseFrame::ParseRows() {
-    for (const std::string& row : *Rows) {
+    for (std::size_t i = 0; i < Rows->size(); ++i) {
+        const std::string& row = (*Rows)[i];
         if (IsEndOfTable(row))
             break;
         const std::string entry = row.substr(0, kMaxRowText);
-        AppendRow([&] {
-            for (int field = 0; field < MemTable.FieldCount(); ++field)
-                MemTable.Fields(field).SetText(GetField(entry, field + 1));
-        });
+        AppendRow([&] { FillRow(entry, i); });
     }
 }
 
@@ -172,6 +193,41 @@ PageAction& TfrmBaseFrame::ActionByName(const std::string& name) {
         if (action.Name == name)
             return action;
     throw Error("Action '" + name + "' not found");
+}
+
+void TfrmBaseFrame::BuildFields(std::span<const FieldSpec> fields) {
+    for (const FieldSpec& spec : fields) {
+        MemTable.AddField(spec.Name, spec.Type, spec.Size);
+        if ((spec.Flags & kNoColumn) != 0)
+            continue;
+        ColumnDef column;
+        column.FieldName = spec.Name;
+        column.Title = spec.Title;
+        column.Width = spec.Width;
+        column.Alignment = spec.Alignment;
+        column.DisplayFormat = spec.DisplayFormat;
+        column.ReadOnly = (spec.Flags & kReadOnly) != 0;
+        column.Visible = (spec.Flags & kHidden) == 0;
+        column.Dim = (spec.Flags & kDimmed) != 0;
+        column.GroupTitle = spec.GroupTitle;
+        columns_.push_back(std::move(column));
+    }
+    CheckColumns();
+}
+
+void TfrmBaseFrame::SetColumnOrder(std::initializer_list<std::string_view> fieldNames) {
+    std::vector<ColumnDef> ordered;
+    for (std::string_view name : fieldNames)
+        ordered.push_back(ColumnByField(std::string(name)));
+    if (ordered.size() != columns_.size())
+        throw Error("The column order must name every column once");
+    columns_ = std::move(ordered);
+}
+
+void TfrmBaseFrame::CheckColumns() const {
+    for (const ColumnDef& column : columns_)
+        if (MemTable.FindField(column.FieldName) < 0)
+            throw Error("The column \"" + column.FieldName + "\" names no field of the page's table");
 }
 
 ColumnDef& TfrmBaseFrame::ColumnByField(const std::string& fieldName) {

@@ -1,58 +1,65 @@
 #pragma once
 // The common base of every page: one ECR table in a memory table, the columns
-// and actions a view shows, the read and write commands every page shares, and
-// the link to the user through the page's host. No widgets here.
+// and actions a view shows, the commands every page shares, and the link to
+// the user through the page's host. No widgets here.
+//
+// How a page is written
+// ---------------------
+// A page is data on this base:
+//  * a constant table of FieldSpec rows: each names a MemTable field (type,
+//    size) and the grid column that shows it (title, width, alignment,
+//    display format, flags, group title); BuildFields turns it into both.
+//    SetColumnOrder gives another column order where the grid's differs
+//    from the file's field order. A column that names no field is refused.
+//  * a constant table of ActionSpec rows: name, caption, role, handler (a
+//    member function), tool bar group and menu place; AddActions adds them.
+//    The role tells tillora-cli which command an action is.
+//  * its checks (MemTable.BeforePost, a column's CheckTypedText), its row
+//    text for writing (RowText) and its per-row parsing of rows read back
+//    (FillRow); the base owns the loops around them.
+//  * its commands, each one call of RunCommand with a PageCommand (operation,
+//    kind, question, progress text, what to restore afterwards); the read
+//    and write of a whole table are ReadAllCommand / WriteAllCommand.
+//  * its Layout (grid, record, form, image, report), which picks the view,
+//    and HasTableFile, which the file commands follow.
+// Pages that differ only by data are rows of one table of such data with one
+// class over it (the header and footer pages are one).
 #include "tool/data/MemTable.h"
 #include "tool/operations/EcrCommThread.h"
+#include "tool/pages/PageDescription.h"
 #include "tool/pages/PageHost.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tillora {
 
-enum class ColumnAlignment { Left, Center, Right };
+// The question, progress and operation of one page command.
+struct PageCommand {
+    enum class Ask { Never, Always, WhenTableHasRows };
+    enum class After { Nothing, FirstRow, ReturnToKey };
 
-// One grid column of a page.
-struct ColumnDef {
-    std::string FieldName; // the MemTable field it shows
-    std::string Title;     // UTF-8
-    int Width = 64;        // pixels
-    ColumnAlignment Alignment = ColumnAlignment::Left;
-    std::string DisplayFormat; // e.g. "0.00"; empty: the field's own text
-    bool ReadOnly = false;
-    bool Visible = true;
-    // The column's check of typed text (the ...UpdateData handlers): raises a
-    // tillora::Error to refuse the text; may be empty.
-    std::function<void(const std::string& typedText)> CheckTypedText;
-    bool Dim = false; // shown in dark grey: a value the page computes
+    OperationClass Operation = nullptr;
+    std::uint8_t Kind = kOperationRead;
+    const char* Question = nullptr;
+    Ask AskWhen = Ask::Always;
+    const char* ProgressText = ""; // "%d" filled with the ECR logical number
+    bool EmptiesTable = false;     // a read of the whole table
+    After Restore = After::Nothing;
 };
 
-// What an action does, so that tillora-cli can find a page's commands.
-enum class ActionRole { Other, Read, Write, DeleteAll, DeleteSelected, Report };
-
-// One command of a page: a tool bar button and/or a command menu item.
-struct PageAction {
-    ActionRole Role = ActionRole::Other;
-    std::string Name;    // e.g. "acReadCliche"
-    std::string Caption; // UTF-8
-    std::string Hint;    // UTF-8; an empty hint shows the caption
-    std::function<void()> Handler;
-    bool OnToolBar = true;
-    bool InMenu = true;
-    bool SeparatorBefore = false; // in the command menu
-    bool Enabled = true;
-    std::string ToolBarGroup; // actions with the same group share a tool bar
-};
-
-// Which row operations the page's grid allows (the navigator follows them).
-struct RowPermissions {
-    bool Append = true;
-    bool Edit = true;
-    bool Delete = true;
+// The texts of a page's read and write of its whole table.
+struct TableTexts {
+    const char* ReadQuestion;
+    const char* ReadProgress;
+    const char* WriteQuestion;
+    const char* WriteProgress;
 };
 
 class TfrmBaseFrame {
@@ -75,6 +82,10 @@ public:
     virtual void OperationDone();
     virtual int TableNumber() const { return -1; }
 
+    virtual PageLayout Layout() const { return PageLayout::Grid; }
+    // Whether the page's table is kept in a table file (New, Open, Save).
+    virtual bool HasTableFile() const { return true; }
+
     int DecPoint() const { return decPoint_; }
     void SetDecPoint(int value); // calls OnDecPointChange when assigned
     std::function<void(int)> OnDecPointChange;
@@ -89,9 +100,10 @@ public:
     // Changes of columns, actions or permissions (SetupForModel, action
     // enabling) that a view must pick up.
     std::function<void()> OnDescriptionChanged;
-    // The page's first action with this role, or null (how tillora-cli finds
-    // a page's read and write commands).
+    // The page's first action with this role, or null.
     const PageAction* FindAction(ActionRole role) const;
+    // Raises tillora::Error when a column names no field of MemTable.
+    void CheckColumns() const;
 
     // Starts one operation of the page and returns when it has ended; raises
     // the error it ended with.
@@ -102,31 +114,42 @@ public:
 
     tillora::MemTable MemTable;
     std::unique_ptr<std::vector<std::string>> Rows;
-    std::uint8_t OperationKind = 0;
+    std::uint8_t OperationKind = kOperationRead;
 
 protected:
     TPageHost& Host() const { return host_; }
 
-    struct ReadTexts {
-        std::string Question;               // asked when the table holds rows
-        std::string ProgressText;           // "%d" filled with the ECR logical number
-        OperationClass Operation = nullptr; // TReadAllRecInTable unless given
-    };
-    struct WriteTexts {
-        std::string Question;
-        std::string ProgressText;
-        OperationClass Operation = nullptr; // TWriteAllRecInTable unless given
-    };
-    // The read and write commands every page shares.
-    void ReadCommand(const ReadTexts& texts);
-    void WriteCommand(const WriteTexts& texts);
+    // Builds the MemTable fields and the columns of a field table.
+    void BuildFields(std::span<const FieldSpec> fields);
+    // Puts the columns into this order; every name must be a column's.
+    void SetColumnOrder(std::initializer_list<std::string_view> fieldNames);
+    template <class Page> void AddActions(std::span<const ActionSpec<Page>> specs);
+
+    // The one command runner: posts a pending edit, remembers the current
+    // key (ReturnToKey), asks the question, empties the table (EmptiesTable),
+    // then with display updates suspended prepares Rows (cleared, filled by
+    // `fillRows` when given), sets OperationKind and runs the operation; the
+    // restore step runs also after an error, which is raised again.
+    // Returns false when the question was answered No.
+    bool RunCommand(const PageCommand& command,
+                    const std::function<void(std::vector<std::string>& rows)>& fillRows = {});
+    // The read and write of the whole table.
+    bool ReadAllCommand(const TableTexts& texts);
+    bool WriteAllCommand(const TableTexts& texts, bool skipFirstRow = false);
+    // The row texts of the table's rows in table order (from the second row
+    // with skipFirstRow).
+    void AppendRowTexts(std::vector<std::string>& rows, bool skipFirstRow = false);
+
     // One row text for writing: the fields of the current row in table order,
     // each followed by ";". Pages that send something else override it.
     virtual std::string RowText();
-    // Appends the rows of Rows (stopping at a "D" answer), one per entry,
-    // fields as GetField splits them. Pages with other parsing override it.
-    // The base OperationDone calls it after a read (OperationKind 0) before it
-    // frees Rows; a row it cannot post is dropped and its error raised.
+    // Fills the fields of a row just appended from one entry read back (its
+    // first 255 characters), `index` its position in Rows from 0. The base
+    // takes field n of the entry for field n of the table.
+    virtual void FillRow(const std::string& entry, std::size_t index);
+    // Appends one row per entry of Rows through FillRow, stopping at the
+    // ECR's end-of-table answer. A row that cannot be posted is dropped and
+    // its error raised.
     virtual void ParseRows();
     // Appends one row filled by `fill` and posts it; a refused row is not
     // left in insert state.
@@ -154,5 +177,24 @@ private:
     TPageHost& host_;
     int decPoint_ = 2;
 };
+
+template <class Page> void TfrmBaseFrame::AddActions(std::span<const ActionSpec<Page>> specs) {
+    Page* page = static_cast<Page*>(this);
+    for (const ActionSpec<Page>& spec : specs) {
+        PageAction action;
+        action.Role = spec.Role;
+        action.Name = spec.Name;
+        action.Caption = spec.Caption;
+        action.Hint = spec.Hint;
+        if (spec.Handler != nullptr)
+            action.Handler = [page, handler = spec.Handler] { (page->*handler)(); };
+        action.OnToolBar = (spec.Place & kToolBar) != 0;
+        action.InMenu = (spec.Place & kMenu) != 0;
+        action.SeparatorBefore = (spec.Place & kMenuSeparator) != 0;
+        action.BarSeparatorBefore = (spec.Place & kBarSeparator) != 0;
+        action.ToolBarGroup = spec.ToolBarGroup;
+        AddAction(std::move(action));
+    }
+}
 
 } // namespace tillora

@@ -11,11 +11,6 @@ namespace tillora {
 
 namespace {
 
-constexpr const char* kReadQuestion =
-    "Reading cliche from ECR will destroy existing cliche!\r\nAre you sure ?";
-constexpr const char* kReadProgress = "Read cliche from ECR %d";
-constexpr const char* kWriteQuestion = "Write cliche to ECR\r\nAre you sure ?";
-constexpr const char* kWriteProgress = "Write cliche into ECR %d";
 constexpr const char* kIncorrectLines = "Incorrect number of lines!";
 
 // Until SetupForModel says otherwise: the first model's line.
@@ -51,83 +46,51 @@ std::string Padded(std::size_t pad, std::string_view text) {
     return std::string(pad, ' ') + std::string(text);
 }
 
-bool IsEndOfTable(const std::string& entry) {
-    return !entry.empty() && entry.front() == 'D';
-}
-
-} // namespace
-
-struct TfrmFrameCliche::ColumnData {
-    const char* FieldName;
-    int Width;     // the text column's follows LineWidth
-    bool ReadOnly; // also shown dimmed: the page computes it
-};
-
-const TfrmFrameCliche::ColumnData TfrmFrameCliche::kColumns[] = {
-    {"Line", 62, false},
-    {"Text", kDefaultLineWidth* kPixelsPerCharacter, false},
-    {"UseLength", 63, true},
+const FieldSpec kFields[] = {
+    {.Name = "Line", .Type = FieldType::Integer, .Title = "Line", .Width = 62},
+    {.Name = "Text",
+     .Type = FieldType::String,
+     .Size = kDefaultLineWidth,
+     .Title = "Text",
+     .Width = kDefaultLineWidth * kPixelsPerCharacter},
+    {.Name = "Centred", .Type = FieldType::Integer, .Flags = kNoColumn},
+    {.Name = "UseLength", .Type = FieldType::Integer, .Title = "*", .Width = 63, .Flags = kComputed},
 };
 
 // Read and write captions come from the page's texts (Setup). The centre
 // button has no image here, so it shows "C".
-struct TfrmFrameCliche::ActionData {
-    ActionRole Role;
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-    void (TfrmFrameCliche::*Handler)();
-    bool InMenu;
-    bool SeparatorBefore;
-    const char* ToolBarGroup;
+const ActionSpec<TfrmFrameCliche> kActions[] = {
+    {ActionRole::ReadAll, "acReadCliche", "", &TfrmFrameCliche::acReadClicheExecute, kBarAndMenu,
+     "Cliche"},
+    {ActionRole::WriteAll, "acWriteCliche", "", &TfrmFrameCliche::acWriteClicheExecute,
+     kBarAndMenu | kMenuSeparator, "Cliche"},
+    {ActionRole::Other, "ToolButton2", " L ", &TfrmFrameCliche::ToolButton2Click, kToolBar,
+     "Alignment", "Left"},
+    {ActionRole::Other, "ToolButton3", "C", &TfrmFrameCliche::ToolButton3Click, kToolBar,
+     "Alignment", "Centre"},
+    {ActionRole::Other, "ToolButton4", " R ", &TfrmFrameCliche::ToolButton4Click, kToolBar,
+     "Alignment", "Right"},
 };
 
-const TfrmFrameCliche::ActionData TfrmFrameCliche::kActions[] = {
-    {ActionRole::Read, "acReadCliche", "", "", &TfrmFrameCliche::acReadClicheExecute, true, false,
-     "Cliche"},
-    {ActionRole::Write, "acWriteCliche", "", "", &TfrmFrameCliche::acWriteClicheExecute, true, true,
-     "Cliche"},
-    {ActionRole::Other, "ToolButton2", " L ", "Left", &TfrmFrameCliche::ToolButton2Click, false,
-     false, "Alignment"},
-    {ActionRole::Other, "ToolButton3", "C", "Centre", &TfrmFrameCliche::ToolButton3Click, false,
-     false, "Alignment"},
-    {ActionRole::Other, "ToolButton4", " R ", "Right", &TfrmFrameCliche::ToolButton4Click, false,
-     false, "Alignment"},
+constexpr TableTexts kTexts{
+    .ReadQuestion = "Reading cliche from ECR will destroy existing cliche!\r\nAre you sure ?",
+    .ReadProgress = "Read cliche from ECR %d",
+    .WriteQuestion = "Write cliche to ECR\r\nAre you sure ?",
+    .WriteProgress = "Write cliche into ECR %d",
 };
+
+} // namespace
 
 TfrmFrameCliche::TfrmFrameCliche(TPageHost& host) : TfrmFrameCliche(host, "TfrmFrameCliche") {}
 
 TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, std::string_view className)
     : TfrmBaseFrame(host), texts_(LinePageTextsOf(className)) {
-    MemTable.AddField("Line", FieldType::Integer);
-    MemTable.AddField("Text", FieldType::String, kDefaultLineWidth);
-    MemTable.AddField("Centred", FieldType::Integer);
-    MemTable.AddField("UseLength", FieldType::Integer);
+    BuildFields(kFields);
     MemTable.SetKeyField("Line");
     MemTable.BeforePost = [this](tillora::MemTable& table) { MemTableBeforePost(table); };
     MemTable.AfterInsert = [this](tillora::MemTable& table) { MemTableAfterInsert(table); };
-
-    for (const ColumnData& data : kColumns) {
-        ColumnDef column;
-        column.FieldName = data.FieldName;
-        column.Width = data.Width;
-        column.ReadOnly = data.ReadOnly;
-        column.Dim = data.ReadOnly;
-        columns_.push_back(std::move(column));
-    }
     multiSelect_ = true;
-    for (const ActionData& data : kActions) {
-        PageAction action;
-        action.Role = data.Role;
-        action.Name = data.Name;
-        action.Caption = data.Caption;
-        action.Hint = data.Hint;
-        action.Handler = [this, handler = data.Handler] { (this->*handler)(); };
-        action.InMenu = data.InMenu;
-        action.SeparatorBefore = data.SeparatorBefore;
-        action.ToolBarGroup = data.ToolBarGroup;
-        AddAction(std::move(action));
-    }
+    AddActions<TfrmFrameCliche>(kActions);
     Setup(kDefaultLineWidth);
 }
 
@@ -153,11 +116,7 @@ void TfrmFrameCliche::Setup(int lineWidth) {
     MemTable.SetFieldSize(fText, lineWidth);
     MemTable.Open();
 
-    ColumnByField("Line").Title = "Line";
-    ColumnDef& text = ColumnByField("Text");
-    text.Title = "Text";
-    text.Width = lineWidth * kPixelsPerCharacter;
-    ColumnByField("UseLength").Title = "*";
+    ColumnByField("Text").Width = lineWidth * kPixelsPerCharacter;
 
     for (auto [name, caption] : {std::pair{"acReadCliche", texts_.ReadCaption},
                                  std::pair{"acWriteCliche", texts_.WriteCaption}}) {
@@ -169,11 +128,11 @@ void TfrmFrameCliche::Setup(int lineWidth) {
 }
 
 void TfrmFrameCliche::acReadClicheExecute() {
-    ReadCommand({.Question = kReadQuestion, .ProgressText = kReadProgress});
+    ReadAllCommand(kTexts);
 }
 
 void TfrmFrameCliche::acWriteClicheExecute() {
-    WriteCommand({.Question = kWriteQuestion, .ProgressText = kWriteProgress});
+    WriteAllCommand(kTexts);
 }
 
 void TfrmFrameCliche::ToolButton2Click() {
@@ -244,21 +203,9 @@ std::string TfrmFrameCliche::RowText() {
     return text;
 }
 
-void TfrmFrameCliche::ParseRows() {
-    for (std::size_t i = 0; i < Rows->size(); ++i) {
-        const std::string& row = (*Rows)[i];
-        if (IsEndOfTable(row))
-            break;
-        const std::string entry = row.substr(0, kMaxRowText);
-        const auto number = ParseInt64(GetField(entry, 1));
-        const bool isLineNumber = number && *number >= std::numeric_limits<std::int32_t>::min() &&
-                                  *number <= std::numeric_limits<std::int32_t>::max();
-        const std::int64_t line = isLineNumber ? *number : static_cast<std::int64_t>(i);
-        AppendRow([&] {
-            MemTable.Fields(fLine).SetAsInteger(line);
-            MemTable.Fields(fText).SetText(GetField(entry, 2));
-        });
-    }
+void TfrmFrameCliche::FillRow(const std::string& entry, std::size_t index) {
+    MemTable.Fields(fLine).SetAsInteger(Int32Field(entry, 1, static_cast<std::int64_t>(index)));
+    MemTable.Fields(fText).SetText(GetField(entry, 2));
 }
 
 } // namespace tillora

@@ -44,13 +44,9 @@ protected:
     TfrmFrameCliche(TPageHost& host, std::string_view className);
 
     std::string RowText() override;
-    void ParseRows() override;
+    void FillRow(const std::string& entry, std::size_t index) override;
 
 private:
-    struct ColumnData;
-    struct ActionData;
-    static const ColumnData kColumns[];
-    static const ActionData kActions[];
     using Alignment = std::string (*)(std::string_view, int);
 
     void Setup(int lineWidth);

@@ -1,8 +1,10 @@
 #pragma once
 // What a page needs from its surroundings. The GUI implements it with Qt
 // dialogs and the progress window; tillora-cli and the tests without widgets.
+#include "tool/data/Error.h"
 #include "tool/operations/ConnectionSettings.h"
 #include "tool/shell/MsgBox.h"
+#include "tool/shell/Settings.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +12,6 @@
 namespace tillora {
 
 class TEcrCommThread;
-struct Settings;
 
 class TPageHost {
 public:
@@ -33,6 +34,15 @@ public:
     // logo settings. Operations read the connection through Connection().
     virtual Settings& MainSettings() = 0;
     virtual const ConnectionSettings& Connection() = 0;
+
+    // A setting of a page's own (the logo page's MaxBlackChar): kept in the
+    // main settings and, where the host has a settings file, written back to
+    // it at once.
+    virtual void StorePageSetting(SettingId id, int value) {
+        if (id != SettingId::MaxBlackChar)
+            throw Error("Not a page setting: " + std::string(SettingKeyOf(id).Key));
+        MainSettings().MaxBlackChar = value;
+    }
 
     // A file chosen by the user (the logo page's picture); nothing when cancelled.
     virtual std::optional<std::string> ChooseFile(const std::string& title,

@@ -80,8 +80,11 @@ struct Answers {
     }
 };
 
-std::unique_ptr<TfrmBaseFrame> AnyPage(const PageInfo&, TPageHost& host) {
-    return std::make_unique<tillora::test::TestPage>(host);
+// The test page in every tab; the IP configuration's keeps no table file.
+std::unique_ptr<TfrmBaseFrame> AnyPage(const PageInfo& info, TPageHost& host) {
+    auto page = std::make_unique<tillora::test::TestPage>(host);
+    page->TableFile = info.ClassName != "TfrmFrameIpAddress";
+    return page;
 }
 
 QStringList TabTitles(const TfmMain& window) {

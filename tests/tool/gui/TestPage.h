@@ -42,25 +42,28 @@ inline constexpr const char* kHashMessage = "No # in names";
 class TestPage final : public TfrmBaseFrame {
 public:
     explicit TestPage(TPageHost& host, bool multiSelect = true) : TfrmBaseFrame(host) {
-        MemTable.AddField("Id", FieldType::Integer);
-        MemTable.AddField("Name", FieldType::String, 10);
-        MemTable.AddField("Price", FieldType::Currency);
-        MemTable.AddField("Note", FieldType::String, 20);
+        static const FieldSpec kFields[] = {
+            {.Name = "Id", .Title = "No.", .Width = 40, .Alignment = ColumnAlignment::Right},
+            {.Name = "Name", .Type = FieldType::String, .Size = 10, .Title = "Name", .Width = 120},
+            {.Name = "Price",
+             .Type = FieldType::Currency,
+             .Title = "Price",
+             .Width = 70,
+             .Alignment = ColumnAlignment::Right,
+             .DisplayFormat = "0.00"},
+            {.Name = "Note", .Type = FieldType::String, .Size = 20, .Title = "Note", .Width = 50,
+             .Flags = kHidden},
+        };
+        BuildFields(kFields);
         MemTable.SetKeyField("Id");
         MemTable.BeforePost = [](tillora::MemTable& table) {
             if (table.FieldByName("Name").AsText().empty())
                 throw Error(kEmptyNameMessage);
         };
-        ColumnDef id{"Id", "No.", 40, ColumnAlignment::Right, "", false, true, {}, false};
-        ColumnDef name{"Name", "Name", 120, ColumnAlignment::Left, "", false, true, {}, false};
-        name.CheckTypedText = [](const std::string& text) {
+        ColumnByField("Name").CheckTypedText = [](const std::string& text) {
             if (text.find('#') != std::string::npos)
                 throw Error(kHashMessage);
         };
-        ColumnDef price{"Price", "Price", 70,   ColumnAlignment::Right, "0.00", false,
-                        true,    {},      false};
-        ColumnDef note{"Note", "Note", 50, ColumnAlignment::Left, "", false, false, {}, false};
-        columns_ = {id, name, price, note};
         PageAction record;
         record.Name = "acRecord";
         record.Caption = "Record";
@@ -91,7 +94,10 @@ public:
         MemTable.Post();
     }
 
+    bool HasTableFile() const override { return TableFile; }
+
     std::vector<Bookmark> Seen;
+    bool TableFile = true;
 };
 
 } // namespace tillora::test

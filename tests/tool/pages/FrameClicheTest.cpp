@@ -65,8 +65,8 @@ TEST(LinePagesTest, TitlesTablesAndCaptionsDifferOnlyByPage) {
     for (const Case& c : {Case{&cliche, "Read cliche from ECR", "Write cliche into ECR"},
                           Case{&footer, "Read footer from ECR", "Write footer into ECR"}}) {
         c.Page->SetupForModel(kRt48);
-        const PageAction* read = c.Page->FindAction(ActionRole::Read);
-        const PageAction* write = c.Page->FindAction(ActionRole::Write);
+        const PageAction* read = c.Page->FindAction(ActionRole::ReadAll);
+        const PageAction* write = c.Page->FindAction(ActionRole::WriteAll);
         ASSERT_NE(read, nullptr);
         ASSERT_NE(write, nullptr);
         EXPECT_EQ(read->Name, "acReadCliche");
@@ -102,7 +102,7 @@ TEST_F(FrameClicheTest, SetupSizesTheTextByTheModel) {
 
 TEST_F(FrameClicheTest, AlignmentActionsHaveTheirOwnToolBarAndCaptions) {
     std::vector<std::tuple<std::string, std::string, std::string>> alignment;
-    std::string readGroup = page.FindAction(ActionRole::Read)->ToolBarGroup;
+    std::string readGroup = page.FindAction(ActionRole::ReadAll)->ToolBarGroup;
     for (const PageAction& action : page.Actions())
         if (action.ToolBarGroup != readGroup) {
             EXPECT_FALSE(action.InMenu);

@@ -1,0 +1,49 @@
+#include "tool/gui/PageViewFactory.h"
+
+#include <QAbstractItemView>
+
+namespace tillora {
+
+namespace {
+
+// What a layout changes on the generic view: its tool bar, menu and grid stay;
+// a layout may give the grid other settings or put a body of its own in the
+// grid's place.
+using ViewSetup = void (*)(TPageView& view);
+
+void GridSetup(TPageView&) {}
+
+// A report is read, never typed into.
+void ReportSetup(TPageView& view) {
+    view.DBG()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+// One grid line per field: nothing to select several of.
+void RecordSetup(TPageView& view) {
+    view.DBG()->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+struct LayoutView {
+    PageLayout Layout;
+    ViewSetup Setup;
+};
+
+// Layouts without a row here (form, image) show their table in the grid
+// until they have a body of their own.
+constexpr LayoutView kLayoutViews[] = {
+    {PageLayout::Grid, &GridSetup},
+    {PageLayout::Record, &RecordSetup},
+    {PageLayout::Report, &ReportSetup},
+};
+
+} // namespace
+
+TPageView* CreatePageView(TfrmBaseFrame& page, TPageView::Services services, QWidget* parent) {
+    auto* view = new TPageView(page, std::move(services), parent);
+    for (const LayoutView& layout : kLayoutViews)
+        if (layout.Layout == page.Layout())
+            layout.Setup(*view);
+    return view;
+}
+
+} // namespace tillora
