@@ -26,7 +26,7 @@ double Millis(const std::function<void()>& step) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 30000;
-    tillora::test::QuietHost host;
+    tillora::test::ScriptedHost host;
     tillora::test::TestPage page(host);
     tillora::TPageView view(page,
                             {[](const std::string&) {}, [](const std::string&) { return true; }});

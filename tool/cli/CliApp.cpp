@@ -82,12 +82,14 @@ public:
     int Read() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         if (rows_) {
+            const PageAction& action =
+                ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
             if (!options_.IntoFile.empty())
                 LoadFile(*page, options_.IntoFile);
             SelectRows(*page, /*addMissing=*/true);
-            if (!RunAction(*page, {ActionRole::ReadSelected}, "read selected rows"))
+            if (!Run(action))
                 return kExitError;
-        } else if (!RunAction(*page, {ActionRole::ReadAll, ActionRole::Report}, "read"))
+        } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
         if (options_.OutputFile.empty()) {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
@@ -100,23 +102,23 @@ public:
 
     int Write() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        const PageAction& action =
+            rows_ ? ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
+                  : ActionFor(*page, {ActionRole::WriteAll}, "write");
         LoadFile(*page, options_.InputFile);
-        if (!rows_)
-            return RunAction(*page, {ActionRole::WriteAll}, "write") ? kExitOk : kExitError;
-        SelectRows(*page, /*addMissing=*/false);
-        return RunAction(*page, {ActionRole::WriteSelected}, "write selected rows") ? kExitOk
-                                                                                     : kExitError;
+        if (rows_)
+            SelectRows(*page, /*addMissing=*/false);
+        return Run(action) ? kExitOk : kExitError;
     }
 
     int Delete() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
-        if (!rows_)
-            return RunAction(*page, {ActionRole::DeleteAll}, "delete all rows") ? kExitOk
-                                                                                 : kExitError;
-        SelectRows(*page, /*addMissing=*/true);
-        return RunAction(*page, {ActionRole::DeleteSelected}, "delete selected rows")
-                   ? kExitOk
-                   : kExitError;
+        const PageAction& action =
+            rows_ ? ActionFor(*page, {ActionRole::DeleteSelected}, "delete selected rows")
+                  : ActionFor(*page, {ActionRole::DeleteAll}, "delete all rows");
+        if (rows_)
+            SelectRows(*page, /*addMissing=*/true);
+        return Run(action) ? kExitOk : kExitError;
     }
 
     int Show() {
@@ -209,17 +211,19 @@ private:
             throw Error("No row of the table is in the list.");
     }
 
-    // False when a question of the command was refused.
-    bool RunAction(TfrmBaseFrame& page, std::initializer_list<ActionRole> roles,
-                   const char* what) {
-        for (ActionRole role : roles) {
-            const PageAction* action = page.FindAction(role);
-            if (action != nullptr && action->Handler) {
-                action->Handler();
-                return !host_.QuestionRefused();
-            }
-        }
+    // The page's action for the first of `roles` it has.
+    const PageAction& ActionFor(TfrmBaseFrame& page, std::initializer_list<ActionRole> roles,
+                                const char* what) const {
+        for (ActionRole role : roles)
+            if (const PageAction* action = page.FindAction(role); action && action->Handler)
+                return *action;
         throw Error(fmt::format("The page \"{}\" cannot {}.", options_.Page, what));
+    }
+
+    // False when a question of the command was refused.
+    bool Run(const PageAction& action) {
+        action.Handler();
+        return !host_.QuestionRefused();
     }
 
     const Options& options_;
@@ -275,8 +279,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     auto addRows = [&](CLI::App* command, const char* what) {
         return command->add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
     };
-    CLI::Option* readRows =
-        addRows(read, "Read only the rows with these keys (e.g. 5,7,100-120)");
+    CLI::Option* readRows = addRows(read, "Read only the rows with these keys (e.g. 5,7,100-120)");
     read->add_option("--into", options.IntoFile,
                      "Table file the rows read are merged into (with --rows)")
         ->type_name("FILE")
@@ -290,7 +293,6 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::Option* removeAll = remove->add_flag("--all", options.All, "Delete every row");
     CLI::Option* removeRows = addRows(remove, "Delete the rows with these keys");
     removeAll->excludes(removeRows);
-    remove->require_option(1);
 
     try {
         app.parse(argc, argv);
@@ -299,8 +301,15 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         return code == 0 ? kExitOk : kExitUsage;
     }
 
+    const bool rowsGiven = (read->parsed() && read->count("--rows") != 0) ||
+                           (write->parsed() && write->count("--rows") != 0) ||
+                           (remove->parsed() && remove->count("--rows") != 0);
+    if (remove->parsed() && !options.All && !rowsGiven) {
+        env.Err << "tillora-cli: delete needs --all or --rows LIST" << std::endl;
+        return kExitUsage;
+    }
     std::optional<std::vector<KeyRange>> rows;
-    if (!options.RowList.empty()) {
+    if (rowsGiven) {
         try {
             rows = ParseKeyList(options.RowList);
         } catch (const Error& e) {

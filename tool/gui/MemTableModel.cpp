@@ -84,8 +84,8 @@ QString TMemTableModel::CellText(int row, int column) const {
     const int field = fields_[static_cast<std::size_t>(column)];
     if (field < 0)
         return {};
-    return DataToText(
-        tillora::CellText(columns_[static_cast<std::size_t>(column)], table_.ViewValue(row, field)));
+    return DataToText(tillora::CellText(columns_[static_cast<std::size_t>(column)],
+                                        table_.ViewValue(row, field)));
 }
 
 QVariant TMemTableModel::data(const QModelIndex& index, int role) const {

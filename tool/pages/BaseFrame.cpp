@@ -12,7 +12,6 @@
 
 namespace tillora {
 
-
 TfrmBaseFrame::TfrmBaseFrame(TPageHost& host) : host_(host) {
     MemTable.AfterPost = [](tillora::MemTable& table) { MarkDirty(table); };
     MemTable.AfterDelete = [](tillora::MemTable& table) { MarkDirty(table); };
@@ -74,8 +73,8 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     Host().RunWithProgress(*operation, caption);
 }
 
-bool TfrmBaseFrame::RunCommand(
-    const PageCommand& command, const std::function<void(std::vector<std::string>&)>& fillRows) {
+bool TfrmBaseFrame::RunCommand(const PageCommand& command,
+                               const std::function<void(std::vector<std::string>&)>& fillRows) {
     if (MemTable.Editing())
         MemTable.Post();
     // The first field is every page's key, indexed or not.
@@ -84,9 +83,10 @@ bool TfrmBaseFrame::RunCommand(
     if (command.Restore == PageCommand::After::ReturnToKey && MemTable.FieldCount() > 0 &&
         MemTable.Active() && !MemTable.IsEmpty())
         key = MemTable.Fields(keyField).AsValue();
-    const bool ask = command.Question != nullptr &&
-                     (command.AskWhen == PageCommand::Ask::Always ||
-                      (command.AskWhen == PageCommand::Ask::WhenTableHasRows && !MemTable.IsEmpty()));
+    const bool ask =
+        command.Question != nullptr &&
+        (command.AskWhen == PageCommand::Ask::Always ||
+         (command.AskWhen == PageCommand::Ask::WhenTableHasRows && !MemTable.IsEmpty()));
     if (ask && !Host().AskYesNo(command.Question))
         return false;
     if (command.EmptiesTable)
@@ -227,7 +227,8 @@ void TfrmBaseFrame::SetColumnOrder(std::initializer_list<std::string_view> field
 void TfrmBaseFrame::CheckColumns() const {
     for (const ColumnDef& column : columns_)
         if (MemTable.FindField(column.FieldName) < 0)
-            throw Error("The column \"" + column.FieldName + "\" names no field of the page's table");
+            throw Error("The column \"" + column.FieldName +
+                        "\" names no field of the page's table");
 }
 
 ColumnDef& TfrmBaseFrame::ColumnByField(const std::string& fieldName) {

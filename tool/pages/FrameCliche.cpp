@@ -54,7 +54,11 @@ const FieldSpec kFields[] = {
      .Title = "Text",
      .Width = kDefaultLineWidth * kPixelsPerCharacter},
     {.Name = "Centred", .Type = FieldType::Integer, .Flags = kNoColumn},
-    {.Name = "UseLength", .Type = FieldType::Integer, .Title = "*", .Width = 63, .Flags = kComputed},
+    {.Name = "UseLength",
+     .Type = FieldType::Integer,
+     .Title = "*",
+     .Width = 63,
+     .Flags = kComputed},
 };
 
 // Read and write captions come from the page's texts (Setup). The centre

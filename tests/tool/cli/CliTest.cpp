@@ -73,6 +73,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
         {"--model", "QX-999", "pages"},
         {"pages", "extra"},
         {"--unknown", "pages"},
+        {"delete", "cliche"},
+        {"delete", "cliche", "--all", "--rows", "1"},
+        {"read", "cliche", "--rows", "5,,7"},
+        {"read", "cliche", "--plu", "9-3"},
+        {"read", "cliche", "--into", "x.csv"},
+        {"write", "cliche", "x.csv", "--rows", "abc"},
     };
     for (const auto& line : lines) {
         std::string text;
@@ -102,8 +108,6 @@ TEST_F(CliTest, PagesFollowTheModel) {
     EXPECT_EQ(std::count(qx.Out.begin(), qx.Out.end(), '\n'), 17);
     EXPECT_THAT(qx.Out, HasSubstr("cliche              Cliche                              6\n"));
     EXPECT_THAT(qx.Out, HasSubstr("footer              Footer                              7\n"));
-    EXPECT_THAT(qx.Out, HasSubstr("items               Items                               0  "
-                                  "(not available yet)\n"));
     EXPECT_EQ(qx.Out.find("items"), 0u); // tab order
     EXPECT_THAT(qx.Out, HasSubstr("\nip "));
 
@@ -177,10 +181,17 @@ TEST_F(CliTest, CommandLineOverridesTheSettingsFile) {
     EXPECT_EQ(text.str(), "[SETTINGS]\nServerIP=127.0.0.1\nServerPort=1\n"); // untouched
 }
 
-TEST_F(CliTest, PagesNotBuiltYetAreAnError) {
-    const Result result = Run({"read", "items"});
-    EXPECT_EQ(result.Status, 1);
-    EXPECT_THAT(result.Err, HasSubstr("not available"));
+TEST_F(CliTest, ACommandThePageDoesNotHaveIsAnError) {
+    // Before any file is read or the link opens.
+    const Result all = Run({"--yes", "delete", "cliche", "--all"});
+    EXPECT_EQ(all.Status, 1);
+    EXPECT_THAT(all.Err, HasSubstr("cannot delete all rows"));
+    const Result selected = Run({"--yes", "delete", "footer", "--rows", "1-3"});
+    EXPECT_EQ(selected.Status, 1);
+    EXPECT_THAT(selected.Err, HasSubstr("cannot delete selected rows"));
+}
+
+TEST_F(CliTest, APageTheModelLacksIsAnError) {
     const Result rt = Run({"--model", "RT-48 PLUS", "read", "ip"});
     EXPECT_EQ(rt.Status, 1);
     EXPECT_THAT(rt.Err, HasSubstr("RT-48 PLUS"));

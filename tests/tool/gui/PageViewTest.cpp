@@ -39,7 +39,7 @@ struct Fixture {
                                                            QItemSelectionModel::Rows);
     }
 
-    tillora::test::QuietHost host;
+    tillora::test::ScriptedHost host;
     TestPage page;
     std::unique_ptr<TPageView> view;
     std::vector<std::string> errors;
@@ -396,7 +396,7 @@ void PageViewTest::downOnTheLastRowAppends() {
 }
 
 void PageViewTest::computedColumnsAreDimmed() {
-    tillora::test::QuietHost host;
+    tillora::test::ScriptedHost host;
     TfrmFrameCliche page(host);
     page.SetupForModel(24);
     TPageView view(page, {});

@@ -2,6 +2,7 @@
 // A small page for the view tests: a keyed table with a text, a price and a
 // hidden note, a check of typed text, a validation that refuses an empty
 // name, and one action that records the selection it sees.
+#include "tests/support/ScriptedHost.h"
 #include "tool/data/Error.h"
 #include "tool/operations/EcrCommThread.h"
 #include "tool/pages/BaseFrame.h"
@@ -11,30 +12,6 @@
 #include <vector>
 
 namespace tillora::test {
-
-class QuietHost final : public TPageHost {
-public:
-    std::vector<std::string> Questions;
-    bool Answer = true;
-
-    bool AskYesNo(const std::string& text) override {
-        Questions.push_back(text);
-        return Answer;
-    }
-    int MsgBox(const MsgBoxRequest& request) override {
-        return AskYesNo(request.Text) ? kIdYes : kIdNo;
-    }
-    void RunWithProgress(TEcrCommThread&, const std::string&) override {}
-    Settings& MainSettings() override { return values_; }
-    const ConnectionSettings& Connection() override { return connection_; }
-    std::optional<std::string> ChooseFile(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-
-private:
-    Settings values_;
-    ConnectionSettingsOf<Settings> connection_{values_};
-};
 
 inline constexpr const char* kEmptyNameMessage = "The name must not be empty";
 inline constexpr const char* kHashMessage = "No # in names";
@@ -51,7 +28,11 @@ public:
              .Width = 70,
              .Alignment = ColumnAlignment::Right,
              .DisplayFormat = "0.00"},
-            {.Name = "Note", .Type = FieldType::String, .Size = 20, .Title = "Note", .Width = 50,
+            {.Name = "Note",
+             .Type = FieldType::String,
+             .Size = 20,
+             .Title = "Note",
+             .Width = 50,
              .Flags = kHidden},
         };
         BuildFields(kFields);

@@ -1,7 +1,7 @@
 // The header and footer lines pages without the ECR: their setup, row checks,
 // alignment and the parsing of lines read back.
 #include "tool/pages/FrameCliche.h"
-#include "tests/tool/pages/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "tool/data/Error.h"
 #include "tool/pages/FrameFooter.h"
 #include "tool/pages/PageFactory.h"

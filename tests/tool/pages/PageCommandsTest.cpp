@@ -1,7 +1,7 @@
 // The base page's wiring and the read and write commands, run through a
 // scripted host against a real kassgate with its simulated register.
 #include "tests/support/KassgateProcess.h"
-#include "tests/tool/pages/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "tool/data/Error.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/pages/FrameCliche.h"

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tillora::test {
@@ -44,9 +45,21 @@ public:
     }
     Settings& MainSettings() override { return Values; }
     const ConnectionSettings& Connection() override { return connection_; }
+    // The next of Files; nothing when it runs out.
     std::optional<std::string> ChooseFile(const std::string&, const std::string&) override {
-        return std::nullopt;
+        if (Files.empty())
+            return std::nullopt;
+        std::string file = Files.front();
+        Files.pop_front();
+        return file;
     }
+    void StorePageSetting(SettingId id, int value) override {
+        TPageHost::StorePageSetting(id, value);
+        Stored.emplace_back(id, value);
+    }
+
+    std::deque<std::string> Files;
+    std::vector<std::pair<SettingId, int>> Stored;
 
 private:
     ConnectionSettingsOf<Settings> connection_{Values};
