@@ -6,6 +6,7 @@
 #include "tool/operations/TableOperations.h"
 #include "tool/pages/FrameCliche.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/PageSetup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,32 @@ TEST(BaseFrameTest, DefaultsOfAPageThatOverridesNothing) {
     page.AddAction(action);
     EXPECT_EQ(page.Actions()[0].Hint, "Do it");
     EXPECT_EQ(page.Actions()[1].Hint, "Own hint");
+}
+
+TEST(BaseFrameTest, AColumnThatNamesNoFieldIsRefusedAtSetup) {
+    class Page : public TfrmBaseFrame {
+    public:
+        explicit Page(TPageHost& host) : TfrmBaseFrame(host) {
+            static const FieldSpec kFields[] = {{.Name = "Code"}, {.Name = "Name"}};
+            BuildFields(kFields);
+        }
+        void Misname() { columns_.back().FieldName = "Nmae"; }
+        void Reorder() { SetColumnOrder({"Name", "Code"}); }
+        void ReorderUnknown() { SetColumnOrder({"Name", "Price"}); }
+    };
+    ScriptedHost host;
+    Page page(host);
+    page.Reorder();
+    EXPECT_EQ(page.Columns().front().FieldName, "Name");
+    EXPECT_THROW(page.ReorderUnknown(), Error);
+    SetupPage(page, ModelList[0], 2);
+    page.Misname();
+    try {
+        SetupPage(page, ModelList[0], 2);
+        ADD_FAILURE() << "a column without a field was accepted";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("Nmae"));
+    }
 }
 
 TEST(BaseFrameTest, PostsAndDeletesMarkTheTableModified) {
