@@ -108,7 +108,10 @@ public:
         LoadFile(*page, options_.InputFile);
         if (rows_)
             SelectRows(*page, /*addMissing=*/false);
-        return Run(action) ? kExitOk : kExitError;
+        if (!Run(action))
+            return kExitError;
+        TellUnwrittenRows(*page);
+        return kExitOk;
     }
 
     int Delete() {
@@ -209,6 +212,19 @@ private:
                 selection.push_back(table.GetBookmark());
         if (selection.empty())
             throw Error("No row of the table is in the list.");
+    }
+
+    // Rows that the page's write leaves out, named so that nobody is surprised.
+    void TellUnwrittenRows(TfrmBaseFrame& page) const {
+        const tillora::MemTable& table = page.MemTable;
+        if (page.Columns().empty())
+            return;
+        const std::string& title = page.Columns().front().Title;
+        for (int row = 0; row < table.RecordCount(); ++row)
+            if (const std::string note = page.RowNote(row); !note.empty())
+                env_.Err << title << ' ' << cp1251::ToUtf8(table.RowValue(row, 0).AsText()) << ": "
+                         << note << '\n';
+        env_.Err << std::flush;
     }
 
     // The page's action for the first of `roles` it has.

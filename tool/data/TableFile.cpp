@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <optional>
@@ -198,6 +199,18 @@ private:
     std::string text_;
 };
 
+// The 1-based line of the text at `pos`; CR LF, CR and LF each end a line.
+std::size_t LineNumberAt(std::string_view text, std::ptrdiff_t pos) {
+    std::size_t line = 1;
+    for (std::ptrdiff_t i = 0; i < pos; ++i) {
+        const char c = text[static_cast<std::size_t>(i)];
+        if (c == '\n' ||
+            (c == '\r' && (i + 1 >= pos || text[static_cast<std::size_t>(i) + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
 void ReadRows(MemTable& table, std::string_view text) {
     LineReader lines(text);
     std::string_view line;
@@ -210,10 +223,17 @@ void ReadRows(MemTable& table, std::string_view text) {
     while (header.Next(name, quoted))
         columns.push_back(table.FindField(name));
     RowFiller filler(table, std::move(columns));
+    // Counted as a text editor counts them, so that a refused row can be found.
+    const char* const begin = text.data();
     while (lines.Next(line)) {
-        table.Append();
-        filler.Fill(line);
-        table.Post();
+        try {
+            table.Append();
+            filler.Fill(line);
+            table.Post();
+        } catch (const Error& e) {
+            throw Error(
+                fmt::format("Line {}: {}", LineNumberAt(text, line.data() - begin), e.what()));
+        }
     }
 }
 

@@ -99,8 +99,16 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(
             AlignmentOf(columns_[static_cast<std::size_t>(index.column())].Alignment));
     case Qt::ForegroundRole:
-        if (columns_[static_cast<std::size_t>(index.column())].Dim)
+        if (columns_[static_cast<std::size_t>(index.column())].Dim ||
+            (RowNote && !RowNote(index.row()).empty()))
             return QColor(Qt::darkGray);
+        return {};
+    case Qt::ToolTipRole:
+        if (RowNote) {
+            const std::string note = RowNote(index.row());
+            if (!note.empty())
+                return QString::fromStdString(note);
+        }
         return {};
     case Qt::FontRole: {
         // Texts go to the ECR's fixed-pitch printer: show them as printed.

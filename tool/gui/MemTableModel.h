@@ -33,6 +33,10 @@ public:
     // column's check, a value that does not convert, a refused post).
     std::function<void(const std::string& message)> OnError;
 
+    // A note on a view row that the page treats apart (dimmed, the note as
+    // its tooltip); empty for an ordinary row. May be unset.
+    std::function<std::string(int viewRow)> RowNote;
+
     MemTable& Table() { return table_; }
 
     // While quiet, moves of the current row are not passed on (the view walks

@@ -82,6 +82,18 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         if (services_.ShowError)
             services_.ShowError(message);
     };
+    model_->RowNote = [this](int viewRow) {
+        // View rows count a row being inserted; the page's notes are by posted row.
+        const MemTable& table = page_.MemTable;
+        int row = viewRow;
+        if (table.State() == TableState::Insert) {
+            const int inserting = table.ViewCurrentRow();
+            if (viewRow == inserting)
+                return std::string();
+            row -= viewRow > inserting ? 1 : 0;
+        }
+        return page_.RowNote(row);
+    };
 
     barsHost_ = new QWidget(this);
     bars_ = new QHBoxLayout(barsHost_);

@@ -83,6 +83,10 @@ public:
     virtual int TableNumber() const { return -1; }
 
     virtual PageLayout Layout() const { return PageLayout::Grid; }
+    // A note on row `row` (table order) that the page treats apart, such as a
+    // row its write leaves out; the view dims such a row and shows the note.
+    // Empty for an ordinary row.
+    virtual std::string RowNote(int /*row*/) const { return {}; }
     // Whether the page's table is kept in a table file (New, Open, Save).
     virtual bool HasTableFile() const { return true; }
 

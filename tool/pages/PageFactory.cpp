@@ -1,7 +1,12 @@
 #include "tool/pages/PageFactory.h"
 
 #include "tool/pages/FrameCliche.h"
+#include "tool/pages/FrameDepartments_QX_700_Plus.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FrameKey_DP01_DP99.h"
+#include "tool/pages/FrameOperators.h"
+#include "tool/pages/FrameStGroup.h"
+#include "tool/pages/FrameTypePayments.h"
 
 #include <string_view>
 
@@ -24,6 +29,11 @@ struct BuiltPage {
 constexpr BuiltPage kBuiltPages[] = {
     {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
     {"TfrmFooter", &Create<TfrmFooter>},
+    {"TfrmFrameDepartments_QX_700_Plus", &Create<TfrmFrameDepartments_QX_700_Plus>},
+    {"TfrmFrameStGroup", &Create<TfrmFrameStGroup>},
+    {"TfrmTypePayments", &Create<TfrmTypePayments>},
+    {"TfrmFrameOperators", &Create<TfrmFrameOperators>},
+    {"TfrmFrameKey_DP01_DP99", &Create<TfrmFrameKey_DP01_DP99>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {

@@ -1,0 +1,17 @@
+#pragma once
+// The payments page of the model list: table 3, lines read back parsed.
+#include "tool/pages/FramePayments.h"
+
+namespace tillora {
+
+class TfrmTypePayments : public TfrmFramePayments {
+public:
+    using TfrmFramePayments::TfrmFramePayments;
+    int TableNumber() const override { return TfrmTablePage::TableNumber(); }
+    int MaxLines() const override { return 6; }
+
+protected:
+    void ParseRows() override { TfrmTablePage::ParseRows(); }
+};
+
+} // namespace tillora
