@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -100,7 +101,7 @@ quint16 FreePort() {
 
 // The main window with its boxes recorded (Yes to every question).
 struct Window {
-    explicit Window(const QString& ini) {
+    explicit Window(const QString& ini, const QString& tab = "Cliche") {
         MainDialogs dialogs;
         dialogs.MsgBox = [this](const MsgBoxRequest& request) {
             if (request.Kind == mkError) {
@@ -114,7 +115,7 @@ struct Window {
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
         for (int i = 0; i < main->pcFrames->count(); ++i)
-            if (main->pcFrames->tabText(i) == "Cliche")
+            if (main->pcFrames->tabText(i) == tab)
                 main->pcFrames->setCurrentIndex(i);
     }
     TPageView* Cliche() const { return main->CurrentView(); }
@@ -150,6 +151,7 @@ private slots:
     void cancelWaitsServesStatusReportsNothing_data();
     void cancelWaitsServesStatusReportsNothing();
     void headerLinesThroughTheWindowAndKassgate();
+    void paymentsThroughTheWindowShowTheLineLeftOut();
     void cancelDuringReadFromSilentServer();
     void deadServerErrorAfterTheWindowClosed();
 
@@ -294,6 +296,51 @@ void ProgressTest::headerLinesThroughTheWindowAndKassgate() {
     TMemTableModel* model = window.Cliche()->Model();
     QCOMPARE(model->rowCount(), table.RecordCount());
     QVERIFY(model->index(1, 1).data().toString().startsWith(QString::fromUtf8("Кафе 1251")));
+
+    kassgate.terminate();
+    QVERIFY(kassgate.waitForFinished(30000));
+}
+
+void ProgressTest::paymentsThroughTheWindowShowTheLineLeftOut() {
+    const quint16 port = FreePort();
+    QVERIFY(port != 0);
+    QProcess kassgate;
+    kassgate.setProcessChannelMode(QProcess::MergedChannels);
+    kassgate.start(TILLORA_KASSGATE, {"--headless", "--simulate", "--listen", "127.0.0.1",
+                                      "--tcp-port", QString::number(port)});
+    QVERIFY2(kassgate.waitForStarted(), qPrintable(kassgate.errorString()));
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += kassgate.readAll()).contains("listening"), 30000);
+
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "payments.INI", port), "Payments");
+    window.Trigger("acReadPayments");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(watcher.Captions.contains("Read payments from ECR 1"));
+    MemTable& table = window.Table();
+    QCOMPARE(table.RecordCount(), 6);
+
+    // The lowest line is shown as one the write leaves out.
+    TMemTableModel* model = window.Cliche()->Model();
+    QVERIFY(model->index(0, 1).data(Qt::ToolTipRole).toString().startsWith("Not written"));
+    QCOMPARE(model->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGray));
+    QVERIFY(model->index(1, 1).data(Qt::ToolTipRole).isNull());
+
+    table.First();
+    table.Edit();
+    table.FieldByName("Text").SetText("FIRST");
+    table.Next();
+    table.Edit();
+    table.FieldByName("Text").SetText("SECOND");
+    table.Post();
+    window.Trigger("acWritePayments");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(watcher.Captions.contains("Write payments into ECR 1"));
+    window.Trigger("acReadPayments");
+    QVERIFY(table.Locate("Line", Value(2)));
+    QCOMPARE(table.FieldByName("Text").AsText(), std::string("SECOND"));
+    QVERIFY(table.Locate("Line", Value(1)));
+    QVERIFY(table.FieldByName("Text").AsText() != "FIRST");
 
     kassgate.terminate();
     QVERIFY(kassgate.waitForFinished(30000));

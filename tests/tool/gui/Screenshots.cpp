@@ -37,6 +37,30 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     window.grab().save(out.filePath("main.png"));
 
+    // Every page as it shows what it read (or its empty table).
+    for (int i = 0; i < window.pcFrames->count(); ++i) {
+        window.pcFrames->setCurrentIndex(i);
+        TfrmBaseFrame* page = window.CurrentPage();
+        if (page == nullptr)
+            continue;
+        for (ActionRole role : {ActionRole::ReadAll, ActionRole::Report})
+            if (const PageAction* read = page->FindAction(role)) {
+                window.CurrentView()->RunAction(*read);
+                break;
+            }
+        QApplication::processEvents();
+        const PageInfo* info =
+            FindPageByClassName(window.CurrentView()->objectName().toStdString());
+        window.grab().save(
+            out.filePath(QString("page-%1.png")
+                             .arg(info ? QString::fromUtf8(info->ShortName.data(),
+                                                           static_cast<int>(info->ShortName.size()))
+                                       : QString::number(i))));
+    }
+    for (int i = 0; i < window.pcFrames->count(); ++i)
+        if (window.pcFrames->tabText(i) == "Cliche")
+            window.pcFrames->setCurrentIndex(i);
+
     TSmallProgressForm progress(&window);
     progress.setWindowTitle("Read cliche from ECR 1");
     progress.eStat->setText("Read row 3 from table 6");
