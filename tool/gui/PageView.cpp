@@ -160,6 +160,20 @@ TPageView::~TPageView() {
     page_.OnDescriptionChanged = nullptr;
 }
 
+void TPageView::SetBody(QWidget* body) {
+    auto* column = qobject_cast<QVBoxLayout*>(layout());
+    if (body_ != nullptr) {
+        column->removeWidget(body_);
+        delete body_;
+    }
+    body_ = body;
+    grid_->setVisible(body_ == nullptr);
+    if (body_ != nullptr) {
+        body_->setParent(this);
+        column->addWidget(body_, 1);
+    }
+}
+
 void TPageView::Rebuild() {
     ApplyColumns();
     BuildActions();

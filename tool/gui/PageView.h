@@ -86,6 +86,11 @@ public:
     void CancelRow();
     void Refresh();
 
+    // Shows `body` (owned by the view) in the grid's place: the view of a
+    // page whose layout is not a table of rows. The grid stays, hidden.
+    void SetBody(QWidget* body);
+    QWidget* Body() const { return body_; }
+
     // Runs one of the page's actions as its button does.
     void RunAction(const PageAction& action);
 
@@ -113,6 +118,7 @@ private:
     QToolButton* menuButton_ = nullptr;
     QHBoxLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
+    QWidget* body_ = nullptr;
     bool following_ = false;
 };
 
