@@ -34,6 +34,7 @@ struct Options {
     int Port = 0;
     std::string Password;
     int Ecr = 0;
+    int Timeout = 0;
     std::string Model;
     std::string SettingsPath;
     bool Yes = false;
@@ -149,6 +150,8 @@ private:
             settings.ServerPassword = options.Password;
         if (app.count("--ecr") != 0)
             settings.EcrLogNo = options.Ecr;
+        if (app.count("--timeout") != 0)
+            settings.LinkTimeout = options.Timeout;
         if (app.count("--model") != 0)
             settings.EcrModelIndex = FindModel(options.Model);
         return settings;
@@ -267,6 +270,10 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     app.add_option("--ecr", options.Ecr, "ECR logical number")
         ->type_name("N")
         ->check(CLI::Range(1, 99));
+    app.add_option("--timeout", options.Timeout,
+                   "Seconds to wait for the ECR server at most (default 15)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, kMaxLinkTimeout));
     app.add_option("--model", options.Model, "ECR model")
         ->type_name("NAME")
         ->check(CLI::IsMember(ModelNames()));

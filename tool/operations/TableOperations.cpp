@@ -86,9 +86,18 @@ void TReadAllRecInTable::DoWork() {
             const auto answered = ParseInt64(GetField(answer, 1));
             if (!answered && IsEndOfTable(answer))
                 last = true;
+            if (answered && *answered < row && !last)
+                throw tillora::Error(
+                    fmt::format("The ECR answered row {} of table {} when row {} was "
+                                "asked; the read was stopped.",
+                                *answered, TableNumber, row));
             const std::int64_t current = answered.value_or(row);
             if (last || current == kLastNumber || Terminated())
                 return;
+            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(kMaxRows))
+                throw tillora::Error(
+                    fmt::format("Table {} has more than {} rows; the read was stopped.",
+                                TableNumber, kMaxRows));
             row = current + 1;
         }
     });

@@ -145,6 +145,16 @@ TEST(TableOperationsTest, StatusIsShownThroughTheHostBeforeTheCommandItAnnounces
     EXPECT_EQ(operation->StatusText(), "Read row 2 from table 6");
 }
 
+TEST(TableOperationsTest, AnAnswerForAnEarlierRowStopsTheRead) {
+    // A peer that answers row 1 whatever is asked would be read for ever.
+    Session s;
+    s.ecr.SetRow(6, 1, "A;");
+    s.ecr.Script(9, "6;2;", 0, "0;1;A;");
+    EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>),
+              "The ECR answered row 1 of table 6 when row 2 was asked; the read was stopped.");
+    EXPECT_EQ(s.rows, (std::vector<std::string>{"1;A;", "1;A;"}));
+}
+
 TEST(TableOperationsTest, ErrorInTheTransferStillClosesTheLinkAndHandsOverTheRows) {
     Session s;
     s.ecr.SetRow(6, 1, "A;");
@@ -387,6 +397,7 @@ TEST(TableOperationsTest, TheLinkIsClosedWithTheSettingsReadAgain) {
         int ServerPort() const override { return port_; }
         std::string ServerPassword() const override { return ""; }
         int EcrLogNo() const override { return logNo.load(); }
+        int LinkTimeout() const override { return 15; }
         std::atomic<int> logNo{7};
 
     private:
