@@ -224,6 +224,27 @@ TEST(TableOperationsTest, WriteTakesTheRowNumberFromFieldOneOrThePosition) {
     }
 }
 
+TEST(TableOperationsTest, AnInterruptedWriteSaysWhereItStopped) {
+    const struct {
+        const char* Failing; // the write the register refuses
+        const char* Where;
+    } cases[] = {
+        {"6;0;A;", "No row was confirmed by the ECR: row 0 was the first one sent."},
+        {"6;7;C;",
+         "The ECR confirmed 2 of the 3 rows, the last one row 5; row 7 and the rows after it "
+         "were not written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Failing);
+        Session s;
+        s.rows = {"0;A;", "5;B;", "7;C;"};
+        s.ecr.Script(6, c.Failing, 5, "");
+        const std::string error = s.Run(OperationClassOf<TWriteAllRecInTable>);
+        EXPECT_NE(error.find("Error: 5"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Where), std::string::npos) << error;
+    }
+}
+
 TEST(TableOperationsTest, EntriesWithoutANumberAreRefusedBeforeTheLinkOpens) {
     struct Case {
         const char* name;
