@@ -92,7 +92,7 @@ public:
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
-        if (options_.OutputFile.empty()) {
+        if (options_.OutputFile.empty() || options_.OutputFile == "-") {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
             const std::string text = TableFile::Write(page->MemTable);
             env_.Out << (env_.OutIsTerminal ? cp1251::ToUtf8(text) : text) << std::flush;

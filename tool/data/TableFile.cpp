@@ -4,6 +4,7 @@
 #include "tool/data/MemTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -283,8 +284,27 @@ void TableFile::Read(MemTable& table, std::string_view text) {
     table.First();
 }
 
+namespace {
+
+// Writes `text` into a device or pipe as it is.
+void WriteDirectly(const std::string& text, const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()))
+        throw Error(
+            fmt::sprintf("Cannot create file \"%s\". %s", path, file.errorString().toStdString()));
+}
+
+} // namespace
+
 void TableFile::Save(const MemTable& table, const std::string& path) {
     std::string text = Write(table);
+    const QFileInfo target(QString::fromStdString(path));
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        WriteDirectly(text, path);
+        return;
+    }
     QSaveFile file(QString::fromStdString(path));
     auto fail = [&] {
         return Error(
@@ -315,9 +335,13 @@ void TableFile::Load(MemTable& table, const std::string& path) {
     };
     if (!file.open(QIODevice::ReadOnly))
         throw fail();
-    QByteArray data = file.readAll();
+    // A device or a pipe may never end: read no more than a table file can hold.
+    QByteArray data = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw fail();
+    if (data.size() > kMaxFileSize)
+        throw Error(fmt::sprintf("The file \"%s\" is larger than %d MB: it is not a table file.",
+                                 path, static_cast<int>(kMaxFileSize / (1024 * 1024))));
     file.close();
     Read(table, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
