@@ -128,8 +128,10 @@ public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool Next(std::string_view& line) {
-        while (pos_ < text_.size() && IsLineEnd(text_[pos_]))
-            ++pos_;
+        for (; pos_ < text_.size() && IsLineEnd(text_[pos_]); ++pos_)
+            if (text_[pos_] == '\n' ||
+                (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
+                ++number_;
         if (pos_ >= text_.size())
             return false;
         std::size_t end = pos_;
@@ -139,10 +141,13 @@ public:
         pos_ = end;
         return true;
     }
+    // The line number (from 1) of the last line Next gave.
+    int Number() const { return number_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    int number_ = 1;
 };
 
 // Fills the row being inserted from one data line.
@@ -211,9 +216,13 @@ void ReadRows(MemTable& table, std::string_view text) {
         columns.push_back(table.FindField(name));
     RowFiller filler(table, std::move(columns));
     while (lines.Next(line)) {
-        table.Append();
-        filler.Fill(line);
-        table.Post();
+        try {
+            table.Append();
+            filler.Fill(line);
+            table.Post();
+        } catch (const Error& error) {
+            throw ERowRefused(error.what(), lines.Number());
+        }
     }
 }
 
@@ -232,7 +241,10 @@ std::string TableFile::Write(const MemTable& table) {
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const Value& value = table.RowValue(row, static_cast<int>(f));
             if (value.IsString()) {
-                AppendQuoted(out, value.StringView(), true);
+                // An empty text is written as nothing, as a null is, and
+                // reads back as an empty field.
+                if (!value.StringView().empty())
+                    AppendQuoted(out, value.StringView(), true);
             } else if (!value.IsNull()) {
                 out += kQuote;
                 value.AppendText(out); // digits, ".", "-", "True" or "False"

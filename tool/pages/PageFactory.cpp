@@ -2,6 +2,7 @@
 
 #include "tool/pages/FrameCliche.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 
 #include <string_view>
 
@@ -22,6 +23,7 @@ struct BuiltPage {
 
 // The page classes built so far, by their names in kPages.
 constexpr BuiltPage kBuiltPages[] = {
+    {"TfrmPLUDatabase_QX_700_PLUS", &Create<TfrmPLUDatabase_QX_700_PLUS>},
     {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
     {"TfrmFooter", &Create<TfrmFooter>},
 };
