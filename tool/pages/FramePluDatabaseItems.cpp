@@ -244,12 +244,16 @@ bool TfrmFramePluDatabaseItems::PostAndHasRows() {
     return MemTable.Active() && !MemTable.IsEmpty();
 }
 
-std::vector<Bookmark> TfrmFramePluDatabaseItems::SelectedRows() {
-    std::vector<Bookmark> rows;
+bool TfrmFramePluDatabaseItems::ChooseRows(Which& which, std::vector<Bookmark>& selected) {
+    if (!PostAndHasRows())
+        return false;
+    selected.clear();
     for (Bookmark bookmark : selection_)
         if (MemTable.BookmarkValid(bookmark))
-            rows.push_back(bookmark);
-    return rows;
+            selected.push_back(bookmark);
+    if (which == Which::Selected && selected.empty())
+        which = Which::Current;
+    return true;
 }
 
 void TfrmFramePluDatabaseItems::VisitRows(Which which, const std::vector<Bookmark>& selected,
@@ -292,11 +296,9 @@ void TfrmFramePluDatabaseItems::acReadCurrentItemExecute() {
 }
 
 void TfrmFramePluDatabaseItems::ReadItems(Which which) {
-    if (!PostAndHasRows())
+    std::vector<Bookmark> selected;
+    if (!ChooseRows(which, selected))
         return;
-    const std::vector<Bookmark> selected = SelectedRows();
-    if (which == Which::Selected && selected.empty())
-        which = Which::Current;
     RunCommand({.Operation = OperationClassOf<TReadRowRecInTable>,
                 .Kind = kOperationReadSelected,
                 .ProgressText = kReadSelectedProgress},
@@ -324,11 +326,9 @@ void TfrmFramePluDatabaseItems::acWriteCurrentItemExecute() {
 }
 
 void TfrmFramePluDatabaseItems::WriteItems(Which which) {
-    if (!PostAndHasRows())
+    std::vector<Bookmark> selected;
+    if (!ChooseRows(which, selected))
         return;
-    const std::vector<Bookmark> selected = SelectedRows();
-    if (which == Which::Selected && selected.empty())
-        which = Which::Current;
     const bool current = which == Which::Current;
     RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
                 .Kind = kOperationWrite,
@@ -360,11 +360,9 @@ void TfrmFramePluDatabaseItems::acDeleteCurrentItemExecute() {
 }
 
 void TfrmFramePluDatabaseItems::DeleteItems(Which which) {
-    if (!PostAndHasRows())
+    std::vector<Bookmark> selected;
+    if (!ChooseRows(which, selected))
         return;
-    const std::vector<Bookmark> selected = SelectedRows();
-    if (which == Which::Selected && selected.empty())
-        which = Which::Current;
     const bool current = which == Which::Current;
     RunCommand({.Operation = OperationClassOf<TDeleteSelectedItems>,
                 .Kind = kOperationDelete,

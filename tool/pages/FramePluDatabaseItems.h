@@ -67,8 +67,10 @@ private:
     enum class Which { All, Selected, Current };
     // Whether the table has rows, after posting a pending edit.
     bool PostAndHasRows();
-    // The selection's rows that still exist; empty for none.
-    std::vector<Bookmark> SelectedRows();
+    // The rows of a command on some items: false for an empty table; the
+    // selection's rows that still exist, and "selected" without any becomes
+    // "current".
+    bool ChooseRows(Which& which, std::vector<Bookmark>& selected);
     // Calls `visit` on the current row of each row in `which`; the current row
     // is kept.
     void VisitRows(Which which, const std::vector<Bookmark>& selected,

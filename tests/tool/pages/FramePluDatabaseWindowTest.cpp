@@ -1,6 +1,7 @@
 // The items page in the main window against a real kassgate with its
 // simulated register: its tool bars and menu, the grid's selection driving
 // the "selected" commands through the progress window, and typed prices.
+#include "tests/support/KassgateProcess.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
@@ -10,10 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -37,13 +36,6 @@ public:
         return false;
     }
 };
-
-quint16 FreePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 QStringList Texts(const QList<QAction*>& actions) {
     QStringList texts;
@@ -87,22 +79,15 @@ private:
     }
 
     QTemporaryDir dir_;
-    QProcess kassgate_;
+    std::unique_ptr<test::KassgateProcess> kassgate_;
     std::unique_ptr<TfmMain> main_;
     std::vector<std::string> errors_;
     std::vector<std::string> questions_;
 };
 
 void ItemsWindowTest::initTestCase() {
-    const quint16 port = FreePort();
-    QVERIFY(port != 0);
-    kassgate_.setProcessChannelMode(QProcess::MergedChannels);
-    kassgate_.start(TILLORA_KASSGATE, {"--headless", "--simulate", "--listen", "127.0.0.1",
-                                       "--tcp-port", QString::number(port)});
-    QVERIFY2(kassgate_.waitForStarted(), qPrintable(kassgate_.errorString()));
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += kassgate_.readAll()).contains("listening"), 30000);
-
+    kassgate_ = std::make_unique<test::KassgateProcess>();
+    const int port = kassgate_->Port();
     const QString ini = dir_.filePath("items.INI");
     QSettings settings(ini, QSettings::IniFormat);
     settings.setValue("SETTINGS/ServerIP", "127.0.0.1");
@@ -121,8 +106,7 @@ void ItemsWindowTest::initTestCase() {
 
 void ItemsWindowTest::cleanupTestCase() {
     main_.reset();
-    kassgate_.terminate();
-    QVERIFY(kassgate_.waitForFinished(30000));
+    kassgate_.reset();
 }
 
 void ItemsWindowTest::init() {
