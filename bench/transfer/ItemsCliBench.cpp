@@ -100,7 +100,7 @@ struct Run {
 
 Run Cli(const std::vector<std::string>& args) {
     const auto start = Clock::now();
-    Child cli(args, true);
+    Child cli(args);
     Run run;
     const int status = cli.Wait(run.PeakKiB);
     run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
