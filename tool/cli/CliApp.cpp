@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace tillora {
@@ -87,8 +88,8 @@ public:
                 ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
             if (!options_.IntoFile.empty())
                 LoadFile(*page, options_.IntoFile);
-            SelectRows(*page, /*addMissing=*/true);
-            if (!Run(action))
+            const std::vector<std::int64_t> added = SelectRows(*page, /*addMissing=*/true);
+            if (!RunFillingRows(*page, action, added))
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
@@ -179,6 +180,8 @@ private:
     static void LoadFile(TfrmBaseFrame& page, const std::string& fileName) {
         try {
             TableFile::Load(page.MemTable, fileName);
+        } catch (const ERowRefused& e) {
+            throw Error(fmt::format("{}, line {}: {}", fileName, e.Line(), e.what()));
         } catch (const Error& e) {
             throw Error(fileName + ": " + e.what());
         }
@@ -187,8 +190,9 @@ private:
 
     // Selects the rows whose key (the first field) is in the --rows list, as
     // the grid's selection; with addMissing, a listed key the table lacks
-    // gets a new row first.
-    void SelectRows(TfrmBaseFrame& page, bool addMissing) {
+    // gets a new row first. Returns the keys of the rows added.
+    std::vector<std::int64_t> SelectRows(TfrmBaseFrame& page, bool addMissing) {
+        std::vector<std::int64_t> added;
         tillora::MemTable& table = page.MemTable;
         if (table.FieldCount() == 0)
             throw Error(fmt::format("The page \"{}\" has no rows to select.", options_.Page));
@@ -206,6 +210,7 @@ private:
                         table.Append();
                         table.Fields(0).SetAsInteger(k);
                         table.Post();
+                        added.push_back(k);
                     }
         }
         std::vector<Bookmark>& selection = page.Selection();
@@ -215,6 +220,42 @@ private:
                 selection.push_back(table.GetBookmark());
         if (selection.empty())
             throw Error("No row of the table is in the list.");
+        return added;
+    }
+
+    // Runs a selective read. The rows `added` only named a key to read: the
+    // register has no row of a key whose row the read did not post, so that
+    // row goes again and the output holds only what the register has.
+    bool RunFillingRows(TfrmBaseFrame& page, const PageAction& action,
+                        const std::vector<std::int64_t>& added) {
+        tillora::MemTable& table = page.MemTable;
+        std::unordered_set<std::int64_t> filled;
+        const tillora::MemTable::Event afterPost = table.AfterPost;
+        table.AfterPost = [&filled, &afterPost](tillora::MemTable& t) {
+            filled.insert(t.Fields(0).AsInteger());
+            if (afterPost)
+                afterPost(t);
+        };
+        bool done = false;
+        try {
+            done = Run(action);
+        } catch (...) {
+            table.AfterPost = afterPost;
+            throw;
+        }
+        table.AfterPost = afterPost;
+        const std::string key = table.FieldDefAt(0).Name;
+        std::size_t missing = 0;
+        for (std::int64_t k : added)
+            if (!filled.contains(k) && table.Locate(key, Value(k))) {
+                table.Delete();
+                ++missing;
+            }
+        if (missing > 0)
+            env_.Err << fmt::format("{} of the listed rows {} not in the register.\n", missing,
+                                    missing == 1 ? "is" : "are");
+        table.First();
+        return done;
     }
 
     // Rows that the page's write leaves out, named so that nobody is surprised.

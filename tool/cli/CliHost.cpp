@@ -57,15 +57,48 @@ void TCliHost::Refuse(const std::string& text) {
     err_ << ForTerminal(text) << "\nRefused: run with --yes to answer Yes." << std::endl;
 }
 
+ProgressLine::ProgressLine(std::string caption, std::size_t total, Clock::time_point start)
+    : caption_(std::move(caption)), total_(total), start_(start) {}
+
+std::optional<std::string> ProgressLine::Step(const std::string& status, Clock::time_point now) {
+    ++done_;
+    if (shown_ && now - lastShown_ < kInterval && done_ != total_)
+        return std::nullopt;
+    shown_ = true;
+    lastShown_ = now;
+    return Text(status, now);
+}
+
+std::string ProgressLine::Text(const std::string& status, Clock::time_point now) const {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::string text = caption_ + ": " + status + " - ";
+    text += total_ > 0 ? fmt::format("{}/{} rows", done_, total_) : fmt::format("{} rows", done_);
+    if (seconds <= 0)
+        return text;
+    const double rate = static_cast<double>(done_) / seconds;
+    text += fmt::format(", {:.0f} rows/s", rate);
+    if (total_ > 0 && rate > 0 && done_ <= total_) {
+        const auto left = static_cast<long long>(static_cast<double>(total_ - done_) / rate + 0.5);
+        text += fmt::format(", {}:{:02} left", left / 60, left % 60);
+    }
+    return text;
+}
+
 void TCliHost::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
     operation.SetHost(DirectHost());
     bool shown = false;
+    // The rows handed over are the rows the operation works through; a read
+    // of the whole table gets none and its length is not known beforehand.
+    ProgressLine line(caption, operation.Rows ? operation.Rows->size() : 0,
+                      ProgressLine::Clock::now());
     if (progress_) {
         // Runs on the operation's thread while this one waits for it.
-        operation.OnProgress = [this, &caption, &shown](TSmProgressThread&,
-                                                        const std::string& status) {
-            err_ << kClearLine << caption << ": " << status << std::flush;
-            shown = true;
+        operation.OnProgress = [this, &line, &shown](TSmProgressThread&,
+                                                     const std::string& status) {
+            if (const auto text = line.Step(status, ProgressLine::Clock::now())) {
+                err_ << kClearLine << *text << std::flush;
+                shown = true;
+            }
         };
     }
     struct ClearLine {

@@ -130,8 +130,10 @@ public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool Next(std::string_view& line) {
-        while (pos_ < text_.size() && IsLineEnd(text_[pos_]))
-            ++pos_;
+        for (; pos_ < text_.size() && IsLineEnd(text_[pos_]); ++pos_)
+            if (text_[pos_] == '\n' ||
+                (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
+                ++number_;
         if (pos_ >= text_.size())
             return false;
         std::size_t end = pos_;
@@ -141,10 +143,13 @@ public:
         pos_ = end;
         return true;
     }
+    // The line number (from 1) of the last line Next gave.
+    int Number() const { return number_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    int number_ = 1;
 };
 
 // Fills the row being inserted from one data line.
@@ -200,18 +205,6 @@ private:
     std::string text_;
 };
 
-// The 1-based line of the text at `pos`; CR LF, CR and LF each end a line.
-std::size_t LineNumberAt(std::string_view text, std::ptrdiff_t pos) {
-    std::size_t line = 1;
-    for (std::ptrdiff_t i = 0; i < pos; ++i) {
-        const char c = text[static_cast<std::size_t>(i)];
-        if (c == '\n' ||
-            (c == '\r' && (i + 1 >= pos || text[static_cast<std::size_t>(i) + 1] != '\n')))
-            ++line;
-    }
-    return line;
-}
-
 void ReadRows(MemTable& table, std::string_view text) {
     LineReader lines(text);
     std::string_view line;
@@ -224,16 +217,13 @@ void ReadRows(MemTable& table, std::string_view text) {
     while (header.Next(name, quoted))
         columns.push_back(table.FindField(name));
     RowFiller filler(table, std::move(columns));
-    // Counted as a text editor counts them, so that a refused row can be found.
-    const char* const begin = text.data();
     while (lines.Next(line)) {
         try {
             table.Append();
             filler.Fill(line);
             table.Post();
-        } catch (const Error& e) {
-            throw Error(
-                fmt::format("Line {}: {}", LineNumberAt(text, line.data() - begin), e.what()));
+        } catch (const Error& error) {
+            throw ERowRefused(error.what(), lines.Number());
         }
     }
 }
@@ -253,7 +243,10 @@ std::string TableFile::Write(const MemTable& table) {
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const Value& value = table.RowValue(row, static_cast<int>(f));
             if (value.IsString()) {
-                AppendQuoted(out, value.StringView(), true);
+                // An empty text is written as nothing, as a null is, and
+                // reads back as an empty field.
+                if (!value.StringView().empty())
+                    AppendQuoted(out, value.StringView(), true);
             } else if (!value.IsNull()) {
                 out += kQuote;
                 value.AppendText(out); // digits, ".", "-", "True" or "False"

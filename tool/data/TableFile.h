@@ -4,12 +4,25 @@
 // texts with "%" sequences for "%", CR, LF and NUL, lines ending in CR LF.
 // The bytes are the table's own (Windows-1251); nothing is converted.
 #include <cstdint>
+#include "tool/data/Error.h"
+
 #include <string>
 #include <string_view>
 
 namespace tillora {
 
 class MemTable;
+
+// A row of a file that could not be taken: the table's own message, and the
+// number of the file's line (from 1, the header being line 1).
+class ERowRefused : public Error {
+public:
+    ERowRefused(const std::string& message, int line) : Error(message), line_(line) {}
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
 
 class TableFile {
 public:
@@ -23,7 +36,7 @@ public:
     // filled (fields no column names stay empty) and posted, so the table's
     // BeforePost checks it and its key refuses a duplicate; the first row
     // refused or holding a value that does not convert ends the load with
-    // that error and the rows before it stay. Display updates are suspended
+    // that error as an ERowRefused and the rows before it stay. Display updates are suspended
     // meanwhile; the table ends on its first row.
     static void Read(MemTable& table, std::string_view text);
 
