@@ -209,6 +209,15 @@ void TPageView::BuildActions() {
     }
 }
 
+void TPageView::SetBody(QWidget* body) {
+    body->setParent(this);
+    delete layout()->replaceWidget(body_ != nullptr ? body_ : grid_, body);
+    if (body_ != nullptr)
+        body_->deleteLater();
+    grid_->hide();
+    body_ = body;
+}
+
 void TPageView::acPopUpClick(QWidget* control) {
     popup_->popup(control->mapToGlobal(QPoint(0, control->height())));
 }

@@ -89,6 +89,11 @@ public:
     // Runs one of the page's actions as its button does.
     void RunAction(const PageAction& action);
 
+    // Shows `body` in the grid's place (a page with a form of its own); the
+    // tool bar and the command menu stay. The view takes ownership.
+    void SetBody(QWidget* body);
+    QWidget* Body() const { return body_; }
+
 signals:
     // Columns, actions or permissions of the page changed.
     void descriptionChanged();
@@ -113,6 +118,7 @@ private:
     QToolButton* menuButton_ = nullptr;
     QHBoxLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
+    QWidget* body_ = nullptr;
     bool following_ = false;
 };
 

@@ -2,6 +2,9 @@
 
 #include "tool/pages/FrameCliche.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/FrameTable2QX700PLUS.h"
+#include "tool/pages/FrameTable5QX700PLUS.h"
 
 #include <string_view>
 
@@ -24,6 +27,9 @@ struct BuiltPage {
 constexpr BuiltPage kBuiltPages[] = {
     {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
     {"TfrmFooter", &Create<TfrmFooter>},
+    {"TfrmFrameTable2QX700PLUS", &Create<TfrmFrameTable2QX700PLUS>},
+    {"TfrmFrameTable5QX700PLUS", &Create<TfrmFrameTable5QX700PLUS>},
+    {"TfrmFrameIpAddress", &Create<TfrmFrameIpAddress>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {
