@@ -419,7 +419,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     read->add_option("-o,--output", options.OutputFile,
                      "Table file to write (default: standard output)")
         ->type_name("FILE");
-    CLI::App* write = app.add_subcommand("write", "Write a table file into the ECR");
+    CLI::App* write = app.add_subcommand(
+        "write", "Write a table file into the ECR (the page ip: the addresses given)");
     addPage(write);
     write->add_option("FILE", options.InputFile, "Table file (not for the page ip)");
     const char* const addressHelp[] = {"ip: the IP address", "ip: the subnet mask",
@@ -430,7 +431,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return IsDottedAddress(text) ? std::string()
                                          : "\"" + text + "\" is not an address such as 10.0.0.1";
         },
-        "A.B.C.D");
+        "");
     for (std::size_t i = 0; i < kAddressOptions.size(); ++i)
         write->add_option(kAddressOptions[i], options.Addresses[i], addressHelp[i])
             ->type_name("A.B.C.D")
@@ -486,6 +487,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         if (ip && !options.InputFile.empty())
             problem = "write ip takes no file: give the addresses to change "
                       "(--address, --mask, --gateway, --dns, --dns2)";
+        else if (ip && write->count("--rows") != 0)
+            problem = "write ip takes no --rows";
         else if (ip && !anyAddress)
             problem = "write ip needs at least one of --address, --mask, --gateway, --dns, --dns2";
         else if (!ip && anyAddress)
