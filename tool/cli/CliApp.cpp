@@ -6,6 +6,8 @@
 #include "tool/cli/TableText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/FrameOneRowTable.h"
 #include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/KeyList.h"
@@ -16,6 +18,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -46,7 +49,52 @@ struct Options {
     std::string IntoFile;   // read --rows --into
     std::string RowList;    // --rows: keys of the rows a command works on
     bool All = false;       // delete --all
+
+    // write ip: the addresses to change, by the page's field order.
+    std::array<std::string, TfrmFrameIpAddress::kAddressCount> Addresses;
+    std::array<bool, TfrmFrameIpAddress::kAddressCount> AddressGiven{};
+    // set: the function numbers and their new values (null: empty).
+    std::vector<std::pair<std::int64_t, Value>> Changes;
 };
+
+// The options of `write ip`, in the order of the page's fields.
+constexpr std::array<const char*, TfrmFrameIpAddress::kAddressCount> kAddressOptions{
+    "--address", "--mask", "--gateway", "--dns", "--dns2"};
+constexpr std::string_view kIpPage = "ip";
+
+// A dotted IPv4 text as a user writes it: four groups of one to three digits.
+bool IsDottedAddress(std::string_view text) {
+    int groups = 0;
+    for (;;) {
+        const std::size_t dot = text.find('.');
+        const std::string_view group = text.substr(0, dot);
+        if (group.empty() || group.size() > 3 ||
+            group.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        ++groups;
+        if (dot == std::string_view::npos)
+            break;
+        text.remove_prefix(dot + 1);
+    }
+    return groups == 4;
+}
+
+// "N=VALUE" of `set`: a function number and a whole number or nothing.
+std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::int64_t> number = ParseInteger(text.substr(0, eq));
+    const std::string_view value = text.substr(eq + 1);
+    if (!number || *number < 1)
+        return std::nullopt;
+    if (value.empty())
+        return std::pair{*number, Value()};
+    const std::optional<std::int64_t> parsed = ParseInteger(value);
+    if (!parsed)
+        return std::nullopt;
+    return std::pair{*number, Value(*parsed)};
+}
 
 std::vector<std::string> PageNames() {
     std::vector<std::string> names;
@@ -93,6 +141,10 @@ public:
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
+        if (const auto* ip = dynamic_cast<const TfrmFrameIpAddress*>(page.get())) {
+            PrintAddresses(*ip);
+            return kExitOk;
+        }
         if (options_.OutputFile.empty() || options_.OutputFile == "-") {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
             const std::string text = TableFile::Write(page->MemTable);
@@ -104,6 +156,8 @@ public:
 
     int Write() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(page.get()))
+            return WriteIp(*ip);
         const PageAction& action =
             rows_ ? ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
                   : ActionFor(*page, {ActionRole::WriteAll}, "write");
@@ -133,10 +187,102 @@ public:
         return kExitOk;
     }
 
+    // Reads the row, changes the given functions' values and writes it back
+    // after a question. Every value is checked before the link opens.
+    int Set() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        auto* params = dynamic_cast<TfrmFrameOneRowTable*>(page.get());
+        if (params == nullptr)
+            throw Error(fmt::format("The page \"{}\" has no numbered settings.", options_.Page));
+        for (const auto& [number, value] : options_.Changes) {
+            const ParamRowSpec* row = params->ParamRow(number);
+            if (row == nullptr)
+                throw Error(
+                    fmt::format("The page \"{}\" has no function {}.", options_.Page, number));
+            if (row->Reserved)
+                throw Error(fmt::format("Function {} is reserved: it is never written.", number));
+            try {
+                TfrmFrameOneRowTable::CheckValue(*row, value);
+            } catch (const Error& e) {
+                throw Error(fmt::format("{}={}: {} \"{}\" takes {} to {}.", number, value.AsText(),
+                                        e.what(), row->Description, row->Min, row->Max));
+            }
+        }
+        if (!Run(ActionFor(*page, {ActionRole::ReadAll}, "read")))
+            return kExitError;
+        std::string changes;
+        for (const auto& [number, value] : options_.Changes) {
+            const Value before = params->ValueOf(number);
+            params->SetValue(number, value);
+            changes +=
+                fmt::format("{} {}: {} -> {}\n", number, params->ParamRow(number)->Description,
+                            Shown(before), Shown(value));
+        }
+        const std::string question =
+            fmt::format("Set in {} of ECR {}:\r\n{}Are you sure ?", page->Title(),
+                        settings_.EcrLogNo, ToCrLf(changes));
+        if (!host_.AskYesNo(question))
+            return kExitError;
+        if (!Run(ActionFor(*page, {ActionRole::WriteAll}, "write")))
+            return kExitError;
+        env_.Out << changes << std::flush;
+        return kExitOk;
+    }
+
     // The --rows list, parsed before anything else happens.
     void SetRows(std::optional<std::vector<KeyRange>> rows) { rows_ = std::move(rows); }
 
 private:
+    static std::string Shown(const Value& value) {
+        return value.IsNull() ? "(empty)" : value.AsText();
+    }
+
+    static std::string ToCrLf(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    }
+
+    void PrintAddresses(const TfrmFrameIpAddress& page) {
+        for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
+            env_.Out << fmt::format("{:<17}{}\n", TfrmFrameIpAddress::kAddressFields[i].Caption,
+                                    page.Address(i));
+        env_.Out << std::flush;
+    }
+
+    // The given addresses are checked first; the others are read from the
+    // register so that only the given ones change. The page's warning is the
+    // question.
+    int WriteIp(TfrmFrameIpAddress& page) {
+        std::array<std::string, TfrmFrameIpAddress::kAddressCount> given;
+        bool all = true;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (!options_.AddressGiven[i]) {
+                all = false;
+                continue;
+            }
+            given[i] = TfrmFrameIpAddress::FitToMask(options_.Addresses[i]);
+            try {
+                TfrmFrameIpAddress::CheckAddress(TfrmFrameIpAddress::kAddressFields[i], given[i]);
+            } catch (const Error& e) {
+                throw Error(std::string(kAddressOptions[i]) + ": " + e.what());
+            }
+        }
+        if (!all && !Run(ActionFor(page, {ActionRole::ReadAll}, "read")))
+            return kExitError;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (options_.AddressGiven[i])
+                page.SetAddress(i, given[i]);
+        if (!Run(ActionFor(page, {ActionRole::WriteAll}, "write")))
+            return kExitError;
+        PrintAddresses(page);
+        return kExitOk;
+    }
+
     static Settings LoadRunSettings(const Options& options, const CLI::App& app,
                                     const CliEnvironment& env) {
         Settings settings;
@@ -337,9 +483,23 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     read->add_option("-o,--output", options.OutputFile,
                      "Table file to write (default: standard output)")
         ->type_name("FILE");
-    CLI::App* write = app.add_subcommand("write", "Write a table file into the ECR");
+    CLI::App* write = app.add_subcommand(
+        "write", "Write a table file into the ECR (the page ip: the addresses given)");
     addPage(write);
-    write->add_option("FILE", options.InputFile, "Table file")->required();
+    write->add_option("FILE", options.InputFile, "Table file (not for the page ip)");
+    const char* const addressHelp[] = {"ip: the IP address", "ip: the subnet mask",
+                                       "ip: the default gateway", "ip: the preferred DNS server",
+                                       "ip: the alternative DNS server"};
+    const CLI::Validator dotted(
+        [](std::string& text) {
+            return IsDottedAddress(text) ? std::string()
+                                         : "\"" + text + "\" is not an address such as 10.0.0.1";
+        },
+        "");
+    for (std::size_t i = 0; i < kAddressOptions.size(); ++i)
+        write->add_option(kAddressOptions[i], options.Addresses[i], addressHelp[i])
+            ->type_name("A.B.C.D")
+            ->check(dotted);
     auto addRows = [&](CLI::App* command, const char* what) {
         return command->add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
     };
@@ -357,6 +517,14 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::Option* removeAll = remove->add_flag("--all", options.All, "Delete every row");
     CLI::Option* removeRows = addRows(remove, "Delete the rows with these keys");
     removeAll->excludes(removeRows);
+    CLI::App* set = app.add_subcommand(
+        "set", "Read a parameter page's row, change the given functions and write it back");
+    addPage(set);
+    std::vector<std::string> settingTexts;
+    set->add_option("SETTING", settingTexts,
+                    "N=VALUE: function number N gets VALUE (N= empties it)")
+        ->required()
+        ->type_name("N=VALUE");
 
     try {
         app.parse(argc, argv);
@@ -371,6 +539,48 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     if (remove->parsed() && !options.All && !rowsGiven) {
         env.Err << "tillora-cli: delete needs --all or --rows LIST" << std::endl;
         return kExitUsage;
+    }
+    if (write->parsed()) {
+        bool anyAddress = false;
+        for (std::size_t i = 0; i < kAddressOptions.size(); ++i) {
+            options.AddressGiven[i] = write->count(kAddressOptions[i]) != 0;
+            anyAddress = anyAddress || options.AddressGiven[i];
+        }
+        const bool ip = options.Page == kIpPage;
+        const char* problem = nullptr;
+        if (ip && !options.InputFile.empty())
+            problem = "write ip takes no file: give the addresses to change "
+                      "(--address, --mask, --gateway, --dns, --dns2)";
+        else if (ip && write->count("--rows") != 0)
+            problem = "write ip takes no --rows";
+        else if (ip && !anyAddress)
+            problem = "write ip needs at least one of --address, --mask, --gateway, --dns, --dns2";
+        else if (!ip && anyAddress)
+            problem = "the address options are for the page ip only";
+        else if (!ip && options.InputFile.empty())
+            problem = "write needs a table file";
+        if (problem != nullptr) {
+            env.Err << "tillora-cli: " << problem << std::endl;
+            return kExitUsage;
+        }
+    }
+    if (set->parsed()) {
+        for (const std::string& text : settingTexts) {
+            auto setting = ParseSetting(text);
+            if (!setting) {
+                env.Err << "tillora-cli: set: \"" << text
+                        << "\" is not N=VALUE (a function number, a whole number or nothing)"
+                        << std::endl;
+                return kExitUsage;
+            }
+            for (const auto& [number, value] : options.Changes)
+                if (number == setting->first) {
+                    env.Err << "tillora-cli: set: function " << number << " is given twice"
+                            << std::endl;
+                    return kExitUsage;
+                }
+            options.Changes.push_back(std::move(*setting));
+        }
     }
     std::optional<std::vector<KeyRange>> rows;
     if (rowsGiven) {
@@ -393,6 +603,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return run.Write();
         if (remove->parsed())
             return run.Delete();
+        if (set->parsed())
+            return run.Set();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;

@@ -1,5 +1,7 @@
 #include "tool/gui/PageViewFactory.h"
 
+#include "tool/gui/IpAddressView.h"
+
 #include <QAbstractItemView>
 
 namespace tillora {
@@ -23,17 +25,24 @@ void RecordSetup(TPageView& view) {
     view.DBG()->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+// A form in the grid's place: the IP addresses.
+void FormSetup(TPageView& view) {
+    if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&view.Page()))
+        view.SetBody(new TIpAddressView(*ip));
+}
+
 struct LayoutView {
     PageLayout Layout;
     ViewSetup Setup;
 };
 
-// Layouts without a row here (form, image) show their table in the grid
-// until they have a body of their own.
+// Layouts without a row here (image) show their table in the grid until
+// they have a body of their own.
 constexpr LayoutView kLayoutViews[] = {
     {PageLayout::Grid, &GridSetup},
     {PageLayout::Record, &RecordSetup},
     {PageLayout::Report, &ReportSetup},
+    {PageLayout::Form, &FormSetup},
 };
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
+#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/FrameTable2QX700PLUS.h"
+#include "tool/pages/FrameTable5QX700PLUS.h"
 
 #include <string_view>
 
@@ -36,6 +39,9 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmTypePayments", &Create<TfrmTypePayments>},
     {"TfrmFrameOperators", &Create<TfrmFrameOperators>},
     {"TfrmFrameKey_DP01_DP99", &Create<TfrmFrameKey_DP01_DP99>},
+    {"TfrmFrameTable2QX700PLUS", &Create<TfrmFrameTable2QX700PLUS>},
+    {"TfrmFrameTable5QX700PLUS", &Create<TfrmFrameTable5QX700PLUS>},
+    {"TfrmFrameIpAddress", &Create<TfrmFrameIpAddress>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {
