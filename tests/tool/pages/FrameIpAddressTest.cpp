@@ -1,4 +1,4 @@
-// The IP configuration page (Part 4.8) without the ECR: its five masked texts,
+// The IP configuration page without the ECR: its five masked texts,
 // the row it writes after its warning and the row it reads back.
 #include "tool/pages/FrameIPAddress.h"
 #include "tests/support/ScriptedHost.h"

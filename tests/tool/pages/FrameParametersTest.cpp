@@ -1,4 +1,4 @@
-// The configuration and receipt format pages (Part 4.7) without the ECR: their
+// The configuration and receipt format pages without the ECR: their
 // rows, checks, the row text they write and the answer they read, through a
 // host that stands in for the operation.
 #include "tests/support/ScriptedHost.h"
