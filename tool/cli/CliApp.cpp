@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 
+#include "tool/backup/RegisterBackup.h"
 #include "tool/cli/CliHost.h"
 #include "tool/cli/TableText.h"
 #include "tool/data/Error.h"
@@ -14,7 +15,9 @@
 #include "tool/shell/Settings.h"
 
 #include <CLI/CLI.hpp>
+#include <QDir>
 #include <QString>
+#include <QStringList>
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
@@ -47,6 +50,8 @@ struct Options {
     std::string OutputFile; // read -o
     std::string InputFile;  // write, show
     std::string IntoFile;   // read --rows --into
+    std::string Folder;     // backup, restore, diff --backup
+    std::string PageList;   // restore --pages
     std::string RowList;    // --rows: keys of the rows a command works on
     bool All = false;       // delete --all
 
@@ -180,6 +185,46 @@ public:
         return Run(action) ? kExitOk : kExitError;
     }
 
+    int Backup() {
+        BackupTool().Backup(options_.Folder, options_.Yes);
+        return kExitOk;
+    }
+
+    int Restore() {
+        std::vector<std::string> names;
+        for (const QString& name :
+             QString::fromStdString(options_.PageList).split(',', Qt::SkipEmptyParts))
+            names.push_back(name.trimmed().toStdString());
+        return BackupTool().Restore(options_.Folder, names) ? kExitOk : kExitError;
+    }
+
+    // Exit 0 when the register holds what the file(s) hold, 3 when not.
+    int Diff() {
+        TRegisterBackup tool = BackupTool();
+        std::vector<std::pair<const PageInfo*, std::string>> compared;
+        if (!options_.Folder.empty()) {
+            for (const BackupManifest::Page& page : ReadManifest(options_.Folder).Pages)
+                if (const PageInfo* info = FindPageByShortName(page.ShortName))
+                    compared.emplace_back(info, QDir(QString::fromStdString(options_.Folder))
+                                                    .filePath(QString::fromStdString(page.File))
+                                                    .toStdString());
+        } else {
+            compared.emplace_back(FindPageByShortName(options_.Page), options_.InputFile);
+        }
+        bool equal = true;
+        for (const auto& [info, file] : compared) {
+            const std::vector<RowDifference> differences = tool.Diff(*info, file);
+            for (const RowDifference& d : differences)
+                env_.Out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind, d.Key,
+                                        d.Kind == '~'   ? d.Register + " -> " + d.File
+                                        : d.Kind == '+' ? d.File
+                                                        : d.Register);
+            equal = equal && differences.empty();
+        }
+        env_.Out << std::flush;
+        return equal ? kExitOk : kExitDifferent;
+    }
+
     int Show() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         LoadFile(*page, options_.InputFile);
@@ -302,6 +347,11 @@ private:
         if (app.count("--model") != 0)
             settings.EcrModelIndex = FindModel(options.Model);
         return settings;
+    }
+
+    TRegisterBackup BackupTool() {
+        return TRegisterBackup(host_, model_, settings_.DecPoint,
+                               [this](const std::string& line) { env_.Err << line << '\n'; });
     }
 
     // The page of the command, set up as the main window sets up its pages.
@@ -526,6 +576,26 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         ->required()
         ->type_name("N=VALUE");
 
+    CLI::App* backup =
+        app.add_subcommand("backup", "Read every programmable page of the ECR into a folder");
+    backup->add_option("DIR", options.Folder, "Folder (an existing backup needs --yes)")
+        ->required();
+    CLI::App* restore = app.add_subcommand(
+        "restore", "Write a backup into the ECR (every file is checked before anything is sent)");
+    restore->add_option("DIR", options.Folder, "Backup folder")->required();
+    restore
+        ->add_option("--pages", options.PageList,
+                     "Only these pages, e.g. departments,items (ip only when named)")
+        ->type_name("LIST");
+    CLI::App* diff = app.add_subcommand(
+        "diff", "List what a write of a file (or a backup) would change in the ECR; exit 3 when "
+                "anything would");
+    diff->add_option("PAGE", options.Page, "Page")->check(CLI::IsMember(pageNames));
+    diff->add_option("FILE", options.InputFile, "Table file");
+    CLI::Option* diffBackup =
+        diff->add_option("--backup", options.Folder, "Compare every page of this backup");
+    diffBackup->type_name("DIR");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -582,6 +652,11 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             options.Changes.push_back(std::move(*setting));
         }
     }
+    if (diff->parsed() &&
+        (options.Folder.empty() == (options.Page.empty() || options.InputFile.empty()))) {
+        env.Err << "tillora-cli: diff needs PAGE FILE or --backup DIR" << std::endl;
+        return kExitUsage;
+    }
     std::optional<std::vector<KeyRange>> rows;
     if (rowsGiven) {
         try {
@@ -605,6 +680,12 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return run.Delete();
         if (set->parsed())
             return run.Set();
+        if (backup->parsed())
+            return run.Backup();
+        if (restore->parsed())
+            return run.Restore();
+        if (diff->parsed())
+            return run.Diff();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
