@@ -8,10 +8,12 @@
 #include "tool/data/TableFile.h"
 #include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/reports/ReportPrinter.h"
 #include "tool/shell/KeyList.h"
 #include "tool/shell/Settings.h"
 
 #include <CLI/CLI.hpp>
+#include <QDateTime>
 #include <QString>
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -42,6 +44,7 @@ struct Options {
     std::string OutputFile; // read -o
     std::string InputFile;  // write, show
     std::string IntoFile;   // read --rows --into
+    std::string PdfFile;    // report --pdf
     std::string RowList;    // --rows: keys of the rows a command works on
     bool All = false;       // delete --all
 };
@@ -128,6 +131,18 @@ public:
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         LoadFile(*page, options_.InputFile);
         env_.Out << TableText(*page) << std::flush;
+        return kExitOk;
+    }
+
+    // Reads a report page from the ECR and writes its printout as a PDF file.
+    int Report() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        auto* report = dynamic_cast<TfrmReportFrame*>(page.get());
+        if (report == nullptr)
+            throw Error(fmt::format("The page \"{}\" is not a report.", options_.Page));
+        if (!Run(ActionFor(*page, {ActionRole::Report}, "report")))
+            return kExitError;
+        WriteReportPdf(*report, options_.PdfFile, QDateTime::currentDateTime());
         return kExitOk;
     }
 
@@ -310,6 +325,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::Option* removeRows = addRows(remove, "Delete the rows with these keys");
     removeAll->excludes(removeRows);
 
+    CLI::App* report =
+        app.add_subcommand("report", "Read a report page from the ECR and print it to a PDF file");
+    addPage(report);
+    report->add_option("--pdf", options.PdfFile, "PDF file to write")
+        ->type_name("FILE")
+        ->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -345,6 +367,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return run.Write();
         if (remove->parsed())
             return run.Delete();
+        if (report->parsed())
+            return run.Report();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;

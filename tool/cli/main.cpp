@@ -1,12 +1,16 @@
 #include "tool/cli/CliApp.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iostream>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A printed report needs fonts, hence a GUI application; it never opens a
+    // window, so it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return tillora::RunCli(argc, argv,
                            {std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
                             QCoreApplication::applicationFilePath().toStdString(),

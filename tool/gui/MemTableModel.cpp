@@ -4,6 +4,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/gui/GroupHeaderView.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QFont>
@@ -129,6 +130,8 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
         const ColumnDef& column = columns_[static_cast<std::size_t>(section)];
         if (role == Qt::DisplayRole)
             return QString::fromStdString(column.Title);
+        if (role == kGroupTitleRole)
+            return QString::fromStdString(column.GroupTitle);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(AlignmentOf(column.Alignment));
         return {};

@@ -7,6 +7,11 @@
 #include "tool/pages/FrameOperators.h"
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
+#include "tool/reports/FramePLUDatabaseReport.h"
+#include "tool/reports/FrameReportECRReg.h"
+#include "tool/reports/FrameReportsDepartments.h"
+#include "tool/reports/FrameReportsOperators.h"
+#include "tool/reports/FrameReportsStGrp.h"
 
 #include <string_view>
 
@@ -34,6 +39,11 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmTypePayments", &Create<TfrmTypePayments>},
     {"TfrmFrameOperators", &Create<TfrmFrameOperators>},
     {"TfrmFrameKey_DP01_DP99", &Create<TfrmFrameKey_DP01_DP99>},
+    {"TfrmFrameReportsStGrp", &Create<TfrmFrameReportsStGrp>},
+    {"TfrmFrameReportsDepartments", &Create<TfrmFrameReportsDepartments>},
+    {"TfrmFrameReportsOperators", &Create<TfrmFrameReportsOperators>},
+    {"TfrmFrameReportsECRREg", &Create<TfrmFrameReportsECRREg>},
+    {"TfrmFramePLUDatabaseReport", &Create<TfrmFramePLUDatabaseReport>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {
