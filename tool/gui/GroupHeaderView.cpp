@@ -28,17 +28,19 @@ bool TGroupHeaderView::HasGroups() const {
     return false;
 }
 
+// With groups: one line for the group, two for the column titles below it,
+// which wrap in the narrow columns reports have.
 QSize TGroupHeaderView::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     if (HasGroups())
-        size.setHeight(size.height() * 2);
+        size.setHeight(size.height() * 2 + fontMetrics().height());
     return size;
 }
 
 QSize TGroupHeaderView::sectionSizeFromContents(int logicalIndex) const {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (HasGroups())
-        size.setHeight(size.height() * 2);
+        size.setHeight(size.height() * 2 + fontMetrics().height());
     return size;
 }
 
@@ -74,10 +76,12 @@ void TGroupHeaderView::PaintCell(QPainter* painter, const QRect& rect, const QSt
     option.position = position;
     option.sortIndicator = QStyleOptionHeader::None;
     painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
     QFont font = painter->font();
     font.setBold(true);
     painter->setFont(font);
-    style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->setPen(option.palette.color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
     painter->restore();
 }
 
@@ -90,17 +94,19 @@ void TGroupHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
         PaintCell(painter, rect, title, logicalIndex, QStyleOptionHeader::Middle);
         return;
     }
-    const int half = rect.height() / 2;
-    PaintCell(painter, QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half),
-              title, logicalIndex, QStyleOptionHeader::Middle);
+    const int groupHeight = (rect.height() - fontMetrics().height()) / 2;
+    PaintCell(
+        painter,
+        QRect(rect.left(), rect.top() + groupHeight, rect.width(), rect.height() - groupHeight),
+        title, logicalIndex, QStyleOptionHeader::Middle);
     // The group cell spans its columns; each of them paints the whole cell, so
     // that any part of it repaints alike.
     const auto [first, last] = GroupSpan(logicalIndex);
     const int left = sectionViewportPosition(first);
     const int right = sectionViewportPosition(last) + sectionSize(last);
     painter->save();
-    painter->setClipRect(rect.adjusted(0, 0, 0, -(rect.height() - half)));
-    PaintCell(painter, QRect(left, rect.top(), right - left, half), group, logicalIndex,
+    painter->setClipRect(rect.adjusted(0, 0, 0, -(rect.height() - groupHeight)));
+    PaintCell(painter, QRect(left, rect.top(), right - left, groupHeight), group, logicalIndex,
               QStyleOptionHeader::Middle);
     painter->restore();
 }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -184,8 +185,14 @@ void TPageView::SetBeside(QWidget* side) {
     column->replaceWidget(grid_, splitter);
     splitter->addWidget(grid_);
     splitter->addWidget(side);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    // The grid as wide as its columns; the side takes the rest.
+    int width = grid_->verticalHeader()->sizeHint().width() +
+                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 8;
+    for (const ColumnDef& column : page_.Columns())
+        width += column.Visible ? column.Width : 0;
+    splitter->setSizes({width, std::max(width, 400)});
 }
 
 QAction* TPageView::AddViewAction(const QString& name, const QString& caption,

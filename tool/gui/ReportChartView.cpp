@@ -8,7 +8,9 @@
 #include <QChartView>
 #include <QHorizontalBarSeries>
 #include <QVBoxLayout>
+
 #include <QValueAxis>
+#include <algorithm>
 
 namespace tillora {
 
@@ -37,26 +39,26 @@ void TReportChartView::Update() {
     auto* set = new QBarSet(QString());
     QStringList labels;
     // Horizontal bars are drawn from the bottom up: the largest goes last.
+    // Each bar is named by its number and its amount as the table shows it.
+    double largest = 0;
     for (auto bar = bars_.rbegin(); bar != bars_.rend(); ++bar) {
         *set << bar->Value;
-        labels << QString::fromStdString(bar->Label);
+        labels << QString::fromStdString(bar->Label + "  " + bar->ValueText);
+        largest = std::max(largest, bar->Value);
     }
     auto* series = new QHorizontalBarSeries();
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(series);
     auto* categories = new QBarCategoryAxis();
     categories->append(labels);
     chart->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     auto* values = new QValueAxis();
-    values->setLabelFormat(QStringLiteral("%.2f"));
-    values->setMin(0);
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setRange(0, largest > 0 ? largest : 1);
+    values->applyNiceNumbers();
     chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
-    values->applyNiceNumbers();
     QChart* old = view_->chart();
     view_->setChart(chart);
     delete old;

@@ -27,10 +27,12 @@ std::vector<ChartBar> TfrmReportFrame::ChartBars() {
     const int label = MemTable.FieldIndex(chart->LabelField);
     const int value = MemTable.FieldIndex(chart->ValueField);
     const ColumnDef plain;
+    const ColumnDef& shown = ColumnByField(chart->ValueField);
     for (int row = 0; row < MemTable.RecordCount(); ++row) {
-        const Fixed amount = MemTable.RowValue(row, value).AsFixed();
+        const Value& amount = MemTable.RowValue(row, value);
         bars.push_back({cp1251::ToUtf8(CellText(plain, MemTable.RowValue(row, label))),
-                        static_cast<double>(amount.Raw()) / Fixed::kScale});
+                        static_cast<double>(amount.AsFixed().Raw()) / Fixed::kScale,
+                        CellText(shown, amount)});
     }
     // Equal values keep the table's order, so the chart does not shuffle them.
     std::stable_sort(bars.begin(), bars.end(),

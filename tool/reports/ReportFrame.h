@@ -29,6 +29,7 @@ struct ReportChart {
 struct ChartBar {
     std::string Label; // UTF-8
     double Value = 0;
+    std::string ValueText; // as the value's column shows it
 };
 
 class TfrmReportFrame : public TfrmBaseFrame {
