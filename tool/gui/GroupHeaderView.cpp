@@ -77,9 +77,6 @@ void TGroupHeaderView::PaintCell(QPainter* painter, const QRect& rect, const QSt
     option.sortIndicator = QStyleOptionHeader::None;
     painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-    QFont font = painter->font();
-    font.setBold(true);
-    painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::ButtonText));
     painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
     painter->restore();
@@ -88,9 +85,13 @@ void TGroupHeaderView::PaintCell(QPainter* painter, const QRect& rect, const QSt
 void TGroupHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid())
         return;
+    if (!HasGroups()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
     const QString title = model()->headerData(logicalIndex, orientation()).toString();
     const QString group = GroupOf(logicalIndex);
-    if (!HasGroups() || group.isEmpty()) {
+    if (group.isEmpty()) {
         PaintCell(painter, rect, title, logicalIndex, QStyleOptionHeader::Middle);
         return;
     }

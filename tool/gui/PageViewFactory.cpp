@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -39,6 +40,9 @@ void ExportReportPdf(TPageView& view, TfrmReportFrame& report) {
 // A report is read, never typed into; it prints, and shows its chart beside.
 void ReportSetup(TPageView& view) {
     view.DBG()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont titles = view.DBG()->horizontalHeader()->font();
+    titles.setBold(true);
+    view.DBG()->horizontalHeader()->setFont(titles);
     auto* report = dynamic_cast<TfrmReportFrame*>(&view.Page());
     if (report == nullptr)
         return;
