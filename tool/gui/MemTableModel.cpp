@@ -16,18 +16,6 @@ namespace tillora {
 
 namespace {
 
-Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
-    switch (alignment) {
-    case ColumnAlignment::Center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case ColumnAlignment::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 const QFont& DataFont() {
     static const QFont font = [] {
         QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -98,7 +86,7 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
         return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
-            AlignmentOf(columns_[static_cast<std::size_t>(index.column())].Alignment));
+            CellAlignment(columns_[static_cast<std::size_t>(index.column())].Alignment));
     case Qt::ForegroundRole:
         if (columns_[static_cast<std::size_t>(index.column())].Dim ||
             (RowNote && !RowNote(index.row()).empty()))
@@ -133,7 +121,7 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
         if (role == kGroupTitleRole)
             return QString::fromStdString(column.GroupTitle);
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(AlignmentOf(column.Alignment));
+            return QVariant::fromValue(CellAlignment(column.Alignment));
         return {};
     }
     if (role == Qt::DisplayRole && section >= 0 && section < rows_) {

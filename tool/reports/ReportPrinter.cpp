@@ -78,18 +78,6 @@ bool HasGroups(const std::vector<PrintColumn>& columns) {
                        [](const PrintColumn& c) { return !c.Def->GroupTitle.empty(); });
 }
 
-Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
-    switch (alignment) {
-    case ColumnAlignment::Center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case ColumnAlignment::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 class ReportPainter {
 public:
     ReportPainter(QPainter& painter, QPagedPaintDevice& device, TfrmReportFrame& page,
@@ -184,7 +172,7 @@ private:
             const std::string text =
                 CellText(*column.Def, page_.MemTable.RowValue(row, column.Field));
             Cell(QRectF(column.X, y, column.Width, rowHeight_), Qs(cp1251::ToUtf8(text)),
-                 AlignmentOf(column.Def->Alignment), false);
+                 CellAlignment(column.Def->Alignment), false);
         }
         return y + rowHeight_;
     }
