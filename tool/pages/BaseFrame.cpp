@@ -115,6 +115,8 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             case PageCommand::After::Nothing:
                 break;
             }
+            if (command.ClearsSelection)
+                selection_.clear();
         });
     return true;
 }

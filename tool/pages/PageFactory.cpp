@@ -5,6 +5,7 @@
 #include "tool/pages/FrameFooter.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
 #include "tool/pages/FrameOperators.h"
+#include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
 #include "tool/reports/FramePLUDatabaseReport.h"
@@ -32,6 +33,7 @@ struct BuiltPage {
 
 // The page classes built so far, by their names in kPages.
 constexpr BuiltPage kBuiltPages[] = {
+    {"TfrmPLUDatabase_QX_700_PLUS", &Create<TfrmPLUDatabase_QX_700_PLUS>},
     {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
     {"TfrmFooter", &Create<TfrmFooter>},
     {"TfrmFrameDepartments_QX_700_Plus", &Create<TfrmFrameDepartments_QX_700_Plus>},
