@@ -182,7 +182,7 @@ void TPageView::SetBeside(QWidget* side) {
     auto* column = qobject_cast<QVBoxLayout*>(layout());
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("ReportSplitter");
-    column->replaceWidget(grid_, splitter);
+    delete column->replaceWidget(grid_, splitter); // the grid's old place in the column
     splitter->addWidget(grid_);
     splitter->addWidget(side);
     splitter->setStretchFactor(0, 0);
