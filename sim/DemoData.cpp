@@ -197,21 +197,28 @@ void LoadDemoData(EcrTables& tables, Registers& registers) {
         sales = Sum(sales, sold.amount);
     }
 
-    // Two receipts by operator 2, three by operator 3, all paid in cash.
+    // Two receipts by operator 2, three by operator 3; the cola was paid by
+    // card (payment 1), everything else in cash.
     const tillora::Fixed first = Value("21.87"); // bread and milk
     const tillora::Fixed second = tillora::Fixed::FromRaw(sales.Raw() - first.Raw());
+    const tillora::Fixed card = Value("9.60");
+    const tillora::Fixed cash = tillora::Fixed::FromRaw(sales.Raw() - card.Raw());
+    constexpr std::size_t kClients = 0, kSales = 1, kCash = 16, kPayment1 = 17;
     auto& ivan = registers.operators[2];
-    ivan[0] = tillora::Fixed::FromInt(2);
-    ivan[1] = ivan[16] = first;
+    ivan[kClients] = tillora::Fixed::FromInt(2);
+    ivan[kSales] = ivan[kCash] = first;
     auto& maria = registers.operators[3];
-    maria[0] = tillora::Fixed::FromInt(3);
-    maria[1] = maria[16] = second;
+    maria[kClients] = tillora::Fixed::FromInt(3);
+    maria[kSales] = second;
+    maria[kCash] = tillora::Fixed::FromRaw(second.Raw() - card.Raw());
+    maria[kPayment1] = card;
 
     auto& ecr = registers.ecr;
     ecr[0] = tillora::Fixed::FromInt(5); // customers
     ecr[1] = sales;                      // sales
     ecr[13] = sales;                     // paid in main currency
-    ecr[22] = sales;                     // payment in cash
+    ecr[22] = cash;                      // payment in cash
+    ecr[23] = card;                      // payment 1
 }
 
 } // namespace ecrsim

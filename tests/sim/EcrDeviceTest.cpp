@@ -64,9 +64,9 @@ TEST_F(DemoRegister, FirstRowOfEveryReadableTable) {
         {"52;1;", "52;1;АДМИН;1;" + Repeat("0;", 22)},
         {"52;2;", "52;2;ИВАН;2;2;21.87;" + Repeat("0;", 14) + "21.87;" + Repeat("0;", 5)},
         // ECR registers: customers, sales, ..., paid in main currency (14), cash (23),
-        // tax groups 1 and 2 (35, 36).
-        {"53;1;", "53;1;5;41.15;" + Repeat("0;", 11) + "41.15;" + Repeat("0;", 8) + "41.15;" +
-                      Repeat("0;", 11) + "37.41;3.74;" + Repeat("0;", 7)},
+        // payment 1 (24), tax groups 1 and 2 (35, 36).
+        {"53;1;", "53;1;5;41.15;" + Repeat("0;", 11) + "41.15;" + Repeat("0;", 8) + "31.55;9.6;" +
+                      Repeat("0;", 10) + "37.41;3.74;" + Repeat("0;", 7)},
     };
     for (const auto& [request, answer] : cases)
         EXPECT_EQ(Utf8(Read(sim, request)), answer) << request;

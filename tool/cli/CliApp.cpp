@@ -12,10 +12,12 @@
 #include "tool/pages/FrameOneRowTable.h"
 #include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/reports/ReportPrinter.h"
 #include "tool/shell/KeyList.h"
 #include "tool/shell/Settings.h"
 
 #include <CLI/CLI.hpp>
+#include <QDateTime>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -76,6 +78,7 @@ struct Options {
     std::string FleetFile;  // --fleet
     int Jobs = 4;           // --jobs
     std::string PageList;   // restore --pages
+    std::string PdfFile;    // report --pdf
     std::string RowList;    // --rows: keys of the rows a command works on
     bool All = false;       // delete --all
 
@@ -295,6 +298,18 @@ public:
         if (!Run(ActionFor(*page, {ActionRole::WriteAll}, "write")))
             return kExitError;
         env_.Out << changes << std::flush;
+        return kExitOk;
+    }
+
+    // Reads a report page from the ECR and writes its printout as a PDF file.
+    int Report() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        auto* report = dynamic_cast<TfrmReportFrame*>(page.get());
+        if (report == nullptr)
+            throw Error(fmt::format("The page \"{}\" is not a report.", options_.Page));
+        if (!Run(ActionFor(*page, {ActionRole::Report}, "report")))
+            return kExitError;
+        WriteReportPdf(*report, options_.PdfFile, QDateTime::currentDateTime());
         return kExitOk;
     }
 
@@ -627,6 +642,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         diff->add_option("--backup", options.Folder, "Compare every page of this backup");
     diffBackup->type_name("DIR");
 
+    CLI::App* report =
+        app.add_subcommand("report", "Read a report page from the ECR and print it to a PDF file");
+    addPage(report);
+    report->add_option("--pdf", options.PdfFile, "PDF file to write")
+        ->type_name("FILE")
+        ->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -738,6 +760,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return run.Restore();
         if (diff->parsed())
             return run.Diff();
+        if (report->parsed())
+            return run.Report();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;

@@ -4,6 +4,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/gui/GroupHeaderView.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QFont>
@@ -14,18 +15,6 @@
 namespace tillora {
 
 namespace {
-
-Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
-    switch (alignment) {
-    case ColumnAlignment::Center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case ColumnAlignment::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
 
 const QFont& DataFont() {
     static const QFont font = [] {
@@ -97,7 +86,7 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
         return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
-            AlignmentOf(columns_[static_cast<std::size_t>(index.column())].Alignment));
+            CellAlignment(columns_[static_cast<std::size_t>(index.column())].Alignment));
     case Qt::ForegroundRole:
         if (columns_[static_cast<std::size_t>(index.column())].Dim ||
             (RowNote && !RowNote(index.row()).empty()))
@@ -129,8 +118,10 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
         const ColumnDef& column = columns_[static_cast<std::size_t>(section)];
         if (role == Qt::DisplayRole)
             return QString::fromStdString(column.Title);
+        if (role == kGroupTitleRole)
+            return QString::fromStdString(column.GroupTitle);
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(AlignmentOf(column.Alignment));
+            return QVariant::fromValue(CellAlignment(column.Alignment));
         return {};
     }
     if (role == Qt::DisplayRole && section >= 0 && section < rows_) {

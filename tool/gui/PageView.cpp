@@ -1,5 +1,6 @@
 #include "tool/gui/PageView.h"
 
+#include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
 
@@ -8,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +28,7 @@ constexpr const char* kDeleteRecordQuestion = "Delete record?";
 // ---- TDBGrid ----
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new TGroupHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
@@ -174,6 +178,41 @@ void TPageView::SetBody(QWidget* body) {
     }
 }
 
+void TPageView::SetBeside(QWidget* side) {
+    auto* column = qobject_cast<QVBoxLayout*>(layout());
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("ReportSplitter");
+    delete column->replaceWidget(grid_, splitter); // the grid's old place in the column
+    splitter->addWidget(grid_);
+    splitter->addWidget(side);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    // The grid as wide as its columns; the side takes the rest.
+    int width = grid_->verticalHeader()->sizeHint().width() +
+                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 8;
+    for (const ColumnDef& column : page_.Columns())
+        width += column.Visible ? column.Width : 0;
+    splitter->setSizes({width, std::max(width, 400)});
+}
+
+QAction* TPageView::AddViewAction(const QString& name, const QString& caption,
+                                  const std::function<void()>& handler) {
+    auto* bar = barsHost_->findChild<QToolBar*>("ViewBar", Qt::FindDirectChildrenOnly);
+    if (bar == nullptr) {
+        bar = new QToolBar(barsHost_);
+        bar->setObjectName("ViewBar");
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bars_->insertWidget(bars_->count() - 1, bar);
+    }
+    // A child of the bar, not of the view: the page's actions are rebuilt
+    // from the view's own children.
+    auto* action = new QAction(caption, bar);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
+    bar->addAction(action);
+    return action;
+}
+
 void TPageView::Rebuild() {
     ApplyColumns();
     BuildActions();
@@ -193,7 +232,8 @@ void TPageView::ApplyColumns() {
 void TPageView::BuildActions() {
     popup_->clear();
     for (QToolBar* bar : barsHost_->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
-        if (bar->objectName() != QLatin1String("ToolBar1"))
+        if (bar->objectName() != QLatin1String("ToolBar1") &&
+            bar->objectName() != QLatin1String("ViewBar"))
             delete bar;
     for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         delete action;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QToolButton;
 class QHBoxLayout;
@@ -90,6 +91,12 @@ public:
     // page whose layout is not a table of rows. The grid stays, hidden.
     void SetBody(QWidget* body);
     QWidget* Body() const { return body_; }
+    // Shows `side` (owned by the view) to the right of the grid, the two
+    // divided by a splitter: a report's chart.
+    void SetBeside(QWidget* side);
+    // Adds a command of the view's own (printing) to a tool bar of its own.
+    QAction* AddViewAction(const QString& name, const QString& caption,
+                           const std::function<void()>& handler);
 
     // Runs one of the page's actions as its button does.
     void RunAction(const PageAction& action);

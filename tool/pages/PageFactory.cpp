@@ -3,14 +3,19 @@
 #include "tool/pages/FrameCliche.h"
 #include "tool/pages/FrameDepartments_QX_700_Plus.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FrameIPAddress.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
 #include "tool/pages/FrameOperators.h"
-#include "tool/pages/FrameStGroup.h"
-#include "tool/pages/FrameTypePayments.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
-#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTable2QX700PLUS.h"
 #include "tool/pages/FrameTable5QX700PLUS.h"
+#include "tool/pages/FrameTypePayments.h"
+#include "tool/reports/FramePLUDatabaseReport.h"
+#include "tool/reports/FrameReportECRReg.h"
+#include "tool/reports/FrameReportsDepartments.h"
+#include "tool/reports/FrameReportsOperators.h"
+#include "tool/reports/FrameReportsStGrp.h"
 
 #include <string_view>
 
@@ -42,6 +47,11 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmFrameTable2QX700PLUS", &Create<TfrmFrameTable2QX700PLUS>},
     {"TfrmFrameTable5QX700PLUS", &Create<TfrmFrameTable5QX700PLUS>},
     {"TfrmFrameIpAddress", &Create<TfrmFrameIpAddress>},
+    {"TfrmFrameReportsStGrp", &Create<TfrmFrameReportsStGrp>},
+    {"TfrmFrameReportsDepartments", &Create<TfrmFrameReportsDepartments>},
+    {"TfrmFrameReportsOperators", &Create<TfrmFrameReportsOperators>},
+    {"TfrmFrameReportsECRREg", &Create<TfrmFrameReportsECRREg>},
+    {"TfrmFramePLUDatabaseReport", &Create<TfrmFramePLUDatabaseReport>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {

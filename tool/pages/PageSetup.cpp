@@ -35,4 +35,16 @@ std::string CellText(const ColumnDef& column, const Value& value) {
     return value.AsText();
 }
 
+Qt::Alignment CellAlignment(ColumnAlignment alignment) {
+    switch (alignment) {
+    case ColumnAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ColumnAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 } // namespace tillora

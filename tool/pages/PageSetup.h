@@ -5,6 +5,8 @@
 #include "tool/pages/BaseFrame.h"
 #include "tool/shell/ModelList.h"
 
+#include <qnamespace.h>
+
 #include <string>
 
 namespace tillora {
@@ -17,5 +19,8 @@ void SetupPage(TfrmBaseFrame& page, const TEcrModel& model, int decPoint);
 // they are, numbers in the column's display format ("0.00", "0.000": that
 // many decimals), anything else as the value's own text; null is empty.
 std::string CellText(const ColumnDef& column, const Value& value);
+
+// Where a cell of a column with `alignment` puts its text (vertically centred).
+Qt::Alignment CellAlignment(ColumnAlignment alignment);
 
 } // namespace tillora

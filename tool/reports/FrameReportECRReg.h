@@ -1,0 +1,42 @@
+#pragma once
+// The ECR registers report: the register's totals (customers, sales,
+// discounts, voids, payments, tax groups), one line per position of its
+// register row.
+#include "tool/reports/ReportFrame.h"
+
+#include <string>
+
+namespace tillora {
+
+class TfrmFrameReportsECRREg : public TfrmReportFrame {
+public:
+    explicit TfrmFrameReportsECRREg(TPageHost& host);
+
+    static std::string PageTitle();
+    std::string Title() const override { return PageTitle(); }
+    int TableNumber() const override;
+    void SetupForModel(int lineWidth) override;
+    void OperationDone() override;
+
+    void acReadReportExecute();
+
+    // The positions of the register row and how each is shown.
+    enum class Kind { Count, Amount };
+    struct Position {
+        const char* Description;
+        Kind Shown;
+        bool Reserved;
+    };
+    static constexpr int kPositions = 43;
+    static const Position& PositionAt(int fieldNo); // 1..kPositions
+
+    // The text a position shows for its field of the register row.
+    static std::string ValueText(Kind kind, const std::string& field);
+
+private:
+    void FillRegisterRows();
+    void AddRegisterRow(int fieldNo, const std::string& description, int functionNo, bool reserved);
+    void FillValues(const std::string& line);
+};
+
+} // namespace tillora

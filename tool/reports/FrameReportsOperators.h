@@ -1,0 +1,26 @@
+#pragma once
+// The operator registers report: one line per operator with the clients
+// served, sales, allowances, discounts, voids, cancelled receipts, currency
+// amounts and payments.
+#include "tool/reports/ReportFrame.h"
+
+#include <string>
+
+namespace tillora {
+
+class TfrmFrameReportsOperators : public TfrmReportFrame {
+public:
+    explicit TfrmFrameReportsOperators(TPageHost& host);
+
+    static std::string PageTitle();
+    std::string Title() const override { return PageTitle(); }
+    int TableNumber() const override;
+    void SetupForModel(int lineWidth) override;
+
+    void acReadReportExecute();
+
+protected:
+    void FillRow(const std::string& entry, std::size_t index) override;
+};
+
+} // namespace tillora

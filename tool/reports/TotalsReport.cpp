@@ -1,0 +1,79 @@
+#include "tool/reports/TotalsReport.h"
+
+#include "tool/data/Error.h"
+#include "tool/link/Fields.h"
+
+#include <limits>
+
+namespace tillora {
+
+namespace {
+
+constexpr const char* kReadProgress = "Read report from ECR %d";
+
+enum Fields { fNumber, fQuantity, fAmount };
+
+const PageInfo& PageInfoOf(const TotalsReportData& data) {
+    const PageInfo* info = FindPageByClassName(data.ClassName);
+    if (info == nullptr)
+        throw Error("No page class " + std::string(data.ClassName));
+    return *info;
+}
+
+} // namespace
+
+std::string TitleOf(const TotalsReportData& data) {
+    return std::string(PageInfoOf(data).Title);
+}
+
+TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const TotalsReportData& data)
+    : TfrmReportFrame(host), data_(data) {
+    if (data_.Fields.size() != 3)
+        throw Error("A totals report has a number, a quantity and a turnover");
+    BuildFields(data_.Fields);
+    MemTable.SetKeyField(data_.Fields[fNumber].Name);
+    const ActionSpec<TfrmTotalsReport> actions[] = {
+        {ActionRole::Report, data_.ReadAction, data_.ReadCaption,
+         &TfrmTotalsReport::acReadReportExecute, kBarAndMenu, "Report"},
+    };
+    AddActions<TfrmTotalsReport>(actions);
+}
+
+std::string TfrmTotalsReport::Title() const {
+    return TitleOf(data_);
+}
+
+int TfrmTotalsReport::TableNumber() const {
+    return PageInfoOf(data_).TableNumber;
+}
+
+void TfrmTotalsReport::SetupForModel(int /*lineWidth*/) {
+    for (const FieldSpec& spec : data_.Fields)
+        ColumnByField(spec.Name).Title = spec.Title;
+    PageAction& read = ActionByName(data_.ReadAction);
+    read.Caption = read.Hint = data_.ReadCaption;
+    DescriptionChanged();
+}
+
+void TfrmTotalsReport::acReadReportExecute() {
+    RunCommand({.Operation = data_.Operation,
+                .Kind = kOperationRead,
+                .Question = data_.ReadQuestion,
+                .AskWhen = PageCommand::Ask::WhenTableHasRows,
+                .ProgressText = kReadProgress,
+                .EmptiesTable = true,
+                .Restore = PageCommand::After::FirstRow});
+}
+
+void TfrmTotalsReport::FillRow(const std::string& entry, std::size_t index) {
+    CheckAnswer(entry, index);
+    std::int64_t number = data_.WideNumber ? Int64Field(entry, 1, 0) : Int32Field(entry, 1, 0);
+    if (data_.ZeroNumber != 0 && number == data_.ZeroNumber)
+        number = 0;
+    auto amount = [&](int n) { return Fixed::Parse(GetField(entry, n)).value_or(Fixed()); };
+    MemTable.Fields(fNumber).SetAsInteger(number);
+    MemTable.Fields(fQuantity).SetAsFixed(amount(data_.QuantityField));
+    MemTable.Fields(fAmount).SetAsFixed(amount(data_.AmountField));
+}
+
+} // namespace tillora
