@@ -1,6 +1,7 @@
 #include "tool/pages/BaseFrame.h"
 
 #include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/shell/Settings.h"
@@ -50,6 +51,19 @@ void TfrmBaseFrame::OperationDone() {
     if (OperationKind == 0 && Rows)
         ParseRows();
     Rows.reset();
+}
+
+void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
+    try {
+        TableFile::Load(MemTable, fileName);
+    } catch (const Error& e) {
+        throw Error(fileName + ": " + e.what());
+    }
+    MemTable.SetTag(0);
+}
+
+void TfrmBaseFrame::SavePreview(const std::string& /*fileName*/) const {
+    throw Error("The page \"" + Title() + "\" has no preview.");
 }
 
 void TfrmBaseFrame::SetDecPoint(int value) {

@@ -4,6 +4,7 @@
 #include "tool/pages/FrameDepartments_QX_700_Plus.h"
 #include "tool/pages/FrameFooter.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
+#include "tool/pages/FrameLogoPlus.h"
 #include "tool/pages/FrameOperators.h"
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
@@ -34,6 +35,7 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmTypePayments", &Create<TfrmTypePayments>},
     {"TfrmFrameOperators", &Create<TfrmFrameOperators>},
     {"TfrmFrameKey_DP01_DP99", &Create<TfrmFrameKey_DP01_DP99>},
+    {"TfrmFrameLogo_QX_700_Plus", &Create<TfrmFrameLogo_QX_700_Plus>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {
