@@ -1,5 +1,7 @@
 #include "tool/gui/PageViewFactory.h"
 
+#include "tool/gui/LogoView.h"
+
 #include <QAbstractItemView>
 
 namespace tillora {
@@ -23,17 +25,24 @@ void RecordSetup(TPageView& view) {
     view.DBG()->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+// The picture in the grid's place.
+void ImageSetup(TPageView& view) {
+    if (auto* logo = dynamic_cast<TfrmFrameLogo_QX_700_Plus*>(&view.Page()))
+        view.SetBody(new TLogoView(*logo));
+}
+
 struct LayoutView {
     PageLayout Layout;
     ViewSetup Setup;
 };
 
-// Layouts without a row here (form, image) show their table in the grid
-// until they have a body of their own.
+// Layouts without a row here (form) show their table in the grid until
+// they have a body of their own.
 constexpr LayoutView kLayoutViews[] = {
     {PageLayout::Grid, &GridSetup},
     {PageLayout::Record, &RecordSetup},
     {PageLayout::Report, &ReportSetup},
+    {PageLayout::Image, &ImageSetup},
 };
 
 } // namespace

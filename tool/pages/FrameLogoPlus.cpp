@@ -58,6 +58,8 @@ TfrmFrameLogo_QX_700_Plus::TfrmFrameLogo_QX_700_Plus(TPageHost& host) : TfrmBase
     MemTable.SetKeyField("Number");
     AddActions<Page>(kActions);
     ActionByName("acReadOperators").Enabled = false;
+    // The grid is hidden: its table takes no rows from the navigator.
+    permissions_ = RowPermissions{.Append = false, .Edit = false, .Delete = false};
     MaxBlackChar = DefaultInteger(SettingId::MaxBlackChar);
 }
 

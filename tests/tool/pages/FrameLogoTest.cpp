@@ -363,6 +363,9 @@ TEST_F(FrameLogoTest, DescribesItselfAsAPictureWithoutATable) {
     EXPECT_THAT(menu, ElementsAre("acReadOperators (disabled)", "acWriteOperators"));
     EXPECT_THAT(bar, ElementsAre("Write logo into ECR", "| Load logo from file"));
     EXPECT_EQ(page->FindAction(ActionRole::WriteAll)->Hint, "Write logo into ECR");
+    // No grid: the navigator adds, edits and deletes nothing.
+    const RowPermissions rows = page->Permissions();
+    EXPECT_FALSE(rows.Append || rows.Edit || rows.Delete);
 }
 
 } // namespace
