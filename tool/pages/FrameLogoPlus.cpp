@@ -78,7 +78,13 @@ void TfrmFrameLogo_QX_700_Plus::SetupForModel(int /*lineWidth*/) {
     // Written back at once, so that the key is in the settings file for
     // whoever wants to change it.
     MaxBlackChar = Host().MainSettings().MaxBlackChar;
-    Host().StorePageSetting(SettingId::MaxBlackChar, MaxBlackChar);
+    try {
+        Host().StorePageSetting(SettingId::MaxBlackChar, MaxBlackChar);
+    } catch (const Error& e) {
+        // A settings file that cannot be written is told, and the page
+        // (and the pages built after it) still work.
+        Host().MsgBox(MsgBoxRequest{e.what(), mkError, kMbOk, {}, 0});
+    }
     DescriptionChanged();
 }
 
