@@ -54,6 +54,8 @@ void TfrmBaseFrame::OperationDone() {
 }
 
 void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
+    if (!HasTableFile())
+        throw Error("The page \"" + Title() + "\" has no table file.");
     try {
         TableFile::Load(MemTable, fileName);
     } catch (const Error& e) {

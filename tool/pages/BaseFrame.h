@@ -91,8 +91,8 @@ public:
     virtual bool HasTableFile() const { return true; }
 
     // The page's input file for tillora-cli's write and show: the base loads
-    // a table file into MemTable; a page without a table file (the logo)
-    // loads its own kind of file.
+    // a table file into MemTable, or refuses on a page without one; a page
+    // with a file of its own kind (the logo's picture) loads that.
     virtual void LoadInputFile(const std::string& fileName);
     // What show tells of the loaded input (UTF-8); empty: the table itself.
     virtual std::string InputSummary() const { return {}; }
