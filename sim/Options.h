@@ -16,8 +16,9 @@ struct Faults {
 };
 
 struct Options {
-    bool empty = false;     // no rows in the programmable tables, zero registers
-    std::uint32_t baud = 0; // pace outgoing bytes at this line speed; 0 = at once
+    bool empty = false;      // no rows in the programmable tables, zero registers
+    std::uint32_t items = 0; // this many generated items (codes 1..N) in place of the demo's
+    std::uint32_t baud = 0;  // pace outgoing bytes at this line speed; 0 = at once
     std::uint64_t seed = 1;
     Faults faults;
 };

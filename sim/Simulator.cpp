@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "sim/DemoData.h"
+
 #include "server/serial/Frame.h"
 
 namespace ecrsim {
@@ -16,7 +18,10 @@ std::size_t SynCount(std::uint32_t busyMs) {
 
 Simulator::Simulator(const Options& options)
     : faults_(options.faults), nakLeft_(options.faults.nakCount), random_(options.seed),
-      device_(options.empty) {}
+      device_(options.empty) {
+    if (options.items > 0)
+        GenerateItems(device_.Tables(), options.items);
+}
 
 bool Simulator::Chance(double probability) {
     if (probability <= 0)

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
                  "Prints the pty's path, then serves it until SIGINT or SIGTERM."};
     app.add_flag("--empty", options.empty,
                  "Start with no rows in the programmable tables and zero registers");
+    app.add_option("--items", options.items,
+                   "Start with N generated items (codes 1 to N) in place of the demo items")
+        ->type_name("N")
+        ->check(CLI::Range(0u, 100'000u));
     app.add_option("--baud", options.baud,
                    "Pace outgoing bytes at this line speed (10 bits a byte); 0 = at once")
         ->type_name("RATE")

@@ -2,6 +2,8 @@
 
 #include "server/serial/MyTimer.h"
 
+#include <algorithm>
+
 namespace ecrserial {
 
 namespace {
@@ -20,11 +22,12 @@ Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& fr
         return Outcome::DeviceFailed;
     }
     CMyTimer timer(clock, kAnswerTimeoutMs);
+    const CMyTimer busy(clock, kMaxBusyMs); // SYN does not restart this one
     collected.clear();
     std::string arrived;
     for (;;) {
         arrived.clear();
-        if (!device.Read(arrived, timer.Remaining()))
+        if (!device.Read(arrived, std::min(timer.Remaining(), busy.Remaining())))
             return Outcome::DeviceFailed;
         for (char byte : arrived) {
             if (byte == kSyn) {
@@ -37,7 +40,7 @@ Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& fr
             if (IsValidAnswer(collected))
                 return Outcome::Answer;
         }
-        if (timer.IsExpired())
+        if (timer.IsExpired() || busy.IsExpired())
             return Outcome::TimedOut;
     }
 }

@@ -109,5 +109,103 @@ TEST_F(CliEndToEndTest, ErrorsAndUsage) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("f.csv"))));
 }
 
+// ---- the items page ----
+
+constexpr const char* kItemsHeader =
+    "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n";
+
+// The file line of item `plu` as a read gives it back; `tag` tells versions apart.
+std::string ItemLine(int plu, const std::string& tag = "") {
+    // Every third item has a Cyrillic name, every fifth no barcode.
+    const std::string name =
+        (plu % 3 == 0 ? "\xD5\xCB\xDF\xC1 " : "ITEM ") + tag + std::to_string(plu);
+    const std::string barcode =
+        plu % 5 == 0 ? "" : "\"" + std::to_string(2000000000000LL + plu) + "\"";
+    return "\"" + std::to_string(plu) + "\";\"" + name + "\";\"" + std::to_string(plu % 3) +
+           "\";\"" + std::to_string(plu % 1000) + "." + std::to_string(10 + plu % 90) + "\";\"" +
+           std::to_string(plu % 3) + "\";\"" + std::to_string(1 + plu % 99) + "\";\"" +
+           std::to_string(1 + plu % 50) + "\";" + barcode + ";\r\n";
+}
+
+std::string ItemsFile(const std::vector<int>& codes, const std::string& tag = "") {
+    std::string text = kItemsHeader;
+    for (int plu : codes)
+        text += ItemLine(plu, tag);
+    return text;
+}
+
+std::vector<int> Codes(int first, int last) {
+    std::vector<int> codes;
+    for (int plu = first; plu <= last; ++plu)
+        codes.push_back(plu);
+    return codes;
+}
+
+class ItemsEndToEndTest : public CliEndToEndTest {
+protected:
+    QString File(const std::string& name) const { return QString::fromStdString(Path(name)); }
+    Result ReadAll() const { return Cli({"read", "items"}); }
+    // Only items 1..1000 in the register.
+    void WriteThousand() {
+        ASSERT_EQ(Cli({"--yes", "delete", "items", "--all"}).Status, 0);
+        WriteFile("items.csv", ItemsFile(Codes(1, 1000)));
+        const Result write = Cli({"--yes", "write", "items", File("items.csv")});
+        ASSERT_EQ(write.Status, 0) << write.Err;
+    }
+};
+
+TEST_F(ItemsEndToEndTest, AThousandItemsWrittenReadSelectedMergedDeleted) {
+    WriteThousand();
+    const Result all = ReadAll();
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_EQ(all.Out, ItemsFile(Codes(1, 1000)));
+
+    // Rows read for the listed codes replace the file's and join it; a code
+    // the register lacks (2000) adds nothing.
+    WriteFile("old.csv", ItemsFile({7, 6, 3000}, "OLD "));
+    const Result merged = Cli({"read", "items", "--plu", "5,7,100-102,2000", "--into",
+                               File("old.csv"), "-o", File("merged.csv")});
+    ASSERT_EQ(merged.Status, 0) << merged.Err;
+    EXPECT_THAT(merged.Err, HasSubstr("1 of the listed rows is not in the register."));
+    EXPECT_EQ(ReadFile("merged.csv"), kItemsHeader + ItemLine(5) + ItemLine(6, "OLD ") +
+                                          ItemLine(7) + ItemLine(100) + ItemLine(101) +
+                                          ItemLine(102) + ItemLine(3000, "OLD "));
+
+    const Result removed = Cli({"--yes", "delete", "items", "--plu", "2-999"});
+    ASSERT_EQ(removed.Status, 0) << removed.Err;
+    EXPECT_EQ(ReadAll().Out, ItemsFile({1, 1000}));
+}
+
+TEST_F(ItemsEndToEndTest, WriteSelectedWritesOnlyTheListedRows) {
+    WriteThousand();
+    WriteFile("new.csv", ItemsFile({1, 2, 3, 4}, "NEW "));
+    const Result write = Cli({"--yes", "write", "items", File("new.csv"), "--plu", "2,4,9"});
+    ASSERT_EQ(write.Status, 0) << write.Err;
+    const Result read = Cli({"read", "items", "--plu", "1-4"});
+    EXPECT_EQ(read.Out,
+              kItemsHeader + ItemLine(1) + ItemLine(2, "NEW ") + ItemLine(3) + ItemLine(4, "NEW "));
+}
+
+TEST_F(ItemsEndToEndTest, BadInputIsRefusedBeforeTheLinkOpens) {
+    WriteFile("bad.csv", ItemsFile({1, 2}) +
+                             "\"3\";\"A;B\";\"1\";\"1.00\";\"0\";\"1\";\"1\";;\r\n" + ItemLine(4));
+    test::LoopbackListener listener;
+    UsePort(listener.Port());
+    const Result refused = Cli({"--yes", "write", "items", File("bad.csv")});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_THAT(refused.Err,
+                HasSubstr("bad.csv, line 4: \";\" is not a valid symbol in item name!"));
+
+    for (const char* list : {"5,,7", "x", "7-5", "-3", "1-"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(Cli({"read", "items", "--plu", list}).Status, 2);
+        EXPECT_EQ(Cli({"--yes", "delete", "items", "--plu", list}).Status, 2);
+    }
+    const Result unasked = Cli({"delete", "items", "--all"});
+    EXPECT_EQ(unasked.Status, 1);
+    EXPECT_THAT(unasked.Err, HasSubstr("Delete ALL items from ECR\nAre you sure ?"));
+    EXPECT_FALSE(listener.HasConnection());
+}
+
 } // namespace
 } // namespace tillora

@@ -2,9 +2,12 @@
 #include "SimHelpers.h"
 
 #include "common/Cp1251.h"
+#include "sim/DemoData.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -71,7 +74,7 @@ TEST_F(DemoRegister, FirstRowOfEveryReadableTable) {
 
 TEST_F(DemoRegister, ReadPastTheLastRowEndsTheTable) {
     for (std::string_view request :
-         {"0;1002;", "0;1000000000000000;", "1;2;", "2;5;", "3;7;", "5;2;", "6;5;", "7;3;", "8;6;",
+         {"0;2399;", "0;1000000000000000;", "1;2;", "2;5;", "3;7;", "5;2;", "6;5;", "7;3;", "8;6;",
           "12;5;", "13;5;", "14;2;", "50;5;", "51;6;", "52;5;", "53;2;"})
         EXPECT_EQ(Read(sim, request), "D") << request;
 }
@@ -94,7 +97,56 @@ TEST_F(DemoRegister, ReadingATableTheWayTheToolDoesVisitsEveryRowOnce) {
         plus.push_back(Field(answer, 2));
         row = std::stoll(Field(answer, 2)) + 1;
     }
-    EXPECT_EQ(plus, (std::vector<std::string>{"1", "2", "3", "5", "10", "100", "1001"}));
+    // The items sold today, then the shop's catalogue: a few hundred items.
+    std::vector<std::string> stored;
+    for (const auto& [plu, fields] : sim.Device().Tables().Rows(kItemTable))
+        stored.push_back(std::to_string(plu));
+    EXPECT_EQ(plus, stored);
+    ASSERT_GT(plus.size(), 300u);
+    EXPECT_EQ(std::vector<std::string>(plus.begin(), plus.begin() + 8),
+              (std::vector<std::string>{"1", "2", "3", "5", "10", "100", "1001", "2001"}));
+    EXPECT_EQ(plus.back(), "2398");
+}
+
+// What the register itself would accept of a stored item row.
+bool Acceptable(const Fields& fields) {
+    std::string text;
+    for (const std::string& field : fields)
+        text += field + ";";
+    return CheckRow(*FindTable(kItemTable), text, nullptr).has_value();
+}
+
+TEST_F(DemoRegister, DemoAndGeneratedItemsArePlausible) {
+    int cyrillic = 0, latin = 0, barcodes = 0;
+    std::set<std::string> priceTypes;
+    for (const auto& [plu, fields] : sim.Device().Tables().Rows(kItemTable)) {
+        SCOPED_TRACE(plu);
+        EXPECT_TRUE(Acceptable(fields));
+        const std::string& name = fields[0];
+        cyrillic += static_cast<unsigned char>(name[0]) >= 0xC0;
+        latin += std::isalpha(static_cast<unsigned char>(name[0])) != 0;
+        if (!fields[2].empty()) {
+            ++barcodes;
+            EXPECT_EQ(fields[2].size(), 13u);
+            if (plu >= 2001) { // the catalogue's codes carry their check digit
+                EXPECT_EQ(Ean13(std::stoull(fields[2].substr(0, 12))), fields[2]);
+            }
+        }
+        priceTypes.insert(fields[4]);
+    }
+    EXPECT_GT(cyrillic, 100);
+    EXPECT_GT(latin, 50);
+    EXPECT_GT(barcodes, 200);
+    EXPECT_EQ(priceTypes, (std::set<std::string>{"0", "1"}));
+    EXPECT_EQ(Ean13(400638133393), "4006381333931");
+
+    EcrTables tables;
+    GenerateItems(tables, 30000);
+    EXPECT_EQ(tables.RowCount(kItemTable), 30000u);
+    for (const auto& [plu, fields] : tables.Rows(kItemTable))
+        ASSERT_TRUE(Acceptable(fields)) << plu;
+    EXPECT_EQ(tables.Rows(kItemTable).begin()->first, 1);
+    EXPECT_EQ(tables.Rows(kItemTable).rbegin()->first, 30000);
 }
 
 TEST_F(DemoRegister, WrittenRowsReadBackAsStored) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace tillora {
@@ -34,6 +35,7 @@ struct Options {
     int Port = 0;
     std::string Password;
     int Ecr = 0;
+    int Timeout = 0;
     std::string Model;
     std::string SettingsPath;
     bool Yes = false;
@@ -87,12 +89,12 @@ public:
                 ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
             if (!options_.IntoFile.empty())
                 page->LoadInputFile(options_.IntoFile);
-            SelectRows(*page, /*addMissing=*/true);
-            if (!Run(action))
+            const std::vector<std::int64_t> added = SelectRows(*page, /*addMissing=*/true);
+            if (!RunFillingRows(*page, action, added))
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
-        if (options_.OutputFile.empty()) {
+        if (options_.OutputFile.empty() || options_.OutputFile == "-") {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
             const std::string text = TableFile::Write(page->MemTable);
             env_.Out << (env_.OutIsTerminal ? cp1251::ToUtf8(text) : text) << std::flush;
@@ -153,6 +155,8 @@ private:
             settings.ServerPassword = options.Password;
         if (app.count("--ecr") != 0)
             settings.EcrLogNo = options.Ecr;
+        if (app.count("--timeout") != 0)
+            settings.LinkTimeout = options.Timeout;
         if (app.count("--model") != 0)
             settings.EcrModelIndex = FindModel(options.Model);
         return settings;
@@ -178,8 +182,9 @@ private:
 
     // Selects the rows whose key (the first field) is in the --rows list, as
     // the grid's selection; with addMissing, a listed key the table lacks
-    // gets a new row first.
-    void SelectRows(TfrmBaseFrame& page, bool addMissing) {
+    // gets a new row first. Returns the keys of the rows added.
+    std::vector<std::int64_t> SelectRows(TfrmBaseFrame& page, bool addMissing) {
+        std::vector<std::int64_t> added;
         tillora::MemTable& table = page.MemTable;
         if (table.FieldCount() == 0)
             throw Error(fmt::format("The page \"{}\" has no rows to select.", options_.Page));
@@ -197,6 +202,7 @@ private:
                         table.Append();
                         table.Fields(0).SetAsInteger(k);
                         table.Post();
+                        added.push_back(k);
                     }
         }
         std::vector<Bookmark>& selection = page.Selection();
@@ -206,6 +212,42 @@ private:
                 selection.push_back(table.GetBookmark());
         if (selection.empty())
             throw Error("No row of the table is in the list.");
+        return added;
+    }
+
+    // Runs a selective read. The rows `added` only named a key to read: the
+    // register has no row of a key whose row the read did not post, so that
+    // row goes again and the output holds only what the register has.
+    bool RunFillingRows(TfrmBaseFrame& page, const PageAction& action,
+                        const std::vector<std::int64_t>& added) {
+        tillora::MemTable& table = page.MemTable;
+        std::unordered_set<std::int64_t> filled;
+        const tillora::MemTable::Event afterPost = table.AfterPost;
+        table.AfterPost = [&filled, &afterPost](tillora::MemTable& t) {
+            filled.insert(t.Fields(0).AsInteger());
+            if (afterPost)
+                afterPost(t);
+        };
+        bool done = false;
+        try {
+            done = Run(action);
+        } catch (...) {
+            table.AfterPost = afterPost;
+            throw;
+        }
+        table.AfterPost = afterPost;
+        const std::string key = table.FieldDefAt(0).Name;
+        std::size_t missing = 0;
+        for (std::int64_t k : added)
+            if (!filled.contains(k) && table.Locate(key, Value(k))) {
+                table.Delete();
+                ++missing;
+            }
+        if (missing > 0)
+            env_.Err << fmt::format("{} of the listed rows {} not in the register.\n", missing,
+                                    missing == 1 ? "is" : "are");
+        table.First();
+        return done;
     }
 
     // Rows that the page's write leaves out, named so that nobody is surprised.
@@ -261,6 +303,10 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     app.add_option("--ecr", options.Ecr, "ECR logical number")
         ->type_name("N")
         ->check(CLI::Range(1, 99));
+    app.add_option("--timeout", options.Timeout,
+                   "Seconds to wait for the ECR server at most (default 15)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, kMaxLinkTimeout));
     app.add_option("--model", options.Model, "ECR model")
         ->type_name("NAME")
         ->check(CLI::IsMember(ModelNames()));

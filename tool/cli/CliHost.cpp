@@ -2,6 +2,8 @@
 
 #include "tool/operations/EcrCommThread.h"
 
+#include <fmt/format.h>
+
 namespace tillora {
 
 namespace {
@@ -13,7 +15,24 @@ constexpr const char* kClearLine = "\r\x1b[K";
 std::string ForTerminal(std::string text) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
         text.erase(at, 1);
-    return text;
+    // Texts from the server or a file may carry control characters: a
+    // message never moves the cursor or recolours the terminal.
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            shown += fmt::format("\\x{:02X}", c);
+        } else if (c1) {
+            shown += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }
 
 TCliHost::TCliHost(const Settings& settings, bool answerYes, std::ostream& err, bool progress)
@@ -38,15 +57,48 @@ void TCliHost::Refuse(const std::string& text) {
     err_ << ForTerminal(text) << "\nRefused: run with --yes to answer Yes." << std::endl;
 }
 
+ProgressLine::ProgressLine(std::string caption, std::size_t total, Clock::time_point start)
+    : caption_(std::move(caption)), total_(total), start_(start) {}
+
+std::optional<std::string> ProgressLine::Step(const std::string& status, Clock::time_point now) {
+    ++done_;
+    if (shown_ && now - lastShown_ < kInterval && done_ != total_)
+        return std::nullopt;
+    shown_ = true;
+    lastShown_ = now;
+    return Text(status, now);
+}
+
+std::string ProgressLine::Text(const std::string& status, Clock::time_point now) const {
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::string text = caption_ + ": " + status + " - ";
+    text += total_ > 0 ? fmt::format("{}/{} rows", done_, total_) : fmt::format("{} rows", done_);
+    if (seconds <= 0)
+        return text;
+    const double rate = static_cast<double>(done_) / seconds;
+    text += fmt::format(", {:.0f} rows/s", rate);
+    if (total_ > 0 && rate > 0 && done_ <= total_) {
+        const auto left = static_cast<long long>(static_cast<double>(total_ - done_) / rate + 0.5);
+        text += fmt::format(", {}:{:02} left", left / 60, left % 60);
+    }
+    return text;
+}
+
 void TCliHost::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
     operation.SetHost(DirectHost());
     bool shown = false;
+    // The rows handed over are the rows the operation works through; a read
+    // of the whole table gets none and its length is not known beforehand.
+    ProgressLine line(caption, operation.Rows ? operation.Rows->size() : 0,
+                      ProgressLine::Clock::now());
     if (progress_) {
         // Runs on the operation's thread while this one waits for it.
-        operation.OnProgress = [this, &caption, &shown](TSmProgressThread&,
-                                                        const std::string& status) {
-            err_ << kClearLine << caption << ": " << status << std::flush;
-            shown = true;
+        operation.OnProgress = [this, &line, &shown](TSmProgressThread&,
+                                                     const std::string& status) {
+            if (const auto text = line.Step(status, ProgressLine::Clock::now())) {
+                err_ << kClearLine << *text << std::flush;
+                shown = true;
+            }
         };
     }
     struct ClearLine {

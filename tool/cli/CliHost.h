@@ -5,9 +5,37 @@
 #include "tool/pages/PageHost.h"
 #include "tool/shell/Settings.h"
 
+#include <chrono>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace tillora {
+
+// The terminal's progress line of one operation: its caption and status,
+// the rows done, rows per second and, when the total is known, the time left.
+// One status text is one row; the line is drawn at most ten times a second.
+class ProgressLine {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kInterval = std::chrono::milliseconds(100);
+
+    // `total` 0: not known.
+    ProgressLine(std::string caption, std::size_t total, Clock::time_point start);
+
+    // Counts one row; the text to draw, or nothing when the line was drawn
+    // less than kInterval ago (the last row is always drawn).
+    std::optional<std::string> Step(const std::string& status, Clock::time_point now);
+    std::string Text(const std::string& status, Clock::time_point now) const;
+
+private:
+    std::string caption_;
+    std::size_t total_;
+    Clock::time_point start_;
+    std::size_t done_ = 0;
+    bool shown_ = false;
+    Clock::time_point lastShown_;
+};
 
 class TCliHost final : public TPageHost {
 public:

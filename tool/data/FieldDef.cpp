@@ -26,7 +26,7 @@ Value CheckInteger(const FieldDef& def, std::int64_t n, std::string_view text) {
 Value CheckString(const FieldDef& def, std::string text) {
     if (def.Size > 0 && text.size() > static_cast<std::size_t>(def.Size))
         throw Error(fmt::sprintf("'%s' is too long for field \"%s\" (at most %d characters)",
-                                 cp1251::ToUtf8(text), def.Name, def.Size));
+                                 QuotedInMessage(text), def.Name, def.Size));
     return Value(std::move(text));
 }
 

@@ -4,6 +4,7 @@
 #include "tool/data/MemTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -129,8 +130,10 @@ public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool Next(std::string_view& line) {
-        while (pos_ < text_.size() && IsLineEnd(text_[pos_]))
-            ++pos_;
+        for (; pos_ < text_.size() && IsLineEnd(text_[pos_]); ++pos_)
+            if (text_[pos_] == '\n' ||
+                (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
+                ++number_;
         if (pos_ >= text_.size())
             return false;
         std::size_t end = pos_;
@@ -140,10 +143,13 @@ public:
         pos_ = end;
         return true;
     }
+    // The line number (from 1) of the last line Next gave.
+    int Number() const { return number_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    int number_ = 1;
 };
 
 // Fills the row being inserted from one data line.
@@ -199,18 +205,6 @@ private:
     std::string text_;
 };
 
-// The 1-based line of the text at `pos`; CR LF, CR and LF each end a line.
-std::size_t LineNumberAt(std::string_view text, std::ptrdiff_t pos) {
-    std::size_t line = 1;
-    for (std::ptrdiff_t i = 0; i < pos; ++i) {
-        const char c = text[static_cast<std::size_t>(i)];
-        if (c == '\n' ||
-            (c == '\r' && (i + 1 >= pos || text[static_cast<std::size_t>(i) + 1] != '\n')))
-            ++line;
-    }
-    return line;
-}
-
 void ReadRows(MemTable& table, std::string_view text) {
     LineReader lines(text);
     std::string_view line;
@@ -223,16 +217,13 @@ void ReadRows(MemTable& table, std::string_view text) {
     while (header.Next(name, quoted))
         columns.push_back(table.FindField(name));
     RowFiller filler(table, std::move(columns));
-    // Counted as a text editor counts them, so that a refused row can be found.
-    const char* const begin = text.data();
     while (lines.Next(line)) {
         try {
             table.Append();
             filler.Fill(line);
             table.Post();
-        } catch (const Error& e) {
-            throw Error(
-                fmt::format("Line {}: {}", LineNumberAt(text, line.data() - begin), e.what()));
+        } catch (const Error& error) {
+            throw ERowRefused(error.what(), lines.Number());
         }
     }
 }
@@ -252,7 +243,10 @@ std::string TableFile::Write(const MemTable& table) {
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const Value& value = table.RowValue(row, static_cast<int>(f));
             if (value.IsString()) {
-                AppendQuoted(out, value.StringView(), true);
+                // An empty text is written as nothing, as a null is, and
+                // reads back as an empty field.
+                if (!value.StringView().empty())
+                    AppendQuoted(out, value.StringView(), true);
             } else if (!value.IsNull()) {
                 out += kQuote;
                 value.AppendText(out); // digits, ".", "-", "True" or "False"
@@ -283,8 +277,27 @@ void TableFile::Read(MemTable& table, std::string_view text) {
     table.First();
 }
 
+namespace {
+
+// Writes `text` into a device or pipe as it is.
+void WriteDirectly(const std::string& text, const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()))
+        throw Error(
+            fmt::sprintf("Cannot create file \"%s\". %s", path, file.errorString().toStdString()));
+}
+
+} // namespace
+
 void TableFile::Save(const MemTable& table, const std::string& path) {
     std::string text = Write(table);
+    const QFileInfo target(QString::fromStdString(path));
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        WriteDirectly(text, path);
+        return;
+    }
     QSaveFile file(QString::fromStdString(path));
     auto fail = [&] {
         return Error(
@@ -315,9 +328,13 @@ void TableFile::Load(MemTable& table, const std::string& path) {
     };
     if (!file.open(QIODevice::ReadOnly))
         throw fail();
-    QByteArray data = file.readAll();
+    // A device or a pipe may never end: read no more than a table file can hold.
+    QByteArray data = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw fail();
+    if (data.size() > kMaxFileSize)
+        throw Error(fmt::sprintf("The file \"%s\" is larger than %d MB: it is not a table file.",
+                                 path, static_cast<int>(kMaxFileSize / (1024 * 1024))));
     file.close();
     Read(table, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }

@@ -3,6 +3,9 @@
 // line per row in table order, every non-empty value in quote characters,
 // texts with "%" sequences for "%", CR, LF and NUL, lines ending in CR LF.
 // The bytes are the table's own (Windows-1251); nothing is converted.
+#include <cstdint>
+#include "tool/data/Error.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,8 +13,22 @@ namespace tillora {
 
 class MemTable;
 
+// A row of a file that could not be taken: the table's own message, and the
+// number of the file's line (from 1, the header being line 1).
+class ERowRefused : public Error {
+public:
+    ERowRefused(const std::string& message, int line) : Error(message), line_(line) {}
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
+
 class TableFile {
 public:
+    // The largest file Load reads (a table of 30,000 items is about 2 MB).
+    static constexpr std::int64_t kMaxFileSize = 256LL * 1024 * 1024;
+
     // The file's text for the table's posted rows.
     static std::string Write(const MemTable& table);
 
@@ -19,15 +36,17 @@ public:
     // filled (fields no column names stay empty) and posted, so the table's
     // BeforePost checks it and its key refuses a duplicate; the first row
     // refused or holding a value that does not convert ends the load with
-    // that error and the rows before it stay. Display updates are suspended
+    // that error as an ERowRefused and the rows before it stay. Display updates are suspended
     // meanwhile; the table ends on its first row.
     static void Read(MemTable& table, std::string_view text);
 
-    // `path` is UTF-8. Saving replaces the file only once it is completely
-    // written, so a failed save leaves the previous file whole. Errors:
+    // `path` is UTF-8. Saving replaces a regular file only once it is
+    // completely written, so a failed save leaves the previous file whole; a
+    // device or a pipe is written directly, never replaced by a file. Errors:
     // "Cannot create file \"%s\". %s" and "Cannot open file \"%s\". %s".
     static void Save(const MemTable& table, const std::string& path);
-    // A file that cannot be read leaves the table as it was.
+    // A file that cannot be read, or is larger than kMaxFileSize, leaves the
+    // table as it was.
     static void Load(MemTable& table, const std::string& path);
 };
 

@@ -68,16 +68,23 @@ std::optional<bool> ParseBoolean(std::string_view text) {
     return std::nullopt;
 }
 
+std::string QuotedInMessage(std::string_view text) {
+    constexpr std::size_t kMost = 60;
+    if (text.size() <= kMost)
+        return cp1251::ToUtf8(text);
+    return cp1251::ToUtf8(text.substr(0, kMost)) + "...";
+}
+
 std::string InvalidIntegerMessage(std::string_view text) {
-    return fmt::sprintf("'%s' is not a valid integer value", cp1251::ToUtf8(text));
+    return fmt::sprintf("'%s' is not a valid integer value", QuotedInMessage(text));
 }
 
 std::string InvalidFloatMessage(std::string_view text) {
-    return fmt::sprintf("'%s' is not a valid floating point value", cp1251::ToUtf8(text));
+    return fmt::sprintf("'%s' is not a valid floating point value", QuotedInMessage(text));
 }
 
 std::string InvalidBooleanMessage(std::string_view text) {
-    return fmt::sprintf("'%s' is not a valid boolean value", cp1251::ToUtf8(text));
+    return fmt::sprintf("'%s' is not a valid boolean value", QuotedInMessage(text));
 }
 
 std::int64_t Value::AsInteger() const {

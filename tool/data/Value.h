@@ -65,6 +65,9 @@ private:
 std::optional<std::int64_t> ParseInteger(std::string_view text);
 std::optional<bool> ParseBoolean(std::string_view text);
 
+// A data text quoted in a message: UTF-8, cut after 60 bytes ("...").
+std::string QuotedInMessage(std::string_view text);
+
 // The messages of a failed conversion; `text` is Windows-1251.
 std::string InvalidIntegerMessage(std::string_view text);
 std::string InvalidFloatMessage(std::string_view text);

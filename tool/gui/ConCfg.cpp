@@ -1,12 +1,14 @@
 #include "tool/gui/ConCfg.h"
 
 #include "tool/shell/ServerCfg.h"
+#include "tool/shell/Settings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tillora {
@@ -33,6 +35,14 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     ePW = new QLineEdit(this);
     ePW->setObjectName("ePW");
     ePW->setEchoMode(QLineEdit::Password);
+    lTimeout = new QLabel(QStringLiteral("Time-out:"), this);
+    eTimeout = new QSpinBox(this);
+    eTimeout->setObjectName("eTimeout");
+    eTimeout->setRange(1, kMaxLinkTimeout);
+    eTimeout->setSuffix(QStringLiteral(" s"));
+    eTimeout->setToolTip(
+        QStringLiteral("How long the tool waits for the ECR server before it gives up"));
+    lTimeout->setBuddy(eTimeout);
     connect(ePW, &QLineEdit::textChanged, this, [this] { ePWChange(); });
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -47,6 +57,7 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     form->addRow(Label1, eIP);
     form->addRow(Label2, ePort);
     form->addRow(Label3, ePW);
+    form->addRow(lTimeout, eTimeout);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
@@ -56,6 +67,15 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     eIP->setMinimumWidth(150);
+}
+
+int TfmConCfg::EditConnection(std::string& ip, std::uint16_t& port, std::string& password,
+                              int& linkTimeout) {
+    eTimeout->setValue(linkTimeout);
+    const int result = EditConnection(ip, port, password);
+    if (result == QDialog::Accepted)
+        linkTimeout = eTimeout->value();
+    return result;
 }
 
 int TfmConCfg::EditConnection(std::string& ip, std::uint16_t& port, std::string& password) {

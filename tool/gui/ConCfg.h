@@ -1,5 +1,6 @@
 #pragma once
-// The server connection dialog: address, port and password.
+// The server connection dialog: address, port, password and how long the
+// link waits for the server.
 #include <QDialog>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace tillora {
 
@@ -19,6 +21,9 @@ public:
     // Shows the dialog over the given values and takes the edits on OK; the
     // stored password is never shown. Returns the dialog's result.
     int EditConnection(std::string& ip, std::uint16_t& port, std::string& password);
+    // The same with the link's deadline in seconds.
+    int EditConnection(std::string& ip, std::uint16_t& port, std::string& password,
+                       int& linkTimeout);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -26,6 +31,8 @@ public:
     QLineEdit* eIP = nullptr;
     QLineEdit* ePort = nullptr;
     QLineEdit* ePW = nullptr;
+    QLabel* lTimeout = nullptr;
+    QSpinBox* eTimeout = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

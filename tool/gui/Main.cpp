@@ -445,7 +445,8 @@ void TfmMain::acServerCfgExecute() {
     {
         TfmConCfg dialog(this);
         if (dialog.EditConnection(settings_.ServerIP, settings_.ServerPort,
-                                  settings_.ServerPassword) == QDialog::Accepted)
+                                  settings_.ServerPassword,
+                                  settings_.LinkTimeout) == QDialog::Accepted)
             SaveSettings();
     }
     UpdateStatusBar();

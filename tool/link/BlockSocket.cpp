@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fmt/format.h>
 #include <fmt/printf.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace tillora {
@@ -23,6 +25,10 @@ namespace {
 
 [[noreturn]] void Raise(int code, const std::string& text) {
     throw EBlockSockException(code, text);
+}
+
+bool IsTimeout(int code) {
+    return code == EAGAIN || code == EWOULDBLOCK || code == EINPROGRESS;
 }
 
 [[noreturn]] void RaiseErrno(const char* what) {
@@ -116,6 +122,13 @@ void TBlockSockClient::Connect(const std::string& host, std::uint16_t port) {
             RaiseErrno("SetSockOpt TCP_NODELAY error !\r\n");
         if (::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
             RaiseErrno("SetSockOpt KEEPALIVE error: \r\n");
+        if (timeout_ > 0) {
+            // Every blocking call on the socket, connect included, ends by then.
+            const timeval limit{timeout_, 0};
+            if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+                ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+                RaiseErrno("SetSockOpt time-out error: \r\n");
+        }
         if (host.find('\0') == std::string::npos)
             address = ::inet_addr(host.c_str());
         if (address == INADDR_NONE)
@@ -151,6 +164,10 @@ void TBlockSockClient::Connect(const std::string& host, std::uint16_t port) {
         RaiseCutOff("Socket connect error !\r\n");
     if (result != 0) {
         CloseLocked();
+        if (timeout_ > 0 && IsTimeout(connectErrno))
+            Raise(EBlockSockException::kTimedOut,
+                  fmt::format("The ECR server {}:{} did not accept the connection within {} s.",
+                              host, port, timeout_));
         Raise(connectErrno, "Socket connect error !\r\n" + SysErrorText(connectErrno));
     }
     connected_ = true;
@@ -207,15 +224,24 @@ bool TBlockSockClient::ReleaseLocked(int fd) {
     return fd_ != fd;
 }
 
+void TBlockSockClient::RaiseTimedOut(const std::string& host, std::uint16_t port) {
+    Disconnect();
+    Raise(EBlockSockException::kTimedOut,
+          fmt::format("The ECR server {}:{} did not answer within {} s; the link was closed.", host,
+                      port, timeout_));
+}
+
 void TBlockSockClient::SendBlock(const Block& block) {
     const int fd = Acquire();
     if (fd < 0)
         Raise(ENOTCONN, "Socket - send error !\r\n" + SysErrorText(ENOTCONN));
     try {
         TBaseBlockSocket::SendBlock(fd, block);
-    } catch (const EBlockSockException&) {
+    } catch (const EBlockSockException& e) {
         if (Release(fd))
             RaiseCutOff("Socket - send error !\r\n");
+        if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
+            RaiseTimedOut(Host(), Port());
         throw;
     }
     Release(fd); // a block that went out counts even when a cut followed
@@ -228,9 +254,11 @@ int TBlockSockClient::RecvBlock(Block& block) {
     int count = 0;
     try {
         count = TBaseBlockSocket::RecvBlock(fd, block);
-    } catch (const EBlockSockException&) {
+    } catch (const EBlockSockException& e) {
         if (Release(fd))
             RaiseCutOff("Socket - receive error !\r\n");
+        if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
+            RaiseTimedOut(Host(), Port());
         throw;
     }
     Release(fd);

@@ -24,6 +24,7 @@ public:
     static constexpr int kGracefulClose = -2;
     static constexpr int kAlreadyConnected = -3;
     static constexpr int kInvalidAddress = -4;
+    static constexpr int kTimedOut = -5; // a wait passed the link's deadline
 
     // The message is "Error code: <code>\r\n<text>".
     EBlockSockException(int errorCode, const std::string& text);
@@ -54,6 +55,12 @@ public:
     TBlockSockClient() = default;
     ~TBlockSockClient();
 
+    // The longest any one wait of the link (connect, send, receive) may take,
+    // in seconds; 0 waits for ever. Takes effect at the next Connect. A wait
+    // that passes it closes the connection and raises kTimedOut.
+    void SetTimeout(int seconds) { timeout_ = seconds; }
+    int Timeout() const { return timeout_; }
+
     // Host is a dotted IPv4 address; no name lookup is made.
     void Connect(const std::string& host, std::uint16_t port);
     // Closes the connection, or aborts a Connect in progress; nothing when closed.
@@ -76,6 +83,8 @@ private:
     bool Release(int fd);
     bool ReleaseLocked(int fd);
     void CloseLocked();
+    // Raises the deadline's error for `host`:`port`, the link closed.
+    [[noreturn]] void RaiseTimedOut(const std::string& host, std::uint16_t port);
 
     mutable std::mutex mutex_; // never held during a blocking call
     int fd_ = -1;
@@ -85,6 +94,7 @@ private:
     int shutDownFd_ = -1; // shut down while in use; closed by its last user
     std::string host_;
     std::uint16_t port_ = 0;
+    int timeout_ = 0;
 };
 
 } // namespace tillora

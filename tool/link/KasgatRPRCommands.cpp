@@ -160,13 +160,19 @@ void TKasgatRPRCommands::Abort() {
 }
 
 void TKasgatRPRCommands::ExecCommand(const Block& request, std::string& answerText) {
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         const ecrlink::Packet answer = Exchange(request);
         answerText = answer.Text;
         if (answer.Result == 0)
             return;
-        if (IsCommunicationError(answer.Result))
+        if (IsCommunicationError(answer.Result) && attempt < kMaxAttempts)
             continue;
+        if (IsCommunicationError(answer.Result))
+            throw EEcrCommandException(
+                fmt::sprintf("Error in command !\r\nError: %d\r\n%s\r\nThe command was sent %d "
+                             "times without an answer; the line to the ECR may be down.",
+                             answer.Result, ResultCodeText(answer.Result), attempt),
+                answer.Result);
         if (answer.Result == ecrlink::kResultEcrError) {
             const ecrlink::Packet sent = SplitPacket(request);
             throw EEcrCommandException(

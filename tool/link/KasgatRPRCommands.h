@@ -56,6 +56,10 @@ public:
     // operation, which may come before or while the link is being opened.
     void Abort();
 
+    // A command the server could not pass on (RESULT 10 or 21) is sent again,
+    // at most this many times in all.
+    static constexpr int kMaxAttempts = 50;
+
     // Runs one command until its RESULT is 0. The answer text is written also
     // when the RESULT reports an error.
     void ExecCommand(const Block& request, std::string& answerText);

@@ -12,6 +12,8 @@ public:
     virtual int ServerPort() const = 0;
     virtual std::string ServerPassword() const = 0; // UTF-8
     virtual int EcrLogNo() const = 0;
+    // Seconds the link waits for the server at most, in any one wait.
+    virtual int LinkTimeout() const = 0;
 };
 
 // Reads the four settings from any object with those members, such as the
@@ -23,6 +25,7 @@ public:
     int ServerPort() const override { return source_.ServerPort; }
     std::string ServerPassword() const override { return source_.ServerPassword; }
     int EcrLogNo() const override { return source_.EcrLogNo; }
+    int LinkTimeout() const override { return source_.LinkTimeout; }
 
 private:
     const Source& source_;
@@ -34,6 +37,7 @@ struct ConnectionValues {
     int ServerPort = 4999;
     std::string ServerPassword;
     int EcrLogNo = 1;
+    int LinkTimeout = 15;
 };
 
 } // namespace tillora

@@ -38,7 +38,24 @@ TEcrInLineThread::AttachedLink::~AttachedLink() {
     thread_.attached_ = nullptr;
 }
 
+namespace {
+
+bool IsTimedOut(const std::exception_ptr& error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EBlockSockException& e) {
+        return e.ErrorCode() == EBlockSockException::kTimedOut;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void TEcrCommThread::RunOnLink(TKasgatRPRCommands& link, const std::function<void()>& transfer) {
+    link.Client().SetTimeout(settings_.LinkTimeout());
     link.CopRequest(settings_.ServerIP(), settings_.ServerPort(), WirePassword(settings_),
                     settings_.EcrLogNo());
     std::exception_ptr transferError;
@@ -47,7 +64,15 @@ void TEcrCommThread::RunOnLink(TKasgatRPRCommands& link, const std::function<voi
     } catch (...) {
         transferError = std::current_exception();
     }
-    link.CopDisc(settings_.EcrLogNo(), WirePassword(settings_));
+    try {
+        link.CopDisc(settings_.EcrLogNo(), WirePassword(settings_));
+    } catch (...) {
+        // A failed release replaces the transfer's error, but for a link its
+        // deadline closed: that error names the server and the wait.
+        if (IsTimedOut(transferError))
+            std::rethrow_exception(transferError);
+        throw;
+    }
     if (OnDone && !Terminated())
         Host().RunOnHostThread(OnDone);
     if (transferError)

@@ -86,9 +86,18 @@ void TReadAllRecInTable::DoWork() {
             const auto answered = ParseInt64(GetField(answer, 1));
             if (!answered && IsEndOfTable(answer))
                 last = true;
+            if (answered && *answered < row && !last)
+                throw tillora::Error(
+                    fmt::format("The ECR answered row {} of table {} when row {} was "
+                                "asked; the read was stopped.",
+                                *answered, TableNumber, row));
             const std::int64_t current = answered.value_or(row);
             if (last || current == kLastNumber || Terminated())
                 return;
+            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(kMaxRows))
+                throw tillora::Error(
+                    fmt::format("Table {} has more than {} rows; the read was stopped.",
+                                TableNumber, kMaxRows));
             row = current + 1;
         }
     });
@@ -120,15 +129,37 @@ void TWriteAllRecInTable::DoWork() {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!ToWriteEntry(rows[i], i))
             RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
-    RunOnLink(Commands(), [&] {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const WriteEntry entry = *ToWriteEntry(rows[i], i);
-            SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
-            Commands().WriteRow(TableNumber, entry.Row, entry.Fields);
-            if (Terminated())
-                return;
-        }
-    });
+    std::size_t confirmed = 0;
+    std::int64_t lastConfirmed = 0;
+    std::int64_t sending = 0;
+    bool started = false;
+    try {
+        RunOnLink(Commands(), [&] {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const WriteEntry entry = *ToWriteEntry(rows[i], i);
+                sending = entry.Row;
+                started = true;
+                SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
+                Commands().WriteRow(TableNumber, entry.Row, entry.Fields);
+                ++confirmed;
+                lastConfirmed = entry.Row;
+                if (Terminated())
+                    return;
+            }
+        });
+    } catch (const tillora::Error& e) {
+        if (!started || confirmed == rows.size())
+            throw;
+        // What the register holds now: the user decides what to send again.
+        throw tillora::Error(
+            confirmed == 0
+                ? fmt::format("{}\r\nNo row was confirmed by the ECR: row {} was the first one "
+                              "sent.",
+                              e.what(), sending)
+                : fmt::format("{}\r\nThe ECR confirmed {} of the {} rows, the last one row {}; "
+                              "row {} and the rows after it were not written.",
+                              e.what(), confirmed, rows.size(), lastConfirmed, sending));
+    }
 }
 
 void TDeleteAllItems::DoWork() {

@@ -10,6 +10,9 @@ class TReadAllRecInTable : public TEcrCommThread {
 public:
     using TEcrCommThread::TEcrCommThread;
 
+    // Far above any register's table: a peer that never ends a table stops here.
+    static constexpr std::int64_t kMaxRows = 1'000'000;
+
 protected:
     void DoWork() override;
 };

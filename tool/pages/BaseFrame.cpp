@@ -6,6 +6,7 @@
 #include "tool/operations/TableOperations.h"
 #include "tool/shell/Settings.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <exception>
@@ -58,6 +59,8 @@ void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
         throw Error("The page \"" + Title() + "\" has no table file.");
     try {
         TableFile::Load(MemTable, fileName);
+    } catch (const ERowRefused& e) {
+        throw Error(fmt::format("{}, line {}: {}", fileName, e.Line(), e.what()));
     } catch (const Error& e) {
         throw Error(fileName + ": " + e.what());
     }
@@ -131,6 +134,8 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             case PageCommand::After::Nothing:
                 break;
             }
+            if (command.ClearsSelection)
+                selection_.clear();
         });
     return true;
 }

@@ -52,6 +52,7 @@ struct PageCommand {
     const char* ProgressText = ""; // "%d" filled with the ECR logical number
     bool EmptiesTable = false;     // a read of the whole table
     After Restore = After::Nothing;
+    bool ClearsSelection = false; // the grid's row selection goes afterwards
 };
 
 // The texts of a page's read and write of its whole table.

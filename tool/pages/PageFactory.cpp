@@ -8,6 +8,7 @@
 #include "tool/pages/FrameOperators.h"
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
+#include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 
 #include <string_view>
 
@@ -28,6 +29,7 @@ struct BuiltPage {
 
 // The page classes built so far, by their names in kPages.
 constexpr BuiltPage kBuiltPages[] = {
+    {"TfrmPLUDatabase_QX_700_PLUS", &Create<TfrmPLUDatabase_QX_700_PLUS>},
     {"TfrmFrameCliche", &Create<TfrmFrameCliche>},
     {"TfrmFooter", &Create<TfrmFooter>},
     {"TfrmFrameDepartments_QX_700_Plus", &Create<TfrmFrameDepartments_QX_700_Plus>},

@@ -104,6 +104,10 @@ void LoadSettings(SettingsFile& file, Settings& settings) {
         settings.ItemLinesCount = kItemLinesFallback;
 
     settings.DecPoint = ReadInteger(file, SettingId::DecPoint, DefaultInteger(SettingId::DecPoint));
+    settings.LinkTimeout =
+        ReadInteger(file, SettingId::LinkTimeout, DefaultInteger(SettingId::LinkTimeout));
+    if (settings.LinkTimeout < 1 || settings.LinkTimeout > kMaxLinkTimeout)
+        settings.LinkTimeout = DefaultInteger(SettingId::LinkTimeout);
     settings.MaxBlackChar = LoadMaxBlackChar(file);
 }
 
@@ -115,6 +119,7 @@ void SaveSettings(SettingsFile& file, const Settings& settings) {
     Write(file, SettingId::EcrModel, std::string(EcrModel(settings.EcrModelIndex).ModelName));
     Write(file, SettingId::ItemLinesCount, settings.ItemLinesCount);
     Write(file, SettingId::DecPoint, settings.DecPoint);
+    Write(file, SettingId::LinkTimeout, settings.LinkTimeout);
     file.Sync();
 }
 

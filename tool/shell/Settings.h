@@ -33,13 +33,14 @@ enum class SettingId : std::size_t {
     EcrModel,
     ItemLinesCount,
     DecPoint,
+    LinkTimeout,
     MaxBlackChar,
 };
 
 // Every key with its default, in the order SaveSettings writes them. A missing
 // "ItemLinesCount" keeps the value the field has when the settings are read;
 // its default here is the value the field starts with.
-inline constexpr std::array<SettingKey, 8> kSettingKeys{{
+inline constexpr std::array<SettingKey, 9> kSettingKeys{{
     {"SETTINGS", "ServerIP", "127.0.0.1"},
     {"SETTINGS", "ServerPort", "4999"},
     {"SETTINGS", "ServerPassword", ""},
@@ -47,6 +48,7 @@ inline constexpr std::array<SettingKey, 8> kSettingKeys{{
     {"SETTINGS", "EcrModel", ModelList[0].ModelName},
     {"SETTINGS", "ItemLinesCount", "0"},
     {"SETTINGS", "DecPoint", "2"},
+    {"SETTINGS", "LinkTimeout", "15"}, // seconds: the longest wait for the server
     {"Logo", "MaxBlackChar", "250"},
 }};
 
@@ -64,6 +66,7 @@ constexpr int DefaultInteger(SettingId id) {
 
 inline constexpr int kItemLinesFallback = 2400; // for a stored value outside 1..15000
 inline constexpr int kMaxItemLines = 15000;
+inline constexpr int kMaxLinkTimeout = 3600; // seconds; a stored value outside 1.. is the default
 
 // The open settings file, shared by everything that reads or writes settings.
 class SettingsFile {
@@ -93,6 +96,7 @@ struct Settings {
     int EcrModelIndex = 1; // 1-based index into ModelList
     int ItemLinesCount = DefaultInteger(SettingId::ItemLinesCount);
     int DecPoint = DefaultInteger(SettingId::DecPoint);
+    int LinkTimeout = DefaultInteger(SettingId::LinkTimeout);
     int MaxBlackChar = DefaultInteger(SettingId::MaxBlackChar);
 
     friend bool operator==(const Settings&, const Settings&) = default;

@@ -70,9 +70,12 @@ std::vector<std::string> Dump(const MemTable& table) {
     return rows;
 }
 
+// The error's message; a refused file row's with its line, as "Line N: ...".
 std::string ErrorOf(const std::function<void()>& action) {
     try {
         action();
+    } catch (const ERowRefused& e) {
+        return "Line " + std::to_string(e.Line()) + ": " + e.what();
     } catch (const Error& e) {
         return e.what();
     }
@@ -87,7 +90,7 @@ TEST(TableFile, WritesHeaderQuotedValuesAndCrLf) {
     EXPECT_EQ(TableFile::Write(items),
               "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n"
               "\"1\";\"Milk \"\"Fresh\"\"\";\"2\";\"1.50\";\"0\";\"1\";\"1\";;\r\n"
-              "\"25\";\"100%% juice\";;\"\";;;;\"3800000000001\";\r\n");
+              "\"25\";\"100%% juice\";;;;;;\"3800000000001\";\r\n");
 
     MemTable params;
     params.AddField("Description", FieldType::String, 100);
@@ -159,9 +162,15 @@ TEST(TableFile, TextsSurviveARoundTrip) {
     back.SetKeyField("n");
     back.Open();
     TableFile::Read(back, file);
-    EXPECT_EQ(Dump(back), Dump(table));
+    // An empty text is written as nothing, as a null is: it reads back empty
+    // and the file saves again byte for byte.
+    std::vector<std::string> expected = Dump(table);
+    expected[15] = "14|-";
+    EXPECT_EQ(Dump(back), expected);
     EXPECT_TRUE(back.RowValue(0, 1).IsNull());
-    EXPECT_EQ(back.RowValue(15, 1), Value("")) << "an empty text stays an empty text";
+    EXPECT_EQ(back.RowValue(15, 1).AsText(), "");
+    const auto rows = [](const std::string& text) { return text.substr(text.find("\r\n")); };
+    EXPECT_EQ(rows(TableFile::Write(back)), rows(file)); // the header differs in case
 }
 
 // A page-like table: keyed lines whose insert handler fills defaults and

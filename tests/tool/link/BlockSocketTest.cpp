@@ -192,6 +192,32 @@ TEST(BlockSocketTest, DisconnectFromAnotherThreadWakesABlockedReceive) {
     client.Disconnect(); // before `next` waits for the end of its connection
 }
 
+TEST(BlockSocketTest, AWaitPastTheDeadlineClosesTheLinkAndNamesTheServer) {
+    // A server that takes the block and never answers, whole or in part.
+    for (const bool partly : {false, true}) {
+        SCOPED_TRACE(partly ? "half an answer" : "no answer");
+        ScriptedServer server([partly](PeerConnection& peer) {
+            peer.ReadPacket();
+            if (partly)
+                peer.Send(std::string("\x05\x05", 2));
+            peer.WaitForClose();
+        });
+        TBlockSockClient client;
+        client.SetTimeout(1);
+        client.Connect("127.0.0.1", server.Port());
+        Block request{};
+        request[0] = 1;
+        client.SendBlock(request);
+        Block answer{};
+        const auto e = RaisedBy([&] { client.RecvBlock(answer); });
+        EXPECT_EQ(e.ErrorCode(), EBlockSockException::kTimedOut);
+        const std::string expected =
+            "127.0.0.1:" + std::to_string(server.Port()) + " did not answer within 1 s";
+        EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        EXPECT_FALSE(client.Connected());
+    }
+}
+
 TEST(BlockSocketTest, AbortRefusesLaterConnects) {
     TBlockSockClient client;
     client.Abort();

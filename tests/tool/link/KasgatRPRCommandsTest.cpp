@@ -99,6 +99,12 @@ TEST(KasgatRPRCommandsTest, ExecCommandActsOnTheResult) {
          5,
          0,
          "Error in command !\r\nError: 5\r\nSyntax error in command"},
+        {"a line that never carries the command",
+         std::vector<std::pair<int, std::string>>(TKasgatRPRCommands::kMaxAttempts, {10, ""}), "",
+         10, 0,
+         "Error in command !\r\nError: 10\r\n" + TKasgatRPRCommands::ResultCodeText(10) +
+             "\r\nThe command was sent 50 times without an answer; the line to the ECR may be "
+             "down."},
         {"unknown",
          {{30, ""}},
          "",

@@ -145,6 +145,16 @@ TEST(TableOperationsTest, StatusIsShownThroughTheHostBeforeTheCommandItAnnounces
     EXPECT_EQ(operation->StatusText(), "Read row 2 from table 6");
 }
 
+TEST(TableOperationsTest, AnAnswerForAnEarlierRowStopsTheRead) {
+    // A peer that answers row 1 whatever is asked would be read for ever.
+    Session s;
+    s.ecr.SetRow(6, 1, "A;");
+    s.ecr.Script(9, "6;2;", 0, "0;1;A;");
+    EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>),
+              "The ECR answered row 1 of table 6 when row 2 was asked; the read was stopped.");
+    EXPECT_EQ(s.rows, (std::vector<std::string>{"1;A;", "1;A;"}));
+}
+
 TEST(TableOperationsTest, ErrorInTheTransferStillClosesTheLinkAndHandsOverTheRows) {
     Session s;
     s.ecr.SetRow(6, 1, "A;");
@@ -211,6 +221,27 @@ TEST(TableOperationsTest, WriteTakesTheRowNumberFromFieldOneOrThePosition) {
         EXPECT_EQ(s.Commands(), c.written);
         EXPECT_EQ(s.rows, c.rows);
         EXPECT_EQ(s.doneCalls, 1);
+    }
+}
+
+TEST(TableOperationsTest, AnInterruptedWriteSaysWhereItStopped) {
+    const struct {
+        const char* Failing; // the write the register refuses
+        const char* Where;
+    } cases[] = {
+        {"6;0;A;", "No row was confirmed by the ECR: row 0 was the first one sent."},
+        {"6;7;C;",
+         "The ECR confirmed 2 of the 3 rows, the last one row 5; row 7 and the rows after it "
+         "were not written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Failing);
+        Session s;
+        s.rows = {"0;A;", "5;B;", "7;C;"};
+        s.ecr.Script(6, c.Failing, 5, "");
+        const std::string error = s.Run(OperationClassOf<TWriteAllRecInTable>);
+        EXPECT_NE(error.find("Error: 5"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Where), std::string::npos) << error;
     }
 }
 
@@ -387,6 +418,7 @@ TEST(TableOperationsTest, TheLinkIsClosedWithTheSettingsReadAgain) {
         int ServerPort() const override { return port_; }
         std::string ServerPassword() const override { return ""; }
         int EcrLogNo() const override { return logNo.load(); }
+        int LinkTimeout() const override { return 15; }
         std::atomic<int> logNo{7};
 
     private:

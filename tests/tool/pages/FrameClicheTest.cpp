@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedHost.h"
 #include "tool/data/Error.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/PageFactory.h"
 
 #include <gmock/gmock.h>
@@ -297,7 +298,9 @@ TEST(PageFactoryTest, BuildsTheLinePagesByClassName) {
     EXPECT_NE(
         dynamic_cast<TfrmFrameCliche*>(CreatePage(*FindPageByShortName("cliche"), other).get()),
         nullptr);
-    EXPECT_EQ(CreatePage(*FindPageByShortName("items"), other), nullptr);
+    EXPECT_NE(dynamic_cast<TfrmPLUDatabase_QX_700_PLUS*>(
+                  CreatePage(*FindPageByShortName("items"), other).get()),
+              nullptr);
 }
 
 } // namespace

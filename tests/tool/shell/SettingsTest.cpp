@@ -84,6 +84,10 @@ TEST_F(SettingsTest, StoredValues) {
         {"ItemLinesCount=15000", [](const Settings& s) { EXPECT_EQ(s.ItemLinesCount, 15000); }},
         {"DecPoint=0", [](const Settings& s) { EXPECT_EQ(s.DecPoint, 0); }},
         {"DecPoint=two", [](const Settings& s) { EXPECT_EQ(s.DecPoint, 2); }},
+        {"LinkTimeout=60", [](const Settings& s) { EXPECT_EQ(s.LinkTimeout, 60); }},
+        {"LinkTimeout=0", [](const Settings& s) { EXPECT_EQ(s.LinkTimeout, 15); }},
+        {"LinkTimeout=3601", [](const Settings& s) { EXPECT_EQ(s.LinkTimeout, 15); }},
+        {"LinkTimeout=soon", [](const Settings& s) { EXPECT_EQ(s.LinkTimeout, 15); }},
         {"ServerIP=10.0.0.7", [](const Settings& s) { EXPECT_EQ(s.ServerIP, "10.0.0.7"); }},
         {"ServerPassword=a,b,c", [](const Settings& s) { EXPECT_EQ(s.ServerPassword, "a,b,c"); }},
     };
