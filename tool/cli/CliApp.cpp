@@ -2,20 +2,26 @@
 
 #include "common/Cp1251.h"
 
+#include "tool/backup/RegisterBackup.h"
 #include "tool/cli/CliHost.h"
 #include "tool/cli/TableText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/FrameOneRowTable.h"
 #include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/KeyList.h"
 #include "tool/shell/Settings.h"
 
 #include <CLI/CLI.hpp>
+#include <QDir>
 #include <QString>
+#include <QStringList>
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -45,9 +51,56 @@ struct Options {
     std::string InputFile;   // write, show
     std::string PreviewFile; // show -o
     std::string IntoFile;    // read --rows --into
+    std::string Folder;      // backup, restore, diff --backup
+    std::string PageList;    // restore --pages
     std::string RowList;     // --rows: keys of the rows a command works on
     bool All = false;        // delete --all
+
+    // write ip: the addresses to change, by the page's field order.
+    std::array<std::string, TfrmFrameIpAddress::kAddressCount> Addresses;
+    std::array<bool, TfrmFrameIpAddress::kAddressCount> AddressGiven{};
+    // set: the function numbers and their new values (null: empty).
+    std::vector<std::pair<std::int64_t, Value>> Changes;
 };
+
+// The options of `write ip`, in the order of the page's fields.
+constexpr std::array<const char*, TfrmFrameIpAddress::kAddressCount> kAddressOptions{
+    "--address", "--mask", "--gateway", "--dns", "--dns2"};
+constexpr std::string_view kIpPage = "ip";
+
+// A dotted IPv4 text as a user writes it: four groups of one to three digits.
+bool IsDottedAddress(std::string_view text) {
+    int groups = 0;
+    for (;;) {
+        const std::size_t dot = text.find('.');
+        const std::string_view group = text.substr(0, dot);
+        if (group.empty() || group.size() > 3 ||
+            group.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        ++groups;
+        if (dot == std::string_view::npos)
+            break;
+        text.remove_prefix(dot + 1);
+    }
+    return groups == 4;
+}
+
+// "N=VALUE" of `set`: a function number and a whole number or nothing.
+std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::int64_t> number = ParseInteger(text.substr(0, eq));
+    const std::string_view value = text.substr(eq + 1);
+    if (!number || *number < 1)
+        return std::nullopt;
+    if (value.empty())
+        return std::pair{*number, Value()};
+    const std::optional<std::int64_t> parsed = ParseInteger(value);
+    if (!parsed)
+        return std::nullopt;
+    return std::pair{*number, Value(*parsed)};
+}
 
 std::vector<std::string> PageNames() {
     std::vector<std::string> names;
@@ -94,6 +147,10 @@ public:
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
+        if (const auto* ip = dynamic_cast<const TfrmFrameIpAddress*>(page.get())) {
+            PrintAddresses(*ip);
+            return kExitOk;
+        }
         if (options_.OutputFile.empty() || options_.OutputFile == "-") {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
             const std::string text = TableFile::Write(page->MemTable);
@@ -105,6 +162,8 @@ public:
 
     int Write() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(page.get()))
+            return WriteIp(*ip);
         const PageAction& action =
             rows_ ? ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
                   : ActionFor(*page, {ActionRole::WriteAll}, "write");
@@ -127,6 +186,46 @@ public:
         return Run(action) ? kExitOk : kExitError;
     }
 
+    int Backup() {
+        BackupTool().Backup(options_.Folder, options_.Yes);
+        return kExitOk;
+    }
+
+    int Restore() {
+        std::vector<std::string> names;
+        for (const QString& name :
+             QString::fromStdString(options_.PageList).split(',', Qt::SkipEmptyParts))
+            names.push_back(name.trimmed().toStdString());
+        return BackupTool().Restore(options_.Folder, names) ? kExitOk : kExitError;
+    }
+
+    // Exit 0 when the register holds what the file(s) hold, 3 when not.
+    int Diff() {
+        TRegisterBackup tool = BackupTool();
+        std::vector<std::pair<const PageInfo*, std::string>> compared;
+        if (!options_.Folder.empty()) {
+            for (const BackupManifest::Page& page : ReadManifest(options_.Folder).Pages)
+                if (const PageInfo* info = FindPageByShortName(page.ShortName))
+                    compared.emplace_back(info, QDir(QString::fromStdString(options_.Folder))
+                                                    .filePath(QString::fromStdString(page.File))
+                                                    .toStdString());
+        } else {
+            compared.emplace_back(FindPageByShortName(options_.Page), options_.InputFile);
+        }
+        bool equal = true;
+        for (const auto& [info, file] : compared) {
+            const std::vector<RowDifference> differences = tool.Diff(*info, file);
+            for (const RowDifference& d : differences)
+                env_.Out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind, d.Key,
+                                        d.Kind == '~'   ? d.Register + " -> " + d.File
+                                        : d.Kind == '+' ? d.File
+                                                        : d.Register);
+            equal = equal && differences.empty();
+        }
+        env_.Out << std::flush;
+        return equal ? kExitOk : kExitDifferent;
+    }
+
     int Show() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         page->LoadInputFile(options_.InputFile);
@@ -137,10 +236,102 @@ public:
         return kExitOk;
     }
 
+    // Reads the row, changes the given functions' values and writes it back
+    // after a question. Every value is checked before the link opens.
+    int Set() {
+        const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
+        auto* params = dynamic_cast<TfrmFrameOneRowTable*>(page.get());
+        if (params == nullptr)
+            throw Error(fmt::format("The page \"{}\" has no numbered settings.", options_.Page));
+        for (const auto& [number, value] : options_.Changes) {
+            const ParamRowSpec* row = params->ParamRow(number);
+            if (row == nullptr)
+                throw Error(
+                    fmt::format("The page \"{}\" has no function {}.", options_.Page, number));
+            if (row->Reserved)
+                throw Error(fmt::format("Function {} is reserved: it is never written.", number));
+            try {
+                TfrmFrameOneRowTable::CheckValue(*row, value);
+            } catch (const Error& e) {
+                throw Error(fmt::format("{}={}: {} \"{}\" takes {} to {}.", number, value.AsText(),
+                                        e.what(), row->Description, row->Min, row->Max));
+            }
+        }
+        if (!Run(ActionFor(*page, {ActionRole::ReadAll}, "read")))
+            return kExitError;
+        std::string changes;
+        for (const auto& [number, value] : options_.Changes) {
+            const Value before = params->ValueOf(number);
+            params->SetValue(number, value);
+            changes +=
+                fmt::format("{} {}: {} -> {}\n", number, params->ParamRow(number)->Description,
+                            Shown(before), Shown(value));
+        }
+        const std::string question =
+            fmt::format("Set in {} of ECR {}:\r\n{}Are you sure ?", page->Title(),
+                        settings_.EcrLogNo, ToCrLf(changes));
+        if (!host_.AskYesNo(question))
+            return kExitError;
+        if (!Run(ActionFor(*page, {ActionRole::WriteAll}, "write")))
+            return kExitError;
+        env_.Out << changes << std::flush;
+        return kExitOk;
+    }
+
     // The --rows list, parsed before anything else happens.
     void SetRows(std::optional<std::vector<KeyRange>> rows) { rows_ = std::move(rows); }
 
 private:
+    static std::string Shown(const Value& value) {
+        return value.IsNull() ? "(empty)" : value.AsText();
+    }
+
+    static std::string ToCrLf(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    }
+
+    void PrintAddresses(const TfrmFrameIpAddress& page) {
+        for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
+            env_.Out << fmt::format("{:<17}{}\n", TfrmFrameIpAddress::kAddressFields[i].Caption,
+                                    page.Address(i));
+        env_.Out << std::flush;
+    }
+
+    // The given addresses are checked first; the others are read from the
+    // register so that only the given ones change. The page's warning is the
+    // question.
+    int WriteIp(TfrmFrameIpAddress& page) {
+        std::array<std::string, TfrmFrameIpAddress::kAddressCount> given;
+        bool all = true;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (!options_.AddressGiven[i]) {
+                all = false;
+                continue;
+            }
+            given[i] = TfrmFrameIpAddress::FitToMask(options_.Addresses[i]);
+            try {
+                TfrmFrameIpAddress::CheckAddress(TfrmFrameIpAddress::kAddressFields[i], given[i]);
+            } catch (const Error& e) {
+                throw Error(std::string(kAddressOptions[i]) + ": " + e.what());
+            }
+        }
+        if (!all && !Run(ActionFor(page, {ActionRole::ReadAll}, "read")))
+            return kExitError;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (options_.AddressGiven[i])
+                page.SetAddress(i, given[i]);
+        if (!Run(ActionFor(page, {ActionRole::WriteAll}, "write")))
+            return kExitError;
+        PrintAddresses(page);
+        return kExitOk;
+    }
+
     static Settings LoadRunSettings(const Options& options, const CLI::App& app,
                                     const CliEnvironment& env) {
         Settings settings;
@@ -160,6 +351,11 @@ private:
         if (app.count("--model") != 0)
             settings.EcrModelIndex = FindModel(options.Model);
         return settings;
+    }
+
+    TRegisterBackup BackupTool() {
+        return TRegisterBackup(host_, model_, settings_.DecPoint,
+                               [this](const std::string& line) { env_.Err << line << '\n'; });
     }
 
     // The page of the command, set up as the main window sets up its pages.
@@ -329,9 +525,24 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     read->add_option("-o,--output", options.OutputFile,
                      "Table file to write (default: standard output)")
         ->type_name("FILE");
-    CLI::App* write = app.add_subcommand("write", "Write a table file into the ECR");
+    CLI::App* write = app.add_subcommand(
+        "write", "Write a table file into the ECR (the page ip: the addresses given)");
     addPage(write);
-    write->add_option("FILE", options.InputFile, "Table file (the logo: a picture)")->required();
+    write->add_option("FILE", options.InputFile,
+                      "Table file (the logo: a picture; none for the page ip)");
+    const char* const addressHelp[] = {"ip: the IP address", "ip: the subnet mask",
+                                       "ip: the default gateway", "ip: the preferred DNS server",
+                                       "ip: the alternative DNS server"};
+    const CLI::Validator dotted(
+        [](std::string& text) {
+            return IsDottedAddress(text) ? std::string()
+                                         : "\"" + text + "\" is not an address such as 10.0.0.1";
+        },
+        "");
+    for (std::size_t i = 0; i < kAddressOptions.size(); ++i)
+        write->add_option(kAddressOptions[i], options.Addresses[i], addressHelp[i])
+            ->type_name("A.B.C.D")
+            ->check(dotted);
     auto addRows = [&](CLI::App* command, const char* what) {
         return command->add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
     };
@@ -352,6 +563,34 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::Option* removeAll = remove->add_flag("--all", options.All, "Delete every row");
     CLI::Option* removeRows = addRows(remove, "Delete the rows with these keys");
     removeAll->excludes(removeRows);
+    CLI::App* set = app.add_subcommand(
+        "set", "Read a parameter page's row, change the given functions and write it back");
+    addPage(set);
+    std::vector<std::string> settingTexts;
+    set->add_option("SETTING", settingTexts,
+                    "N=VALUE: function number N gets VALUE (N= empties it)")
+        ->required()
+        ->type_name("N=VALUE");
+
+    CLI::App* backup =
+        app.add_subcommand("backup", "Read every programmable page of the ECR into a folder");
+    backup->add_option("DIR", options.Folder, "Folder (an existing backup needs --yes)")
+        ->required();
+    CLI::App* restore = app.add_subcommand(
+        "restore", "Write a backup into the ECR (every file is checked before anything is sent)");
+    restore->add_option("DIR", options.Folder, "Backup folder")->required();
+    restore
+        ->add_option("--pages", options.PageList,
+                     "Only these pages, e.g. departments,items (ip only when named)")
+        ->type_name("LIST");
+    CLI::App* diff = app.add_subcommand(
+        "diff", "List what a write of a file (or a backup) would change in the ECR; exit 3 when "
+                "anything would");
+    diff->add_option("PAGE", options.Page, "Page")->check(CLI::IsMember(pageNames));
+    diff->add_option("FILE", options.InputFile, "Table file");
+    CLI::Option* diffBackup =
+        diff->add_option("--backup", options.Folder, "Compare every page of this backup");
+    diffBackup->type_name("DIR");
 
     try {
         app.parse(argc, argv);
@@ -365,6 +604,53 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
                            (remove->parsed() && remove->count("--rows") != 0);
     if (remove->parsed() && !options.All && !rowsGiven) {
         env.Err << "tillora-cli: delete needs --all or --rows LIST" << std::endl;
+        return kExitUsage;
+    }
+    if (write->parsed()) {
+        bool anyAddress = false;
+        for (std::size_t i = 0; i < kAddressOptions.size(); ++i) {
+            options.AddressGiven[i] = write->count(kAddressOptions[i]) != 0;
+            anyAddress = anyAddress || options.AddressGiven[i];
+        }
+        const bool ip = options.Page == kIpPage;
+        const char* problem = nullptr;
+        if (ip && !options.InputFile.empty())
+            problem = "write ip takes no file: give the addresses to change "
+                      "(--address, --mask, --gateway, --dns, --dns2)";
+        else if (ip && write->count("--rows") != 0)
+            problem = "write ip takes no --rows";
+        else if (ip && !anyAddress)
+            problem = "write ip needs at least one of --address, --mask, --gateway, --dns, --dns2";
+        else if (!ip && anyAddress)
+            problem = "the address options are for the page ip only";
+        else if (!ip && options.InputFile.empty())
+            problem = "write needs a table file";
+        if (problem != nullptr) {
+            env.Err << "tillora-cli: " << problem << std::endl;
+            return kExitUsage;
+        }
+    }
+    if (set->parsed()) {
+        for (const std::string& text : settingTexts) {
+            auto setting = ParseSetting(text);
+            if (!setting) {
+                env.Err << "tillora-cli: set: \"" << text
+                        << "\" is not N=VALUE (a function number, a whole number or nothing)"
+                        << std::endl;
+                return kExitUsage;
+            }
+            for (const auto& [number, value] : options.Changes)
+                if (number == setting->first) {
+                    env.Err << "tillora-cli: set: function " << number << " is given twice"
+                            << std::endl;
+                    return kExitUsage;
+                }
+            options.Changes.push_back(std::move(*setting));
+        }
+    }
+    if (diff->parsed() &&
+        (options.Folder.empty() == (options.Page.empty() || options.InputFile.empty()))) {
+        env.Err << "tillora-cli: diff needs PAGE FILE or --backup DIR" << std::endl;
         return kExitUsage;
     }
     std::optional<std::vector<KeyRange>> rows;
@@ -388,6 +674,14 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return run.Write();
         if (remove->parsed())
             return run.Delete();
+        if (set->parsed())
+            return run.Set();
+        if (backup->parsed())
+            return run.Backup();
+        if (restore->parsed())
+            return run.Restore();
+        if (diff->parsed())
+            return run.Diff();
         return run.Show();
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;

@@ -16,6 +16,7 @@ struct CliEnvironment {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitDifferent = 3; // diff: the ECR holds something else
 
 // Runs one command line; returns the exit status.
 int RunCli(int argc, const char* const* argv, const CliEnvironment& env);

@@ -1,5 +1,6 @@
 #include "tool/gui/PageViewFactory.h"
 
+#include "tool/gui/IpAddressView.h"
 #include "tool/gui/LogoView.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,12 @@ void RecordSetup(TPageView& view) {
     view.DBG()->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+// A form in the grid's place: the IP addresses.
+void FormSetup(TPageView& view) {
+    if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&view.Page()))
+        view.SetBody(new TIpAddressView(*ip));
+}
+
 // The picture in the grid's place.
 void ImageSetup(TPageView& view) {
     if (auto* logo = dynamic_cast<TfrmFrameLogo_QX_700_Plus*>(&view.Page()))
@@ -36,12 +43,11 @@ struct LayoutView {
     ViewSetup Setup;
 };
 
-// Layouts without a row here (form) show their table in the grid until
-// they have a body of their own.
+// Every layout has its view here: the grid with its settings, or a body
+// of its own in the grid's place.
 constexpr LayoutView kLayoutViews[] = {
-    {PageLayout::Grid, &GridSetup},
-    {PageLayout::Record, &RecordSetup},
-    {PageLayout::Report, &ReportSetup},
+    {PageLayout::Grid, &GridSetup},     {PageLayout::Record, &RecordSetup},
+    {PageLayout::Report, &ReportSetup}, {PageLayout::Form, &FormSetup},
     {PageLayout::Image, &ImageSetup},
 };
 

@@ -3,12 +3,15 @@
 #include "tool/pages/FrameCliche.h"
 #include "tool/pages/FrameDepartments_QX_700_Plus.h"
 #include "tool/pages/FrameFooter.h"
+#include "tool/pages/FrameIPAddress.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
 #include "tool/pages/FrameLogoPlus.h"
 #include "tool/pages/FrameOperators.h"
-#include "tool/pages/FrameStGroup.h"
-#include "tool/pages/FrameTypePayments.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
+#include "tool/pages/FrameStGroup.h"
+#include "tool/pages/FrameTable2QX700PLUS.h"
+#include "tool/pages/FrameTable5QX700PLUS.h"
+#include "tool/pages/FrameTypePayments.h"
 
 #include <string_view>
 
@@ -37,6 +40,9 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmTypePayments", &Create<TfrmTypePayments>},
     {"TfrmFrameOperators", &Create<TfrmFrameOperators>},
     {"TfrmFrameKey_DP01_DP99", &Create<TfrmFrameKey_DP01_DP99>},
+    {"TfrmFrameTable2QX700PLUS", &Create<TfrmFrameTable2QX700PLUS>},
+    {"TfrmFrameTable5QX700PLUS", &Create<TfrmFrameTable5QX700PLUS>},
+    {"TfrmFrameIpAddress", &Create<TfrmFrameIpAddress>},
     {"TfrmFrameLogo_QX_700_Plus", &Create<TfrmFrameLogo_QX_700_Plus>},
 };
 

@@ -1,0 +1,319 @@
+#include "tool/backup/RegisterBackup.h"
+
+#include "common/Cp1251.h"
+#include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
+#include "tool/pages/FrameIPAddress.h"
+#include "tool/pages/PageFactory.h"
+#include "tool/pages/PageSetup.h"
+#include "tool/shell/Settings.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+namespace tillora {
+
+namespace {
+
+// Written before the rest, in this order; the IP settings after everything.
+constexpr std::string_view kFirstPages[] = {"departments", "stock-groups", "items"};
+constexpr std::string_view kIpPage = "ip";
+
+bool Programmable(const TfrmBaseFrame& page) {
+    return page.FindAction(ActionRole::ReadAll) != nullptr &&
+           page.FindAction(ActionRole::WriteAll) != nullptr;
+}
+
+int RestoreRank(const PageInfo& page) {
+    for (std::size_t i = 0; i < std::size(kFirstPages); ++i)
+        if (page.ShortName == kFirstPages[i])
+            return static_cast<int>(i);
+    return page.ShortName == kIpPage ? 100 : 10;
+}
+
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+std::string PathIn(const std::string& folder, const std::string& file) {
+    return QDir(Q(folder)).filePath(Q(file)).toStdString();
+}
+
+QByteArray ReadBytes(const std::string& path) {
+    QFile file(Q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            fmt::format("Cannot open file \"{}\". {}", path, file.errorString().toStdString()));
+    return file.read(TableFile::kMaxFileSize + 1);
+}
+
+std::string Checksum(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+void WriteBytes(const std::string& path, const QByteArray& bytes) {
+    QSaveFile file(Q(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(
+            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
+}
+
+// The IP settings as kept in a backup: one address a line.
+QByteArray IpText(const TfrmFrameIpAddress& page) {
+    QByteArray text;
+    for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
+        text += QByteArray::fromStdString(page.Address(i)) + "\r\n";
+    return text;
+}
+
+void SetIpText(TfrmFrameIpAddress& page, const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < static_cast<qsizetype>(TfrmFrameIpAddress::kAddressCount))
+        throw Error("The IP settings file does not hold five addresses");
+    for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i) {
+        const std::string line = lines[static_cast<qsizetype>(i)].trimmed().toStdString();
+        TfrmFrameIpAddress::CheckAddress(TfrmFrameIpAddress::kAddressFields[i], line);
+        page.SetAddress(i, line);
+    }
+}
+
+// The rows of a page by their first field, each as its fields' texts.
+std::multimap<std::string, std::string> KeyedRows(TfrmBaseFrame& page) {
+    std::multimap<std::string, std::string> rows;
+    if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page)) {
+        for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
+            rows.emplace(TfrmFrameIpAddress::kAddressFields[i].Caption, ip->Address(i));
+        return rows;
+    }
+    const MemTable& table = page.MemTable;
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        std::string text;
+        for (int field = 1; field < table.FieldCount(); ++field)
+            text += cp1251::ToUtf8(table.RowValue(row, field).AsText()) + ";";
+        rows.emplace(cp1251::ToUtf8(table.RowValue(row, 0).AsText()), std::move(text));
+    }
+    return rows;
+}
+
+// Answers Yes to the pages' own questions: a restore asks once for all.
+class TConfirmedHost final : public TPageHost {
+public:
+    explicit TConfirmedHost(TPageHost& host) : host_(host) {}
+    bool AskYesNo(const std::string&) override { return true; }
+    int MsgBox(const MsgBoxRequest& request) override {
+        return (request.Buttons & 0x0F) == kMbYesNo ? kIdYes : host_.MsgBox(request);
+    }
+    void RunWithProgress(TEcrCommThread& operation, const std::string& caption) override {
+        host_.RunWithProgress(operation, caption);
+    }
+    Settings& MainSettings() override { return host_.MainSettings(); }
+    const ConnectionSettings& Connection() override { return host_.Connection(); }
+    std::optional<std::string> ChooseFile(const std::string& title,
+                                          const std::string& filter) override {
+        return host_.ChooseFile(title, filter);
+    }
+
+private:
+    TPageHost& host_;
+};
+
+} // namespace
+
+std::vector<const PageInfo*> ProgrammablePages(const TEcrModel& model, TPageHost& probe) {
+    std::vector<const PageInfo*> pages;
+    for (int tab = 0; tab < model.FramesCount; ++tab) {
+        const PageInfo* info = model.Frames[static_cast<std::size_t>(tab)];
+        const std::unique_ptr<TfrmBaseFrame> page = CreatePage(*info, probe);
+        if (page && Programmable(*page))
+            pages.push_back(info);
+    }
+    std::stable_sort(pages.begin(), pages.end(), [](const PageInfo* a, const PageInfo* b) {
+        return RestoreRank(*a) < RestoreRank(*b);
+    });
+    return pages;
+}
+
+std::string BackupFileName(const PageInfo& page) {
+    return std::string(page.ShortName) + (page.ShortName == kIpPage ? ".txt" : ".csv");
+}
+
+BackupManifest ReadManifest(const std::string& folder) {
+    const std::string path = PathIn(folder, kManifestName);
+    if (!QFile::exists(Q(path)))
+        throw Error(fmt::format("\"{}\" holds no backup: it has no {}.", folder, kManifestName));
+    QSettings ini(Q(path), QSettings::IniFormat);
+    BackupManifest manifest;
+    manifest.Model = ini.value("Backup/Model").toString().toStdString();
+    manifest.EcrLogNo = ini.value("Backup/EcrLogNo").toInt();
+    manifest.Server = ini.value("Backup/Server").toString().toStdString();
+    manifest.Created = ini.value("Backup/Created").toString().toStdString();
+    // QSettings reads a value with commas as a list.
+    for (const QString& name : ini.value("Backup/Pages").toStringList()) {
+        ini.beginGroup(name);
+        manifest.Pages.push_back({name.toStdString(), ini.value("File").toString().toStdString(),
+                                  ini.value("Rows").toInt(),
+                                  ini.value("Sha256").toString().toStdString()});
+        ini.endGroup();
+    }
+    if (ini.status() != QSettings::NoError || manifest.Pages.empty())
+        throw Error(fmt::format("The manifest of \"{}\" names no pages.", folder));
+    return manifest;
+}
+
+TRegisterBackup::TRegisterBackup(TPageHost& host, const TEcrModel& model, int decPoint,
+                                 std::function<void(const std::string&)> say)
+    : host_(host), model_(model), decPoint_(decPoint), say_(std::move(say)) {}
+
+std::unique_ptr<TfrmBaseFrame> TRegisterBackup::NewPage(const PageInfo& page,
+                                                        TPageHost& host) const {
+    std::unique_ptr<TfrmBaseFrame> frame = CreatePage(page, host);
+    if (!frame)
+        throw Error(fmt::format("The page \"{}\" is not available.", page.ShortName));
+    SetupPage(*frame, model_, decPoint_);
+    return frame;
+}
+
+void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
+    // A page asks before it replaces rows; a fresh page holds none.
+    page.FindAction(ActionRole::ReadAll)->Handler();
+}
+
+void TRegisterBackup::LoadPage(TfrmBaseFrame& page, const std::string& path) const {
+    try {
+        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page))
+            SetIpText(*ip, ReadBytes(path));
+        else
+            TableFile::Load(page.MemTable, path);
+    } catch (const ERowRefused& e) {
+        throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
+    } catch (const Error& e) {
+        throw Error(fmt::format("{}: {}", path, e.what()));
+    }
+    page.MemTable.SetTag(0);
+}
+
+BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) {
+    const std::string manifestPath = PathIn(folder, kManifestName);
+    if (QFile::exists(Q(manifestPath)) && !replace)
+        throw Error(fmt::format("\"{}\" already holds a backup; --yes replaces it.", folder));
+    if (!QDir().mkpath(Q(folder)))
+        throw Error(fmt::format("Cannot create the folder \"{}\".", folder));
+    // Gone before the first page is read: a backup cut short claims nothing.
+    if (QFile::exists(Q(manifestPath)) && !QFile::remove(Q(manifestPath)))
+        throw Error(fmt::format("Cannot replace \"{}\".", manifestPath));
+
+    const Settings& settings = host_.MainSettings();
+    BackupManifest manifest{std::string(model_.ModelName),
+                            settings.EcrLogNo,
+                            fmt::format("{}:{}", settings.ServerIP, settings.ServerPort),
+                            QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                            {}};
+    for (const PageInfo* info : ProgrammablePages(model_, host_)) {
+        const std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, host_);
+        ReadPage(*page);
+        const std::string file = BackupFileName(*info);
+        QByteArray bytes;
+        int rows = 1;
+        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(page.get())) {
+            bytes = IpText(*ip);
+        } else {
+            bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
+            rows = page->MemTable.RecordCount();
+        }
+        WriteBytes(PathIn(folder, file), bytes);
+        manifest.Pages.push_back({std::string(info->ShortName), file, rows, Checksum(bytes)});
+        say_(fmt::format("{}: {} rows", info->ShortName, rows));
+    }
+
+    QByteArray text = "[Backup]\r\n";
+    text += QByteArray::fromStdString(
+        fmt::format("Model={}\r\nEcrLogNo={}\r\nServer={}\r\nCreated={}\r\nPages=", manifest.Model,
+                    manifest.EcrLogNo, manifest.Server, manifest.Created));
+    for (std::size_t i = 0; i < manifest.Pages.size(); ++i)
+        text += QByteArray::fromStdString((i == 0 ? "" : ",") + manifest.Pages[i].ShortName);
+    text += "\r\n";
+    for (const BackupManifest::Page& page : manifest.Pages)
+        text += QByteArray::fromStdString(
+            fmt::format("\r\n[{}]\r\nFile={}\r\nRows={}\r\nSha256={}\r\n", page.ShortName,
+                        page.File, page.Rows, page.Checksum));
+    WriteBytes(manifestPath, text);
+    return manifest;
+}
+
+bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::string>& names) {
+    const BackupManifest manifest = ReadManifest(folder);
+    if (manifest.Model != model_.ModelName)
+        throw Error(fmt::format("The backup is of the model {}, the register is a {}.",
+                                manifest.Model, model_.ModelName));
+    for (const std::string& name : names)
+        if (std::none_of(manifest.Pages.begin(), manifest.Pages.end(),
+                         [&](const BackupManifest::Page& p) { return p.ShortName == name; }))
+            throw Error(fmt::format("The backup holds no page \"{}\".", name));
+
+    // Every file is checked and loaded before anything is sent.
+    TConfirmedHost confirmed(host_);
+    std::vector<std::unique_ptr<TfrmBaseFrame>> pages;
+    for (const PageInfo* info : ProgrammablePages(model_, host_)) {
+        const auto entry =
+            std::find_if(manifest.Pages.begin(), manifest.Pages.end(),
+                         [&](const auto& p) { return p.ShortName == info->ShortName; });
+        const bool named = std::find(names.begin(), names.end(), info->ShortName) != names.end();
+        if (entry == manifest.Pages.end() || (names.empty() ? info->ShortName == kIpPage : !named))
+            continue;
+        const std::string path = PathIn(folder, entry->File);
+        if (Checksum(ReadBytes(path)) != entry->Checksum)
+            throw Error(
+                fmt::format("{} has changed since the backup: its checksum differs.", path));
+        std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, confirmed);
+        LoadPage(*page, path);
+        pages.push_back(std::move(page));
+    }
+    if (pages.empty())
+        throw Error("Nothing to restore.");
+
+    std::string list;
+    for (const auto& page : pages)
+        list += (list.empty() ? "" : ", ") + page->Title();
+    if (!host_.AskYesNo(
+            fmt::format("Restore {} into ECR {} from the backup of {} ({})\r\nAre you sure ?", list,
+                        host_.MainSettings().EcrLogNo, manifest.Created, manifest.Server)))
+        return false;
+    for (const auto& page : pages) {
+        page->FindAction(ActionRole::WriteAll)->Handler();
+        say_(fmt::format("{}: written", page->Title()));
+    }
+    return true;
+}
+
+std::vector<RowDifference> TRegisterBackup::Diff(const PageInfo& info, const std::string& file) {
+    const std::unique_ptr<TfrmBaseFrame> fromFile = NewPage(info, host_);
+    LoadPage(*fromFile, file);
+    const std::unique_ptr<TfrmBaseFrame> fromRegister = NewPage(info, host_);
+    ReadPage(*fromRegister);
+
+    std::multimap<std::string, std::string> held = KeyedRows(*fromRegister);
+    std::vector<RowDifference> differences;
+    for (const auto& [key, row] : KeyedRows(*fromFile)) {
+        const auto same = held.find(key);
+        if (same == held.end()) {
+            differences.push_back({'+', key, "", row});
+            continue;
+        }
+        if (same->second != row)
+            differences.push_back({'~', key, same->second, row});
+        held.erase(same);
+    }
+    for (const auto& [key, row] : held)
+        differences.push_back({'-', key, row, ""});
+    return differences;
+}
+
+} // namespace tillora

@@ -1,0 +1,85 @@
+#pragma once
+// Everything a register is programmed with, in one folder: each programmable
+// page's own table file (the IP settings in a small text file of their own)
+// and a manifest that names them with their row counts and checksums. The
+// manifest is written last, so a folder whose backup was cut short never
+// claims pages it does not hold.
+#include "tool/pages/BaseFrame.h"
+#include "tool/shell/ModelList.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tillora {
+
+inline constexpr const char* kManifestName = "manifest.ini";
+
+// The model's pages that are read and written whole, in the order a restore
+// writes them: departments and stock groups before the items that name them,
+// the IP settings (which restart the register) last.
+// `probe` is the host the pages are made with to learn their commands.
+std::vector<const PageInfo*> ProgrammablePages(const TEcrModel& model, TPageHost& probe);
+
+// The file a page is kept in inside a backup folder.
+std::string BackupFileName(const PageInfo& page);
+
+struct BackupManifest {
+    struct Page {
+        std::string ShortName;
+        std::string File;
+        int Rows = 0;
+        std::string Checksum; // SHA-256 of the file, hexadecimal
+    };
+    std::string Model;
+    int EcrLogNo = 0;
+    std::string Server;
+    std::string Created; // ISO 8601, local time
+    std::vector<Page> Pages;
+};
+
+// Raises tillora::Error for a folder without a manifest or with one that
+// does not read.
+BackupManifest ReadManifest(const std::string& folder);
+
+// One line of a comparison: a row the file would add ('+') or change ('~'),
+// or one only the register holds ('-'). Texts are UTF-8.
+struct RowDifference {
+    char Kind;
+    std::string Key;
+    std::string Register; // the register's row, fields joined by ";"
+    std::string File;     // the file's row
+};
+
+class TRegisterBackup {
+public:
+    // `say` gets one UTF-8 line per step (a page read, written, compared).
+    TRegisterBackup(TPageHost& host, const TEcrModel& model, int decPoint,
+                    std::function<void(const std::string&)> say);
+
+    // Reads every programmable page into `folder`. An existing backup there
+    // is replaced only with `replace`; otherwise raises before anything is read.
+    BackupManifest Backup(const std::string& folder, bool replace);
+
+    // Checks the manifest's files and loads every page named (all but the IP
+    // settings when `pages` is empty) before anything is sent, asks once,
+    // then writes them in restore order. False when the question was refused.
+    bool Restore(const std::string& folder, const std::vector<std::string>& pages);
+
+    // Reads the page from the register and compares it with the file, by
+    // the rows' keys (their first field).
+    std::vector<RowDifference> Diff(const PageInfo& page, const std::string& file);
+
+private:
+    std::unique_ptr<TfrmBaseFrame> NewPage(const PageInfo& page, TPageHost& host) const;
+    void ReadPage(TfrmBaseFrame& page) const;
+    void LoadPage(TfrmBaseFrame& page, const std::string& path) const;
+
+    TPageHost& host_;
+    const TEcrModel& model_;
+    int decPoint_;
+    std::function<void(const std::string&)> say_;
+};
+
+} // namespace tillora

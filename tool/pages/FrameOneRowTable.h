@@ -1,0 +1,89 @@
+#pragma once
+// The pages of an ECR table that holds its settings in a single row (Part
+// 4.7): the row turned on its side, one grid line per field of the row with
+// its function number, description and value. Only the value is edited; the
+// read asks nothing and overwrites the values shown, the write asks nothing.
+//
+// A page of this kind is data: a OneRowPageSpec with its parameter rows
+// (description, reserved, allowed values) and its texts.
+#include "tool/pages/BaseFrame.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tillora {
+
+inline constexpr const char* kInvalidValueMessage = "Invalid value!";
+
+// One field of the ECR row: FieldNo counts from 1 after the row number.
+struct ParamRowSpec {
+    int FieldNo;
+    const char* Description;
+    bool Reserved = false; // sent empty, whatever the row holds
+    std::int64_t Min = 0;  // the allowed values; an empty value always passes
+    std::int64_t Max = 1;
+    bool ZeroOnRead = false; // a read sets 0 and leaves the ECR's field unused
+};
+
+struct OneRowPageSpec {
+    std::string_view ClassName; // the page's entry of kPages
+    std::span<const ParamRowSpec> Rows;
+    int DescriptionWidth;
+    const char* ReadCaption; // progress text, and caption and hint of acRead
+    const char* WriteCaption;
+};
+
+class TfrmFrameOneRowTable : public TfrmBaseFrame {
+public:
+    // The base page: four placeholder rows "Field 1", any value allowed.
+    explicit TfrmFrameOneRowTable(TPageHost& host);
+
+    std::string Title() const override;
+    int TableNumber() const override;
+    PageLayout Layout() const override { return PageLayout::Record; }
+    void ClearTable() override; // ResetRows
+    void SetupForModel(int lineWidth) override;
+
+    // Adds the page's parameter rows with AddParamRow.
+    virtual void FillRows();
+    virtual std::string ReadCaption() const;
+    virtual std::string WriteCaption() const;
+
+    // Appends and posts a row with an empty value; FunctionNo 0 stays empty.
+    void AddParamRow(int fieldNo, const std::string& description, int functionNo, bool reserved);
+    // Empties the table, fills the page's rows and goes to the first.
+    void ResetRows();
+    // "1;" and the value of every row in FieldNo order (empty when the value
+    // is empty or the row reserved), each followed by ";".
+    std::string BuildRowText();
+
+    void acReadExecute();
+    void acWriteExecute();
+
+    // The parameter row of a function number, or null.
+    const ParamRowSpec* ParamRow(std::int64_t functionNo) const;
+    // Raises kInvalidValueMessage when `row` does not allow `value`.
+    static void CheckValue(const ParamRowSpec& row, const Value& value);
+    // The value of the row with this function number (it must exist), and
+    // the same row changed and posted (the page's check may refuse it; the
+    // row then stays in edit).
+    Value ValueOf(std::int64_t functionNo);
+    void SetValue(std::int64_t functionNo, const Value& value);
+
+protected:
+    TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& spec);
+
+    // The answer for row 1 fills the values in FieldNo order; no row at all
+    // is an error and the values stay as they were.
+    void ParseRows() override;
+
+private:
+    void MemTableBeforePost(tillora::MemTable& table);
+    bool LocateFunction(std::int64_t functionNo);
+
+    const OneRowPageSpec& spec_;
+};
+
+} // namespace tillora
