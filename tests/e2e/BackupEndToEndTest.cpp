@@ -115,5 +115,35 @@ TEST_F(BackupEndToEndTest, DiffListsAddedChangedAndMissingRowsByKey) {
     EXPECT_EQ(Cli({"diff", "departments"}).Status, 2);
 }
 
+TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
+    test::KassgateProcess second;
+    const int dead = test::FreePort();
+    WriteFile("fleet.csv", "\"Name\";\"Server\";\"Port\";\"EcrLogNo\";\r\n"
+                           "\"north\";\"127.0.0.1\";\"" +
+                               std::to_string(server->Port()) +
+                               "\";\"1\";\r\n"
+                               "\"south\";\"127.0.0.1\";\"" +
+                               std::to_string(second.Port()) +
+                               "\";\"2\";\r\n"
+                               "\"closed\";\"127.0.0.1\";\"" +
+                               std::to_string(dead) + "\";\"1\";\r\n");
+    const Result fleet =
+        Cli({"--fleet", Folder("fleet.csv"), "--jobs", "2", "backup", Folder("shops")});
+    EXPECT_EQ(fleet.Status, 1);
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("north +ok "));
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("south +ok "));
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("closed +failed .*Connection refused"));
+    EXPECT_THAT(ReadFile("shops/north/manifest.ini"), HasSubstr("EcrLogNo=1"));
+    EXPECT_THAT(ReadFile("shops/south/manifest.ini"), HasSubstr("EcrLogNo=2"));
+    EXPECT_EQ(ReadFile("shops/closed/manifest.ini"), "");
+
+    WriteFile("twice.csv", "\"Name\";\"Server\";\r\n\"a\";\"127.0.0.1\";\r\n"
+                           "\"a\";\"127.0.0.1\";\r\n");
+    const Result twice = Cli({"--fleet", Folder("twice.csv"), "backup", Folder("x")});
+    EXPECT_EQ(twice.Status, 1);
+    EXPECT_THAT(twice.Err, HasSubstr("repeated"));
+    EXPECT_EQ(Cli({"--fleet", Folder("fleet.csv"), "pages"}).Status, 2);
+}
+
 } // namespace
 } // namespace tillora

@@ -4,6 +4,7 @@
 
 #include "tool/backup/RegisterBackup.h"
 #include "tool/cli/CliHost.h"
+#include "tool/cli/Fleet.h"
 #include "tool/cli/TableText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +33,26 @@
 namespace tillora {
 
 namespace {
+
+// The command line without what a fleet gives each register (its connection)
+// or takes for itself.
+std::vector<std::string> FleetArgs(int argc, const char* const* argv) {
+    static const std::array<std::string_view, 5> kTaken{"--fleet", "--jobs", "--server", "--port",
+                                                        "--ecr"};
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto taken = std::find_if(kTaken.begin(), kTaken.end(), [&](std::string_view t) {
+            return arg == t ||
+                   (arg.size() > t.size() && arg.substr(0, t.size()) == t && arg[t.size()] == '=');
+        });
+        if (taken == kTaken.end())
+            args.emplace_back(arg);
+        else if (arg == *taken)
+            ++i; // its value
+    }
+    return args;
+}
 
 // The most rows a --rows list may name where each names a row to create.
 constexpr std::uint64_t kMaxListedRows = 100000;
@@ -52,6 +74,8 @@ struct Options {
     std::string PreviewFile; // show -o
     std::string IntoFile;    // read --rows --into
     std::string Folder;      // backup, restore, diff --backup
+    std::string FleetFile;   // --fleet
+    int Jobs = 4;            // --jobs
     std::string PageList;    // restore --pages
     std::string RowList;     // --rows: keys of the rows a command works on
     bool All = false;        // delete --all
@@ -509,6 +533,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     app.add_option("--settings", options.SettingsPath,
                    "Settings file (default: the tool's own); it is only read")
         ->type_name("FILE");
+    app.add_option("--fleet", options.FleetFile,
+                   "Run the command against every register of this table file (columns Name, "
+                   "Server, Port, EcrLogNo), each with its own output")
+        ->type_name("FILE");
+    app.add_option("--jobs", options.Jobs, "Registers served at once with --fleet (default 4)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 64));
     app.add_flag("--yes,-y", options.Yes,
                  "Answer Yes to every question (without it a question fails the command)");
     app.require_subcommand(1);
@@ -660,6 +691,27 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         } catch (const Error& e) {
             env.Err << "tillora-cli: --rows: " << e.what() << std::endl;
             return kExitUsage;
+        }
+    }
+
+    if (!options.FleetFile.empty()) {
+        const bool fleetCommand = backup->parsed() || restore->parsed() || write->parsed() ||
+                                  diff->parsed() || read->parsed();
+        if (!fleetCommand || (read->parsed() && options.OutputFile.empty())) {
+            env.Err << "tillora-cli: --fleet runs backup, restore, write, diff or read -o FILE"
+                    << std::endl;
+            return kExitUsage;
+        }
+        try {
+            FleetRun run{env.ProgramFilePath, FleetArgs(argc, argv), {}, options.Jobs};
+            if (backup->parsed())
+                run.Outputs.push_back(options.Folder);
+            if (read->parsed())
+                run.Outputs.push_back(options.OutputFile);
+            return RunFleet(run, LoadFleet(options.FleetFile), env.Out);
+        } catch (const std::exception& e) {
+            env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
+            return kExitError;
         }
     }
 

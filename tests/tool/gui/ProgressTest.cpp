@@ -1,6 +1,7 @@
 // The progress window and RunWithProgress: status texts before the work goes
 // on, the error after the window has closed, cancel without a report; and
 // the same through the main window against a real kassgate and dead servers.
+#include "tests/support/KassgateProcess.h"
 #include "tool/data/Error.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
@@ -256,15 +257,8 @@ void ProgressTest::cancelWaitsServesStatusReportsNothing() {
 }
 
 void ProgressTest::headerLinesThroughTheWindowAndKassgate() {
-    const quint16 port = FreePort();
-    QVERIFY(port != 0);
-    QProcess kassgate;
-    kassgate.setProcessChannelMode(QProcess::MergedChannels);
-    kassgate.start(TILLORA_KASSGATE, {"--headless", "--simulate", "--listen", "127.0.0.1",
-                                      "--tcp-port", QString::number(port)});
-    QVERIFY2(kassgate.waitForStarted(), qPrintable(kassgate.errorString()));
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += kassgate.readAll()).contains("listening"), 30000);
+    const test::KassgateProcess kassgate;
+    const auto port = static_cast<quint16>(kassgate.Port());
 
     ProgressWatcher watcher;
     Window window(WriteSettings(dir_, "kassgate.INI", port));
@@ -296,21 +290,11 @@ void ProgressTest::headerLinesThroughTheWindowAndKassgate() {
     TMemTableModel* model = window.Cliche()->Model();
     QCOMPARE(model->rowCount(), table.RecordCount());
     QVERIFY(model->index(1, 1).data().toString().startsWith(QString::fromUtf8("Кафе 1251")));
-
-    kassgate.terminate();
-    QVERIFY(kassgate.waitForFinished(30000));
 }
 
 void ProgressTest::paymentsThroughTheWindowShowTheLineLeftOut() {
-    const quint16 port = FreePort();
-    QVERIFY(port != 0);
-    QProcess kassgate;
-    kassgate.setProcessChannelMode(QProcess::MergedChannels);
-    kassgate.start(TILLORA_KASSGATE, {"--headless", "--simulate", "--listen", "127.0.0.1",
-                                      "--tcp-port", QString::number(port)});
-    QVERIFY2(kassgate.waitForStarted(), qPrintable(kassgate.errorString()));
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += kassgate.readAll()).contains("listening"), 30000);
+    const test::KassgateProcess kassgate;
+    const auto port = static_cast<quint16>(kassgate.Port());
 
     ProgressWatcher watcher;
     Window window(WriteSettings(dir_, "payments.INI", port), "Payments");
@@ -341,9 +325,6 @@ void ProgressTest::paymentsThroughTheWindowShowTheLineLeftOut() {
     QCOMPARE(table.FieldByName("Text").AsText(), std::string("SECOND"));
     QVERIFY(table.Locate("Line", Value(1)));
     QVERIFY(table.FieldByName("Text").AsText() != "FIRST");
-
-    kassgate.terminate();
-    QVERIFY(kassgate.waitForFinished(30000));
 }
 
 void ProgressTest::cancelDuringReadFromSilentServer() {

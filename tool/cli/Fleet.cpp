@@ -1,0 +1,155 @@
+#include "tool/cli/Fleet.h"
+
+#include "common/Cp1251.h"
+#include "tool/data/Error.h"
+#include "tool/data/MemTable.h"
+#include "tool/data/TableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace tillora {
+
+namespace {
+
+struct Outcome {
+    int Status = -1;
+    std::string Message; // the run's last error line
+    double Seconds = 0;
+};
+
+// A name usable as a folder or a file name part.
+bool UsableName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\\0", 0, 3) == std::string::npos;
+}
+
+std::string PerMember(const std::string& output, const std::string& name) {
+    const QFileInfo info(QString::fromStdString(output));
+    const std::string suffix = info.completeSuffix().toStdString();
+    if (suffix.empty()) // a folder
+        return QDir(QString::fromStdString(output))
+            .filePath(QString::fromStdString(name))
+            .toStdString();
+    return info.dir()
+        .filePath(info.baseName() + "-" + QString::fromStdString(name) + "." +
+                  info.completeSuffix())
+        .toStdString();
+}
+
+Outcome RunOne(const FleetRun& run, const FleetMember& member) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(run.Program));
+    QStringList args;
+    for (const std::string& arg : MemberArgs(run, member))
+        args << QString::fromStdString(arg);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    process.start();
+    Outcome outcome;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+        outcome.Message = "did not run to its end";
+    } else {
+        outcome.Status = process.exitCode();
+        const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+        if (outcome.Status != 0 && !lines.isEmpty())
+            outcome.Message = lines.back().toStdString();
+    }
+    outcome.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
+} // namespace
+
+std::vector<FleetMember> LoadFleet(const std::string& path) {
+    MemTable table;
+    table.AddField("Name", FieldType::String, 64);
+    table.AddField("Server", FieldType::String, 64);
+    table.AddField("Port", FieldType::Integer);
+    table.AddField("EcrLogNo", FieldType::Integer);
+    table.Open();
+    try {
+        TableFile::Load(table, path);
+    } catch (const ERowRefused& e) {
+        throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
+    } catch (const Error& e) {
+        throw Error(fmt::format("{}: {}", path, e.what()));
+    }
+    std::vector<FleetMember> fleet;
+    std::set<std::string> names;
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        FleetMember member{cp1251::ToUtf8(table.RowValue(row, 0).AsText()),
+                           table.RowValue(row, 1).AsText(),
+                           static_cast<int>(table.RowValue(row, 2).AsInteger()),
+                           static_cast<int>(table.RowValue(row, 3).AsInteger())};
+        if (!UsableName(member.Name) || !names.insert(member.Name).second)
+            throw Error(fmt::format("{}: the register name \"{}\" is empty, repeated or holds a "
+                                    "path separator",
+                                    path, member.Name));
+        if (member.Port == 0)
+            member.Port = 4999;
+        if (member.EcrLogNo == 0)
+            member.EcrLogNo = 1;
+        fleet.push_back(std::move(member));
+    }
+    if (fleet.empty())
+        throw Error(fmt::format("{}: the fleet names no register", path));
+    return fleet;
+}
+
+std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& member) {
+    std::vector<std::string> args{"--server", member.Server,
+                                  "--port",   std::to_string(member.Port),
+                                  "--ecr",    std::to_string(member.EcrLogNo)};
+    for (const std::string& arg : run.Args) {
+        const bool output =
+            std::find(run.Outputs.begin(), run.Outputs.end(), arg) != run.Outputs.end();
+        args.push_back(output ? PerMember(arg, member.Name) : arg);
+    }
+    return args;
+}
+
+int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::ostream& out) {
+    std::vector<Outcome> outcomes(fleet.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    const std::size_t jobs =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(run.Jobs, 1)), 1, fleet.size());
+    for (std::size_t w = 0; w < jobs; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < fleet.size(); i = next++)
+                outcomes[i] = RunOne(run, fleet[i]);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::size_t width = 8;
+    for (const FleetMember& member : fleet)
+        width = std::max(width, member.Name.size());
+    out << fmt::format("{:<{}}  {:<7}  {:>8}  {}\n", "Register", width, "Result", "Seconds",
+                       "Message");
+    bool all = true;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        all = all && o.Status == 0;
+        out << fmt::format("{:<{}}  {:<7}  {:>8.1f}  {}\n", fleet[i].Name, width,
+                           o.Status == 0 ? "ok" : "failed", o.Seconds, o.Message);
+    }
+    out << std::flush;
+    return all ? 0 : 1;
+}
+
+} // namespace tillora

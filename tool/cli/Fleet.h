@@ -1,0 +1,39 @@
+#pragma once
+// One command against many registers: tillora-cli runs itself once per
+// register of a fleet file, a bounded number at a time, each run with its own
+// connection and its own output, and ends with a summary table.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tillora {
+
+struct FleetMember {
+    std::string Name;
+    std::string Server;
+    int Port = 4999;
+    int EcrLogNo = 1;
+};
+
+// A table file with the columns Name, Server, Port and EcrLogNo. Raises
+// tillora::Error naming the file (and its line) when it does not load, and
+// for a name used twice or one that cannot name a folder.
+std::vector<FleetMember> LoadFleet(const std::string& path);
+
+struct FleetRun {
+    std::string Program;              // tillora-cli itself
+    std::vector<std::string> Args;    // the command line without --fleet and --jobs
+    std::vector<std::string> Outputs; // values in Args that name an output, made per register
+    int Jobs = 4;
+};
+
+// The arguments of one register's run: its connection first, each output
+// made its own (a folder gets the register's name below it, a file the name
+// before its extension).
+std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& member);
+
+// Runs the fleet and prints the summary on `out`; 0 when every register
+// succeeded, 1 otherwise.
+int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::ostream& out);
+
+} // namespace tillora
