@@ -25,6 +25,9 @@ public:
     void Stop();
 
     std::string SlavePath() const { return slavePath_; }
+    // The register itself, to look at what it holds; only while it is not
+    // served (before Start, after Stop).
+    const Simulator& Register() const { return simulator_; }
     std::uint64_t FramesServed() const { return framesServed_.load(); }
     // The register's own time spent on commands, without the line.
     std::chrono::nanoseconds ProcessingTime() const {

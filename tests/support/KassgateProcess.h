@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tillora::test {
 
@@ -68,8 +69,9 @@ inline int FreePort() {
 class KassgateProcess {
 public:
     // Starts the server and waits for its "listening" line; a port taken
-    // meanwhile by someone else makes it try another.
-    KassgateProcess() {
+    // meanwhile by someone else makes it try another. `line`: where the
+    // register is, its simulated one by default (or "--serial", a pty).
+    explicit KassgateProcess(QStringList line = {"--simulate"}) : line_(std::move(line)) {
         EnsureApplication();
         for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt)
             Start(FreePort());
@@ -93,8 +95,9 @@ private:
     void Start(int port) {
         process_ = std::make_unique<QProcess>();
         process_->setProgram(QStringLiteral(KASSGATE_PROGRAM));
-        process_->setArguments({"--headless", "--simulate", "--listen", "127.0.0.1", "--tcp-port",
-                                QString::number(port)});
+        process_->setArguments(
+            QStringList{"--headless"} + line_ +
+            QStringList{"--listen", "127.0.0.1", "--tcp-port", QString::number(port)});
         process_->setProcessChannelMode(QProcess::SeparateChannels);
         process_->start();
         if (!process_->waitForStarted(kProcessWaitMs))
@@ -113,6 +116,7 @@ private:
         process_->waitForFinished(kProcessWaitMs);
     }
 
+    QStringList line_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
     std::string output_;

@@ -71,16 +71,17 @@ struct Options {
     bool Yes = false;
 
     std::string Page;
-    std::string OutputFile; // read -o
-    std::string InputFile;  // write, show
-    std::string IntoFile;   // read --rows --into
-    std::string Folder;     // backup, restore, diff --backup
-    std::string FleetFile;  // --fleet
-    int Jobs = 4;           // --jobs
-    std::string PageList;   // restore --pages
-    std::string PdfFile;    // report --pdf
-    std::string RowList;    // --rows: keys of the rows a command works on
-    bool All = false;       // delete --all
+    std::string OutputFile;  // read -o
+    std::string InputFile;   // write, show
+    std::string PreviewFile; // show -o
+    std::string IntoFile;    // read --rows --into
+    std::string Folder;      // backup, restore, diff --backup
+    std::string FleetFile;   // --fleet
+    int Jobs = 4;            // --jobs
+    std::string PageList;    // restore --pages
+    std::string PdfFile;     // report --pdf
+    std::string RowList;     // --rows: keys of the rows a command works on
+    bool All = false;        // delete --all
 
     // write ip: the addresses to change, by the page's field order.
     std::array<std::string, TfrmFrameIpAddress::kAddressCount> Addresses;
@@ -167,7 +168,7 @@ public:
             const PageAction& action =
                 ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
             if (!options_.IntoFile.empty())
-                LoadFile(*page, options_.IntoFile);
+                page->LoadInputFile(options_.IntoFile);
             const std::vector<std::int64_t> added = SelectRows(*page, /*addMissing=*/true);
             if (!RunFillingRows(*page, action, added))
                 return kExitError;
@@ -193,7 +194,7 @@ public:
         const PageAction& action =
             rows_ ? ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
                   : ActionFor(*page, {ActionRole::WriteAll}, "write");
-        LoadFile(*page, options_.InputFile);
+        page->LoadInputFile(options_.InputFile);
         if (rows_)
             SelectRows(*page, /*addMissing=*/false);
         if (!Run(action))
@@ -254,8 +255,11 @@ public:
 
     int Show() {
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
-        LoadFile(*page, options_.InputFile);
-        env_.Out << TableText(*page) << std::flush;
+        page->LoadInputFile(options_.InputFile);
+        if (!options_.PreviewFile.empty())
+            page->SavePreview(options_.PreviewFile);
+        const std::string summary = page->InputSummary();
+        env_.Out << (summary.empty() ? TableText(*page) : summary) << std::flush;
         return kExitOk;
     }
 
@@ -406,21 +410,9 @@ private:
         if (!page)
             throw Error(fmt::format("The page \"{}\" is not available yet.", options_.Page));
         SetupPage(*page, model_, settings_.DecPoint);
-        if (!page->HasTableFile() && (!options_.InputFile.empty() || !options_.OutputFile.empty() ||
-                                      !options_.IntoFile.empty()))
+        if (!page->HasTableFile() && (!options_.OutputFile.empty() || !options_.IntoFile.empty()))
             throw Error(fmt::format("The page \"{}\" has no table file.", options_.Page));
         return page;
-    }
-
-    static void LoadFile(TfrmBaseFrame& page, const std::string& fileName) {
-        try {
-            TableFile::Load(page.MemTable, fileName);
-        } catch (const ERowRefused& e) {
-            throw Error(fmt::format("{}, line {}: {}", fileName, e.Line(), e.what()));
-        } catch (const Error& e) {
-            throw Error(fileName + ": " + e.what());
-        }
-        page.MemTable.SetTag(0);
     }
 
     // Selects the rows whose key (the first field) is in the --rows list, as
@@ -582,7 +574,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     CLI::App* write = app.add_subcommand(
         "write", "Write a table file into the ECR (the page ip: the addresses given)");
     addPage(write);
-    write->add_option("FILE", options.InputFile, "Table file (not for the page ip)");
+    write->add_option("FILE", options.InputFile,
+                      "Table file (the logo: a picture; none for the page ip)");
     const char* const addressHelp[] = {"ip: the IP address", "ip: the subnet mask",
                                        "ip: the default gateway", "ip: the preferred DNS server",
                                        "ip: the alternative DNS server"};
@@ -607,7 +600,10 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     addRows(write, "Write only the file's rows with these keys");
     CLI::App* show = app.add_subcommand("show", "Check a table file and show it as text");
     addPage(show);
-    show->add_option("FILE", options.InputFile, "Table file")->required();
+    show->add_option("FILE", options.InputFile, "Table file (the logo: a picture)")->required();
+    show->add_option("-o,--output", options.PreviewFile,
+                     "PNG file for the print preview (the logo)")
+        ->type_name("PREVIEW.png");
     CLI::App* remove = app.add_subcommand("delete", "Delete rows in the ECR");
     addPage(remove);
     CLI::Option* removeAll = remove->add_flag("--all", options.All, "Delete every row");

@@ -1,6 +1,7 @@
 #include "tool/gui/PageViewFactory.h"
 
 #include "tool/gui/IpAddressView.h"
+#include "tool/gui/LogoView.h"
 #include "tool/gui/ReportChartView.h"
 #include "tool/reports/ReportPrinter.h"
 
@@ -66,18 +67,23 @@ void FormSetup(TPageView& view) {
         view.SetBody(new TIpAddressView(*ip));
 }
 
+// The picture in the grid's place.
+void ImageSetup(TPageView& view) {
+    if (auto* logo = dynamic_cast<TfrmFrameLogo_QX_700_Plus*>(&view.Page()))
+        view.SetBody(new TLogoView(*logo));
+}
+
 struct LayoutView {
     PageLayout Layout;
     ViewSetup Setup;
 };
 
-// Layouts without a row here (image) show their table in the grid until
-// they have a body of their own.
+// Every layout has its view here: the grid with its settings, or a body
+// of its own in the grid's place.
 constexpr LayoutView kLayoutViews[] = {
-    {PageLayout::Grid, &GridSetup},
-    {PageLayout::Record, &RecordSetup},
-    {PageLayout::Report, &ReportSetup},
-    {PageLayout::Form, &FormSetup},
+    {PageLayout::Grid, &GridSetup},     {PageLayout::Record, &RecordSetup},
+    {PageLayout::Report, &ReportSetup}, {PageLayout::Form, &FormSetup},
+    {PageLayout::Image, &ImageSetup},
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "tool/pages/BaseFrame.h"
 
 #include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/shell/Settings.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <exception>
@@ -50,6 +52,23 @@ void TfrmBaseFrame::OperationDone() {
     if (OperationKind == 0 && Rows)
         ParseRows();
     Rows.reset();
+}
+
+void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
+    if (!HasTableFile())
+        throw Error("The page \"" + Title() + "\" has no table file.");
+    try {
+        TableFile::Load(MemTable, fileName);
+    } catch (const ERowRefused& e) {
+        throw Error(fmt::format("{}, line {}: {}", fileName, e.Line(), e.what()));
+    } catch (const Error& e) {
+        throw Error(fileName + ": " + e.what());
+    }
+    MemTable.SetTag(0);
+}
+
+void TfrmBaseFrame::SavePreview(const std::string& /*fileName*/) const {
+    throw Error("The page \"" + Title() + "\" has no preview.");
 }
 
 void TfrmBaseFrame::SetDecPoint(int value) {

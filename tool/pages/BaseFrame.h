@@ -91,6 +91,16 @@ public:
     // Whether the page's table is kept in a table file (New, Open, Save).
     virtual bool HasTableFile() const { return true; }
 
+    // The page's input file for tillora-cli's write and show: the base loads
+    // a table file into MemTable, or refuses on a page without one; a page
+    // with a file of its own kind (the logo's picture) loads that.
+    virtual void LoadInputFile(const std::string& fileName);
+    // What show tells of the loaded input (UTF-8); empty: the table itself.
+    virtual std::string InputSummary() const { return {}; }
+    // Saves a picture of what the loaded input gives (a print preview);
+    // the base has none and refuses.
+    virtual void SavePreview(const std::string& fileName) const;
+
     int DecPoint() const { return decPoint_; }
     void SetDecPoint(int value); // calls OnDecPointChange when assigned
     std::function<void(int)> OnDecPointChange;

@@ -5,6 +5,7 @@
 #include "tool/pages/FrameFooter.h"
 #include "tool/pages/FrameIPAddress.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
+#include "tool/pages/FrameLogoPlus.h"
 #include "tool/pages/FrameOperators.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/FrameStGroup.h"
@@ -52,6 +53,7 @@ constexpr BuiltPage kBuiltPages[] = {
     {"TfrmFrameReportsOperators", &Create<TfrmFrameReportsOperators>},
     {"TfrmFrameReportsECRREg", &Create<TfrmFrameReportsECRREg>},
     {"TfrmFramePLUDatabaseReport", &Create<TfrmFramePLUDatabaseReport>},
+    {"TfrmFrameLogo_QX_700_Plus", &Create<TfrmFrameLogo_QX_700_Plus>},
 };
 
 PageCreator CreatorOf(const PageInfo& page) {

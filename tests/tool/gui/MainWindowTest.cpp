@@ -115,6 +115,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void freshStartWithDefaults();
+    void unwritableSettingsFileStillBuildsEveryPage();
     void tabsPerModelAndModelChange();
     void fileCommandsOffOnIpConfiguration();
     void connectionDialogKeepsPasswordUntouched();
@@ -149,7 +150,10 @@ void MainWindowTest::freshStartWithDefaults() {
         QCOMPARE(TabTitles(window), expected);
         QCOMPARE(window.pcFrames->currentIndex(), 0);
         QCOMPARE(window.DBNavigator->View(), window.CurrentView());
-        QVERIFY(!QFile::exists(ini));
+        // Only the logo page has written its key yet; the rest waits for closing.
+        QVERIFY(Setting(ini, "ServerIP").isNull());
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("Logo/MaxBlackChar").toString(),
+                 QString("250"));
         window.close();
     }
     QVERIFY(answers.Boxes.empty());
@@ -159,6 +163,21 @@ void MainWindowTest::freshStartWithDefaults() {
     QCOMPARE(Setting(ini, "EcrModel"), QString("QX-700 PLUS"));
     QCOMPARE(Setting(ini, "DecPoint"), QString("2"));
     QCOMPARE(Setting(ini, "ItemLinesCount"), QString("30000"));
+}
+
+// The logo page writes its key when it is built: a file that cannot be
+// written is told once, and the pages after it are built all the same.
+void MainWindowTest::unwritableSettingsFileStillBuildsEveryPage() {
+    QFile blocker(dir_.filePath("not-a-folder"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString ini = dir_.filePath("not-a-folder/settings.INI");
+    Answers answers;
+    TfmMain window(ini, &CreatePage, answers.Dialogs());
+    QCOMPARE(answers.Errors().size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(answers.Errors()[0]).contains("Unable to write to"));
+    // A page after the logo in tab order.
+    QVERIFY(TabOf(window, "The key parameters DP01..DP99") > TabOf(window, "Logo"));
 }
 
 void MainWindowTest::tabsPerModelAndModelChange() {

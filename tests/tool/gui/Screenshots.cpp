@@ -1,7 +1,7 @@
 // Not a test: renders the main window (reading the header lines from the
 // server named in the settings file), the progress window and the dialogs
-// into PNG files, to look at them.
-//   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR
+// into PNG files, to look at them. The logo page shows PICTURE when given.
+//   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/Icons.h"
@@ -26,6 +26,8 @@ int main(int argc, char* argv[]) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     MainDialogs dialogs;
     dialogs.MsgBox = [](const MsgBoxRequest&) { return kIdYes; };
+    const QString picture = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    dialogs.ChooseFile = [picture](const FileDialogRequest&) { return picture; };
     TfmMain window(QString::fromLocal8Bit(argv[1]), &CreatePage, dialogs);
     window.show();
     for (int i = 0; i < window.pcFrames->count(); ++i)
@@ -48,6 +50,9 @@ int main(int argc, char* argv[]) {
                 window.CurrentView()->RunAction(*read);
                 break;
             }
+        if (QAction* load = window.CurrentView()->findChild<QAction*>("ToolButton7");
+            load != nullptr && !picture.isEmpty())
+            load->trigger();
         QApplication::processEvents();
         const PageInfo* info =
             FindPageByClassName(window.CurrentView()->objectName().toStdString());

@@ -144,7 +144,8 @@ void PageContractTest::columnsNameFields() {
         for (const ColumnDef& column : page->Columns())
             QVERIFY2(page->MemTable.FindField(column.FieldName) >= 0, column.FieldName.c_str());
         for (const PageAction& action : page->Actions()) {
-            QVERIFY2(action.Handler != nullptr, action.Name.c_str());
+            // An action without a handler is one the page shows disabled.
+            QVERIFY2(action.Handler != nullptr || !action.Enabled, action.Name.c_str());
             QVERIFY2(!action.Caption.empty(), action.Name.c_str());
         }
     }
