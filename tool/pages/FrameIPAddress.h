@@ -1,5 +1,5 @@
 #pragma once
-// The IP configuration page (Part 4.8): the five addresses of row 1 of ECR
+// The IP configuration page: the five addresses of row 1 of ECR
 // table 14 in masked texts of 15 characters ("192.168.001.010", blanks as
 // spaces), read from the ECR and written back after a warning. The page
 // holds the texts; the window's form and tillora-cli show and change them.

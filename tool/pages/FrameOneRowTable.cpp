@@ -212,7 +212,7 @@ const ParamRowSpec* TfrmFrameOneRowTable::ParamRow(std::int64_t functionNo) cons
 }
 
 void TfrmFrameOneRowTable::CheckValue(const ParamRowSpec& row, const Value& value) {
-    // An empty value passes: where the spec counts it as 0, 0 is allowed.
+    // An empty value passes: where an empty value counts as 0, 0 is allowed.
     if (value.IsNull())
         return;
     const std::int64_t v = value.AsInteger();
