@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,6 +185,10 @@ void PtySimulator::CloseAll() {
 }
 
 void PtySimulator::Run() {
+    // The line is paced byte by byte: the kernel's default timer slack (50 us)
+    // would make every paced byte late and the simulated line slower than
+    // the rate it claims.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     LineOutput line(options_.baud);
     std::string backlog;
     auto lastRx = Clock::now();
