@@ -32,9 +32,9 @@ TReportChartView::TReportChartView(TfrmReportFrame& page, TMemTableModel& model,
 
 void TReportChartView::Update() {
     bars_ = page_.ChartBars();
-    const ReportChart* spec = page_.Chart();
+    const ReportChart* chartInfo = page_.Chart();
     auto* chart = new QChart();
-    chart->setTitle(spec ? QString::fromUtf8(spec->Title) : QString());
+    chart->setTitle(chartInfo ? QString::fromUtf8(chartInfo->Title) : QString());
     chart->legend()->hide();
     auto* set = new QBarSet(QString());
     QStringList labels;

@@ -217,20 +217,20 @@ PageAction& TfrmBaseFrame::ActionByName(const std::string& name) {
 }
 
 void TfrmBaseFrame::BuildFields(std::span<const FieldSpec> fields) {
-    for (const FieldSpec& spec : fields) {
-        MemTable.AddField(spec.Name, spec.Type, spec.Size);
-        if ((spec.Flags & kNoColumn) != 0)
+    for (const FieldSpec& field : fields) {
+        MemTable.AddField(field.Name, field.Type, field.Size);
+        if ((field.Flags & kNoColumn) != 0)
             continue;
         ColumnDef column;
-        column.FieldName = spec.Name;
-        column.Title = spec.Title;
-        column.Width = spec.Width;
-        column.Alignment = spec.Alignment;
-        column.DisplayFormat = spec.DisplayFormat;
-        column.ReadOnly = (spec.Flags & kReadOnly) != 0;
-        column.Visible = (spec.Flags & kHidden) == 0;
-        column.Dim = (spec.Flags & kDimmed) != 0;
-        column.GroupTitle = spec.GroupTitle;
+        column.FieldName = field.Name;
+        column.Title = field.Title;
+        column.Width = field.Width;
+        column.Alignment = field.Alignment;
+        column.DisplayFormat = field.DisplayFormat;
+        column.ReadOnly = (field.Flags & kReadOnly) != 0;
+        column.Visible = (field.Flags & kHidden) == 0;
+        column.Dim = (field.Flags & kDimmed) != 0;
+        column.GroupTitle = field.GroupTitle;
         columns_.push_back(std::move(column));
     }
     CheckColumns();

@@ -138,7 +138,7 @@ protected:
     void BuildFields(std::span<const FieldSpec> fields);
     // Puts the columns into this order; every name must be a column's.
     void SetColumnOrder(std::initializer_list<std::string_view> fieldNames);
-    template <class Page> void AddActions(std::span<const ActionSpec<Page>> specs);
+    template <class Page> void AddActions(std::span<const ActionSpec<Page>> actions);
 
     // The one command runner: posts a pending edit, remembers the current
     // key (ReturnToKey), asks the question, empties the table (EmptiesTable),
@@ -193,21 +193,21 @@ private:
     int decPoint_ = 2;
 };
 
-template <class Page> void TfrmBaseFrame::AddActions(std::span<const ActionSpec<Page>> specs) {
+template <class Page> void TfrmBaseFrame::AddActions(std::span<const ActionSpec<Page>> actions) {
     Page* page = static_cast<Page*>(this);
-    for (const ActionSpec<Page>& spec : specs) {
+    for (const ActionSpec<Page>& row : actions) {
         PageAction action;
-        action.Role = spec.Role;
-        action.Name = spec.Name;
-        action.Caption = spec.Caption;
-        action.Hint = spec.Hint;
-        if (spec.Handler != nullptr)
-            action.Handler = [page, handler = spec.Handler] { (page->*handler)(); };
-        action.OnToolBar = (spec.Place & kToolBar) != 0;
-        action.InMenu = (spec.Place & kMenu) != 0;
-        action.SeparatorBefore = (spec.Place & kMenuSeparator) != 0;
-        action.BarSeparatorBefore = (spec.Place & kBarSeparator) != 0;
-        action.ToolBarGroup = spec.ToolBarGroup;
+        action.Role = row.Role;
+        action.Name = row.Name;
+        action.Caption = row.Caption;
+        action.Hint = row.Hint;
+        if (row.Handler != nullptr)
+            action.Handler = [page, handler = row.Handler] { (page->*handler)(); };
+        action.OnToolBar = (row.Place & kToolBar) != 0;
+        action.InMenu = (row.Place & kMenu) != 0;
+        action.SeparatorBefore = (row.Place & kMenuSeparator) != 0;
+        action.BarSeparatorBefore = (row.Place & kBarSeparator) != 0;
+        action.ToolBarGroup = row.ToolBarGroup;
         AddAction(std::move(action));
     }
 }

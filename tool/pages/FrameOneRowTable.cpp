@@ -59,8 +59,8 @@ const ParamRowSpec kPlaceholderRows[] = {
 const OneRowPageSpec kBaseSpec{"", kPlaceholderRows, 400, "Read table from ECR",
                                "Write table into ECR"};
 
-const PageInfo* InfoOf(const OneRowPageSpec& spec) {
-    return spec.ClassName.empty() ? nullptr : FindPageByClassName(spec.ClassName);
+const PageInfo* InfoOf(const OneRowPageSpec& data) {
+    return data.ClassName.empty() ? nullptr : FindPageByClassName(data.ClassName);
 }
 
 } // namespace
@@ -68,11 +68,11 @@ const PageInfo* InfoOf(const OneRowPageSpec& spec) {
 TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host)
     : TfrmFrameOneRowTable(host, kBaseSpec) {}
 
-TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& spec)
-    : TfrmBaseFrame(host), spec_(spec) {
+TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& data)
+    : TfrmBaseFrame(host), data_(data) {
     BuildFields(kFields);
     SetColumnOrder({"FunctionNo", "Description", "Value"});
-    ColumnByField("Description").Width = spec_.DescriptionWidth;
+    ColumnByField("Description").Width = data_.DescriptionWidth;
     MemTable.SetKeyField("FieldNo"); // MemTableByFieldNo
     MemTable.BeforePost = [this](tillora::MemTable& table) { MemTableBeforePost(table); };
     MemTable.AfterOpen = [this](tillora::MemTable&) { ResetRows(); };
@@ -83,21 +83,21 @@ TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec
 }
 
 std::string TfrmFrameOneRowTable::Title() const {
-    const PageInfo* info = InfoOf(spec_);
+    const PageInfo* info = InfoOf(data_);
     return info ? std::string(info->Title) : TfrmBaseFrame::Title();
 }
 
 int TfrmFrameOneRowTable::TableNumber() const {
-    const PageInfo* info = InfoOf(spec_);
+    const PageInfo* info = InfoOf(data_);
     return info ? info->TableNumber : TfrmBaseFrame::TableNumber();
 }
 
 std::string TfrmFrameOneRowTable::ReadCaption() const {
-    return spec_.ReadCaption;
+    return data_.ReadCaption;
 }
 
 std::string TfrmFrameOneRowTable::WriteCaption() const {
-    return spec_.WriteCaption;
+    return data_.WriteCaption;
 }
 
 void TfrmFrameOneRowTable::ClearTable() {
@@ -118,8 +118,8 @@ void TfrmFrameOneRowTable::SetupForModel(int /*lineWidth*/) {
 }
 
 void TfrmFrameOneRowTable::FillRows() {
-    for (const ParamRowSpec& row : spec_.Rows)
-        AddParamRow(row.FieldNo, row.Description, spec_.ClassName.empty() ? 0 : row.FieldNo,
+    for (const ParamRowSpec& row : data_.Rows)
+        AddParamRow(row.FieldNo, row.Description, data_.ClassName.empty() ? 0 : row.FieldNo,
                     row.Reserved);
 }
 
@@ -203,9 +203,9 @@ void TfrmFrameOneRowTable::ParseRows() {
 }
 
 const ParamRowSpec* TfrmFrameOneRowTable::ParamRow(std::int64_t functionNo) const {
-    if (spec_.ClassName.empty())
+    if (data_.ClassName.empty())
         return nullptr; // placeholder rows have no function number
-    for (const ParamRowSpec& row : spec_.Rows)
+    for (const ParamRowSpec& row : data_.Rows)
         if (row.FieldNo == functionNo)
             return &row;
     return nullptr;

@@ -73,7 +73,7 @@ public:
     void SetValue(std::int64_t functionNo, const Value& value);
 
 protected:
-    TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& spec);
+    TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& data);
 
     // The answer for row 1 fills the values in FieldNo order; no row at all
     // is an error and the values stay as they were.
@@ -83,7 +83,7 @@ private:
     void MemTableBeforePost(tillora::MemTable& table);
     bool LocateFunction(std::int64_t functionNo);
 
-    const OneRowPageSpec& spec_;
+    const OneRowPageSpec& data_;
 };
 
 } // namespace tillora

@@ -48,8 +48,8 @@ int TfrmTotalsReport::TableNumber() const {
 }
 
 void TfrmTotalsReport::SetupForModel(int /*lineWidth*/) {
-    for (const FieldSpec& spec : data_.Fields)
-        ColumnByField(spec.Name).Title = spec.Title;
+    for (const FieldSpec& field : data_.Fields)
+        ColumnByField(field.Name).Title = field.Title;
     PageAction& read = ActionByName(data_.ReadAction);
     read.Caption = read.Hint = data_.ReadCaption;
     DescriptionChanged();
