@@ -187,17 +187,16 @@ void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
 }
 
 void TRegisterBackup::LoadPage(TfrmBaseFrame& page, const std::string& path) const {
+    auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page);
+    if (ip == nullptr) {
+        page.LoadInputFile(path);
+        return;
+    }
     try {
-        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page))
-            SetIpText(*ip, ReadBytes(path));
-        else
-            TableFile::Load(page.MemTable, path);
-    } catch (const ERowRefused& e) {
-        throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
+        SetIpText(*ip, ReadBytes(path));
     } catch (const Error& e) {
         throw Error(fmt::format("{}: {}", path, e.what()));
     }
-    page.MemTable.SetTag(0);
 }
 
 BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) {

@@ -81,13 +81,7 @@ std::vector<FleetMember> LoadFleet(const std::string& path) {
     table.AddField("Port", FieldType::Integer);
     table.AddField("EcrLogNo", FieldType::Integer);
     table.Open();
-    try {
-        TableFile::Load(table, path);
-    } catch (const ERowRefused& e) {
-        throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
-    } catch (const Error& e) {
-        throw Error(fmt::format("{}: {}", path, e.what()));
-    }
+    TableFile::LoadNamingThePlace(table, path);
     std::vector<FleetMember> fleet;
     std::set<std::string> names;
     for (int row = 0; row < table.RecordCount(); ++row) {

@@ -339,4 +339,14 @@ void TableFile::Load(MemTable& table, const std::string& path) {
     Read(table, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
+void TableFile::LoadNamingThePlace(MemTable& table, const std::string& path) {
+    try {
+        Load(table, path);
+    } catch (const ERowRefused& e) {
+        throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
+    } catch (const Error& e) {
+        throw Error(fmt::format("{}: {}", path, e.what()));
+    }
+}
+
 } // namespace tillora

@@ -3,8 +3,8 @@
 // line per row in table order, every non-empty value in quote characters,
 // texts with "%" sequences for "%", CR, LF and NUL, lines ending in CR LF.
 // The bytes are the table's own (Windows-1251); nothing is converted.
-#include <cstdint>
 #include "tool/data/Error.h"
+#include <cstdint>
 
 #include <string>
 #include <string_view>
@@ -48,6 +48,9 @@ public:
     // A file that cannot be read, or is larger than kMaxFileSize, leaves the
     // table as it was.
     static void Load(MemTable& table, const std::string& path);
+    // Load for a command line: every error names the file, a refused row
+    // also its line ("items.csv, line 4: ...").
+    static void LoadNamingThePlace(MemTable& table, const std::string& path);
 };
 
 } // namespace tillora

@@ -18,7 +18,7 @@ void TEcrPluDatabaseCommands::DeleteItem(std::int64_t item) {
 
 void TEcrPluDatabaseCommands::ReadItemReport(std::int64_t& item, Fixed& qty, Fixed& amount) {
     const std::string answer = Run(ecrlink::kCmdItemReport, ItemText(item));
-    if (!answer.empty() && answer.front() == 'D') {
+    if (IsEndOfTable(answer)) {
         item = -1;
         return;
     }

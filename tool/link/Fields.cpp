@@ -76,12 +76,17 @@ std::int64_t Int64Field(std::string_view text, int n, std::int64_t fallback) {
     return ParseInt64(GetField(text, n)).value_or(fallback);
 }
 
-std::int64_t Int32Field(std::string_view text, int n, std::int64_t fallback) {
-    const std::optional<std::int64_t> value = ParseInt64(GetField(text, n));
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+    const std::optional<std::int64_t> value = ParseInt64(text);
     if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
         *value > std::numeric_limits<std::int32_t>::max())
-        return fallback;
-    return *value;
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+}
+
+std::int64_t Int32Field(std::string_view text, int n, std::int64_t fallback) {
+    const std::optional<std::int32_t> value = ParseInt32(GetField(text, n));
+    return value ? *value : fallback;
 }
 
 } // namespace tillora

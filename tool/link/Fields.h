@@ -23,6 +23,9 @@ std::string CutField(std::string& text, int n, char sep = kFieldSep);
 // a value outside the signed 64-bit range.
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 
+// The same within the 32-bit signed range.
+std::optional<std::int32_t> ParseInt32(std::string_view text);
+
 // Field n of `text` as a whole number within the 32-bit (Int32Field) or
 // 64-bit (Int64Field) signed range; `fallback` for any other text.
 std::int64_t Int32Field(std::string_view text, int n, std::int64_t fallback);

@@ -49,11 +49,7 @@ bool IsCommunicationError(std::uint8_t result) {
 std::int32_t EcrErrorOf(std::string_view answerText) {
     if (answerText.empty())
         return 0;
-    const auto value = ParseInt64(answerText.substr(1));
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::int32_t>::max())
-        return 0;
-    return static_cast<std::int32_t>(*value);
+    return ParseInt32(answerText.substr(1)).value_or(0);
 }
 
 std::uint16_t CheckedPort(int port) {

@@ -19,10 +19,6 @@ constexpr const char* kItemReportStatus = "Read report of item %d";
 
 constexpr std::int64_t kLastNumber = std::numeric_limits<std::int64_t>::max();
 
-bool IsEndOfTable(const std::string& answer) {
-    return !answer.empty() && answer.front() == 'D';
-}
-
 std::string Counted(const std::string& entry) {
     return entry.substr(0, kMaxRowText);
 }

@@ -6,7 +6,6 @@
 #include "tool/operations/TableOperations.h"
 #include "tool/shell/Settings.h"
 
-#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <exception>
@@ -57,13 +56,7 @@ void TfrmBaseFrame::OperationDone() {
 void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
     if (!HasTableFile())
         throw Error("The page \"" + Title() + "\" has no table file.");
-    try {
-        TableFile::Load(MemTable, fileName);
-    } catch (const ERowRefused& e) {
-        throw Error(fmt::format("{}, line {}: {}", fileName, e.Line(), e.what()));
-    } catch (const Error& e) {
-        throw Error(fileName + ": " + e.what());
-    }
+    TableFile::LoadNamingThePlace(MemTable, fileName);
     MemTable.SetTag(0);
 }
 

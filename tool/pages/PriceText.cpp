@@ -4,7 +4,6 @@
 #include "tool/data/Fixed.h"
 #include "tool/link/Fields.h"
 
-#include <limits>
 #include <optional>
 
 namespace tillora {
@@ -13,14 +12,6 @@ namespace {
 
 constexpr Fixed kMaxPrice = Fixed::FromRaw(99999999900); // 9999999.99
 constexpr std::int64_t kMaxWholePrice = 9999999;
-
-std::optional<std::int32_t> Int32(std::string_view text) {
-    const std::optional<std::int64_t> value = ParseInt64(text);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(*value);
-}
 
 } // namespace
 
@@ -34,7 +25,7 @@ void CheckTypedPrice(std::string& text, int decPoint) {
         text = value->Format(2);
         return;
     }
-    const std::optional<std::int32_t> value = Int32(text);
+    const std::optional<std::int32_t> value = ParseInt32(text);
     if (!value)
         throw Error(kIncorrectSumMessage);
     if (*value > kMaxWholePrice)
@@ -44,7 +35,7 @@ void CheckTypedPrice(std::string& text, int decPoint) {
 std::string PriceFromEcr(std::string_view field, int decPoint) {
     if (decPoint != 0)
         return Fixed::Parse(field).value_or(Fixed()).Format(2);
-    return std::to_string(Int32(field).value_or(0));
+    return std::to_string(ParseInt32(field).value_or(0));
 }
 
 } // namespace tillora

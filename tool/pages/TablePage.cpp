@@ -13,13 +13,9 @@ namespace tillora {
 namespace {
 
 std::optional<std::int64_t> TextValue(const std::string& text, bool wide) {
-    const std::optional<std::int64_t> value = ParseInt64(text);
-    if (!value || wide)
-        return value;
-    if (*value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return value;
+    if (wide)
+        return ParseInt64(text);
+    return ParseInt32(text);
 }
 
 bool Passes(const RowCheck& check, const Field& field) {
