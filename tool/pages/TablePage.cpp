@@ -62,15 +62,8 @@ std::int64_t FallbackOf(const FieldRead& read, std::size_t index) {
 
 } // namespace
 
-const PageInfo& PageInfoOf(const TablePageData& data) {
-    const PageInfo* info = FindPageByClassName(data.ClassName);
-    if (info == nullptr)
-        throw Error("No page class " + std::string(data.ClassName));
-    return *info;
-}
-
 std::string TitleOf(const TablePageData& data) {
-    return std::string(PageInfoOf(data).Title);
+    return std::string(PageInfoByClassName(data.ClassName).Title);
 }
 
 TfrmTablePage::TfrmTablePage(TPageHost& host, const TablePageData& data)
@@ -101,7 +94,7 @@ std::string TfrmTablePage::Title() const {
 }
 
 int TfrmTablePage::TableNumber() const {
-    return PageInfoOf(data_).TableNumber;
+    return PageInfoByClassName(data_.ClassName).TableNumber;
 }
 
 std::string TfrmTablePage::RowNote(int row) const {

@@ -68,8 +68,7 @@ struct TablePageData {
     const char* UnwrittenRowNote = nullptr; // shown on a row the write leaves out
 };
 
-// The kPages row of a page's data.
-const PageInfo& PageInfoOf(const TablePageData& data);
+// The title of a page's data, from its row of kPages.
 std::string TitleOf(const TablePageData& data);
 
 class TfrmTablePage : public TfrmBaseFrame {

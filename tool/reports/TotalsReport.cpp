@@ -13,17 +13,10 @@ constexpr const char* kReadProgress = "Read report from ECR %d";
 
 enum Fields { fNumber, fQuantity, fAmount };
 
-const PageInfo& PageInfoOf(const TotalsReportData& data) {
-    const PageInfo* info = FindPageByClassName(data.ClassName);
-    if (info == nullptr)
-        throw Error("No page class " + std::string(data.ClassName));
-    return *info;
-}
-
 } // namespace
 
 std::string TitleOf(const TotalsReportData& data) {
-    return std::string(PageInfoOf(data).Title);
+    return std::string(PageInfoByClassName(data.ClassName).Title);
 }
 
 TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const TotalsReportData& data)
@@ -44,7 +37,7 @@ std::string TfrmTotalsReport::Title() const {
 }
 
 int TfrmTotalsReport::TableNumber() const {
-    return PageInfoOf(data_).TableNumber;
+    return PageInfoByClassName(data_.ClassName).TableNumber;
 }
 
 void TfrmTotalsReport::SetupForModel(int /*lineWidth*/) {

@@ -46,4 +46,11 @@ const PageInfo* FindPageByClassName(std::string_view className) {
     return nullptr;
 }
 
+const PageInfo& PageInfoByClassName(std::string_view className) {
+    const PageInfo* info = FindPageByClassName(className);
+    if (info == nullptr)
+        throw Error("No page class " + std::string(className));
+    return *info;
+}
+
 } // namespace tillora

@@ -90,5 +90,7 @@ const PageInfo& ModelFrame(int modelIndex, int tab);
 
 const PageInfo* FindPageByShortName(std::string_view shortName);
 const PageInfo* FindPageByClassName(std::string_view className);
+// The same for a class that must be there; raises tillora::Error otherwise.
+const PageInfo& PageInfoByClassName(std::string_view className);
 
 } // namespace tillora
