@@ -40,14 +40,6 @@ int TfrmTotalsReport::TableNumber() const {
     return PageInfoByClassName(data_.ClassName).TableNumber;
 }
 
-void TfrmTotalsReport::SetupForModel(int /*lineWidth*/) {
-    for (const FieldSpec& field : data_.Fields)
-        ColumnByField(field.Name).Title = field.Title;
-    PageAction& read = ActionByName(data_.ReadAction);
-    read.Caption = read.Hint = data_.ReadCaption;
-    DescriptionChanged();
-}
-
 void TfrmTotalsReport::acReadReportExecute() {
     RunCommand({.Operation = data_.Operation,
                 .Kind = kOperationRead,

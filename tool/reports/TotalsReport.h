@@ -33,7 +33,6 @@ public:
 
     std::string Title() const override;
     int TableNumber() const override;
-    void SetupForModel(int lineWidth) override;
     const ReportChart* Chart() const override { return &data_.Chart; }
 
     void acReadReportExecute();
