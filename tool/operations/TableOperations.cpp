@@ -17,6 +17,9 @@ constexpr const char* kWriteRowStatus = "Record of the row %d from table %d";
 constexpr const char* kDeleteAllStatus = "Delete ALL items from ECR %d";
 constexpr const char* kItemReportStatus = "Read report of item %d";
 
+// How often a read asks for a row that the server says the register did not answer.
+constexpr int kUnansweredReads = 3;
+
 constexpr std::int64_t kLastNumber = std::numeric_limits<std::int64_t>::max();
 
 std::string Counted(const std::string& entry) {
@@ -63,6 +66,7 @@ void TReadAllRecInTable::DoWork() {
         if (Terminated())
             return;
         std::int64_t row = 1;
+        int unanswered = 0;
         if (Rows != nullptr)
             Rows->clear();
         for (;;) {
@@ -71,11 +75,24 @@ void TReadAllRecInTable::DoWork() {
             bool last = false;
             try {
                 answer = Commands().ReadRow(TableNumber, row);
+                unanswered = 0;
                 if (Rows != nullptr)
                     Rows->push_back(answer);
             } catch (const EEcrCommandException& e) {
                 if (e.ErrorCode() != ecrlink::kResultEcrError)
                     throw;
+                // The register's own refusal ends the table; a line that
+                // failed does not: the row is asked again.
+                if (e.NoEcrAnswer() && ++unanswered < kUnansweredReads) {
+                    if (Terminated())
+                        return;
+                    continue;
+                }
+                if (e.NoEcrAnswer())
+                    throw tillora::Error(
+                        fmt::format("{}\r\nRow {} of table {} was asked {} times and the ECR did "
+                                    "not answer; the table was not read to its end.",
+                                    e.what(), row, TableNumber, kUnansweredReads));
                 last = true;
             }
             // Go on after the row the ECR answered with: rows it skips are not asked for.
