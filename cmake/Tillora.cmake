@@ -34,14 +34,18 @@ endfunction()
 
 # tillora_gtest(name SOURCES ... LIBS ...): one GoogleTest executable per suite.
 function(tillora_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tillora_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}" TILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    PROPERTIES ${properties})
 endfunction()
 
 # tillora_qtest(name SOURCES ... LIBS ...): one Qt Test executable (widgets, offscreen).

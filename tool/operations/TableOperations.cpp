@@ -90,8 +90,9 @@ void TReadAllRecInTable::DoWork() {
                 }
                 if (e.NoEcrAnswer())
                     throw tillora::Error(
-                        fmt::format("{}\r\nRow {} of table {} was asked {} times and the ECR did "
-                                    "not answer; the table was not read to its end.",
+                        fmt::format("{}\r\nRow {} of table {} was asked {} times without an "
+                                    "answer from the ECR (the line to it failed, or it failed "
+                                    "the command); the table was not read to its end.",
                                     e.what(), row, TableNumber, kUnansweredReads));
                 last = true;
             }
@@ -107,10 +108,9 @@ void TReadAllRecInTable::DoWork() {
             const std::int64_t current = answered.value_or(row);
             if (last || current == kLastNumber || Terminated())
                 return;
-            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(kMaxRows))
-                throw tillora::Error(
-                    fmt::format("Table {} has more than {} rows; the read was stopped.",
-                                TableNumber, kMaxRows));
+            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(MaxRows))
+                throw tillora::Error(fmt::format(
+                    "Table {} has more than {} rows; the read was stopped.", TableNumber, MaxRows));
             row = current + 1;
         }
     });

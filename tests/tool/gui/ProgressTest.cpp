@@ -1,6 +1,7 @@
 // The progress window and RunWithProgress: status texts before the work goes
 // on, the error after the window has closed, cancel without a report; and
 // the same through the main window against a real kassgate and dead servers.
+#include "sim/PtySimulator.h"
 #include "tests/support/KassgateProcess.h"
 #include "tool/data/Error.h"
 #include "tool/gui/Main.h"
@@ -26,6 +27,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace tillora;
 
@@ -154,6 +156,7 @@ private slots:
     void headerLinesThroughTheWindowAndKassgate();
     void paymentsThroughTheWindowShowTheLineLeftOut();
     void cancelDuringReadFromSilentServer();
+    void cancelInTheMiddleOfATableThroughKassgate();
     void deadServerErrorAfterTheWindowClosed();
 
 private:
@@ -353,6 +356,43 @@ void ProgressTest::cancelDuringReadFromSilentServer() {
     window.Trigger("acReadCliche");
     QVERIFY(cancelled);
     QCOMPARE(window.Errors, std::vector<std::string>{});
+}
+
+void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
+    ecrsim::Options options;
+    options.baud = 38400; // the items take seconds, not milliseconds
+    ecrsim::PtySimulator ecr{options};
+    const test::KassgateProcess kassgate({"--serial", QString::fromStdString(ecr.Start())});
+    const auto port = static_cast<quint16>(kassgate.Port());
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "items.INI", port), "Items");
+
+    // Cancel once the register has answered a part of the table.
+    std::atomic<bool> cancelled = false;
+    std::thread canceller([&] {
+        if (!ecr.WaitForFrames(30, std::chrono::milliseconds(test::kProcessWaitMs)))
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                if (TSmallProgressForm* form = ProgressForm()) {
+                    cancelled = true;
+                    form->btnCancel->click();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    window.Trigger("acReadAllItems");
+    canceller.join();
+    QVERIFY(cancelled);
+    QVERIFY(ecr.FramesServed() < 327); // before the end of the table
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(watcher.Captions.size(), qsizetype(1));
+
+    // The server and the window go on: the next read brings every item.
+    window.Trigger("acReadAllItems");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(window.Table().RecordCount(), 327);
 }
 
 void ProgressTest::deadServerErrorAfterTheWindowClosed() {

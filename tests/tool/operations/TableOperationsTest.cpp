@@ -171,6 +171,18 @@ TEST(TableOperationsTest, AnAnswerForAnEarlierRowStopsTheRead) {
     EXPECT_EQ(s.rows, (std::vector<std::string>{"1;A;", "1;A;"}));
 }
 
+TEST(TableOperationsTest, ATableLongerThanTheRowLimitStopsTheRead) {
+    // A peer that never ends a table: the read stops at its limit and says so.
+    Session s;
+    for (int row = 1; row <= 20; ++row)
+        s.ecr.SetRow(6, row, "A;");
+    auto operation = s.Make(OperationClassOf<TReadAllRecInTable>);
+    static_cast<TReadAllRecInTable&>(*operation).MaxRows = 10;
+    EXPECT_EQ(s.Run(*operation), "Table 6 has more than 10 rows; the read was stopped.");
+    EXPECT_EQ(s.rows.size(), 10u);
+    EXPECT_EQ(s.Commands().size(), 10u);
+}
+
 TEST(TableOperationsTest, ARegisterThatKeepsNotAnsweringFailsTheRead) {
     // A dead line must not look like the end of the table: the rows read so
     // far are handed over, and the read reports that it was cut short.
@@ -180,7 +192,8 @@ TEST(TableOperationsTest, ARegisterThatKeepsNotAnsweringFailsTheRead) {
     s.ecr.Script(9, "6;2;", 13, "E");
     const std::string error = s.Run(OperationClassOf<TReadAllRecInTable>);
     EXPECT_THAT(error, ::testing::EndsWith("Block from ECR: E\r\n\r\nRow 2 of table 6 was asked 3 "
-                                           "times and the ECR did not answer; the table was not "
+                                           "times without an answer from the ECR (the line to it "
+                                           "failed, or it failed the command); the table was not "
                                            "read to its end."));
     EXPECT_EQ(s.Commands(), Reads(6, {1, 2, 2, 2}));
     EXPECT_EQ(s.rows, Rows{"1;A;"});
