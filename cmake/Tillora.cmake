@@ -8,6 +8,10 @@ function(tillora_target target)
   # GCC 12 reports false overlaps in std::string concatenation at -O2 and above
   # (GCC bug 105329); the warning says nothing about our code there.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  if(TILLORA_FUZZ)
+    # Coverage for libFuzzer in every target; the fuzz programs add the driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(TILLORA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                            -fno-sanitize-recover=all -fno-omit-frame-pointer)
