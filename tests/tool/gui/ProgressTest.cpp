@@ -115,6 +115,7 @@ struct Window {
             }
             return kIdYes;
         };
+        dialogs.ChooseFolder = [this](const QString&) { return Folder; };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
         for (int i = 0; i < main->pcFrames->count(); ++i)
@@ -133,6 +134,7 @@ struct Window {
     std::vector<std::string> Errors;
     std::vector<std::string> Questions;
     int FormsAtError = -1;
+    QString Folder; // what the folder dialog answers
 };
 
 QString WriteSettings(const QTemporaryDir& dir, const QString& name, quint16 port) {
@@ -157,6 +159,7 @@ private slots:
     void paymentsThroughTheWindowShowTheLineLeftOut();
     void cancelDuringReadFromSilentServer();
     void cancelInTheMiddleOfATableThroughKassgate();
+    void backUpAndCompareThroughTheWindow();
     void deadServerErrorAfterTheWindowClosed();
 
 private:
@@ -393,6 +396,37 @@ void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
     window.Trigger("acReadAllItems");
     QCOMPARE(window.Errors, std::vector<std::string>{});
     QCOMPARE(window.Table().RecordCount(), 327);
+}
+
+void ProgressTest::backUpAndCompareThroughTheWindow() {
+    const test::KassgateProcess kassgate;
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "backup.INI", static_cast<quint16>(kassgate.Port())));
+    window.Folder = dir_.filePath("shop");
+    window.main->acBackupEcr->trigger();
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(QFile::exists(dir_.filePath("shop/manifest.ini")));
+    QVERIFY(
+        QString::fromStdString(window.Questions.back()).startsWith("The backup of ECR 1 is in"));
+    QVERIFY(watcher.Captions.contains("Read ALL items from ECR 1"));
+
+    // Line 2 of the header changed on the page: a write would change it.
+    window.Trigger("acReadCliche");
+    MemTable& table = window.Table();
+    QVERIFY(table.Locate("Line", Value(2)));
+    table.Edit();
+    table.FieldByName("Text").SetText("CHANGED");
+    table.Post();
+    window.Trigger("acCompareWithEcr");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(QString::fromStdString(window.Questions.back()).contains("1 rows differ: 2"));
+    TMemTableModel* model = window.Cliche()->Model();
+    QVERIFY(model->index(0, 1).data(Qt::BackgroundRole).isNull());
+    QVERIFY(!model->index(1, 1).data(Qt::BackgroundRole).isNull());
+    QVERIFY(model->index(1, 1).data(Qt::ToolTipRole).toString().startsWith("Differs from the ECR"));
+    // A read fills the table again and the marks go.
+    window.Trigger("acReadCliche");
+    QVERIFY(model->index(1, 1).data(Qt::BackgroundRole).isNull());
 }
 
 void ProgressTest::deadServerErrorAfterTheWindowClosed() {
