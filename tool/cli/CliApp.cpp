@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -98,6 +99,8 @@ public:
         : options_(options), env_(env), settings_(LoadRunSettings(options, app, env)),
           model_(EcrModel(settings_.EcrModelIndex)),
           host_(settings_, options.Yes, env.Err, env.ErrIsTerminal) {}
+
+    std::size_t RowsMoved() const { return host_.RowsMoved(); }
 
     int Pages() {
         for (int tab = 0; tab < model_.FramesCount; ++tab) {
@@ -687,25 +690,30 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     try {
         CliRun run(options, app, env);
         run.SetRows(std::move(rows));
-        if (pages->parsed())
-            return run.Pages();
-        if (read->parsed())
-            return run.Read();
-        if (write->parsed())
-            return run.Write();
-        if (remove->parsed())
-            return run.Delete();
-        if (set->parsed())
-            return run.Set();
-        if (backup->parsed())
-            return run.Backup();
-        if (restore->parsed())
-            return run.Restore();
-        if (diff->parsed())
-            return run.Diff();
-        if (report->parsed())
-            return run.Report();
-        return run.Show();
+        const int status = [&] {
+            if (pages->parsed())
+                return run.Pages();
+            if (read->parsed())
+                return run.Read();
+            if (write->parsed())
+                return run.Write();
+            if (remove->parsed())
+                return run.Delete();
+            if (set->parsed())
+                return run.Set();
+            if (backup->parsed())
+                return run.Backup();
+            if (restore->parsed())
+                return run.Restore();
+            if (diff->parsed())
+                return run.Diff();
+            if (report->parsed())
+                return run.Report();
+            return run.Show();
+        }();
+        if (std::getenv(kFleetMemberVariable) != nullptr)
+            env.Err << kFleetRowsLine << run.RowsMoved() << std::endl;
+        return status;
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
         return kExitError;
