@@ -388,12 +388,17 @@ TEST(TableOperationsTest, ItemReportKeepsOnlySoldItems) {
     s.ecr.SetSale(4, "1.5", "0");      // no amount
     s.ecr.SetSale(5, "-1", "2");
     s.ecr.SetSale(6, "1.2345", "10.005");
+    s.ecr.Script(8, "0;2;", 13, "E", 1); // the register's answer lost once: asked again
     s.rows = {"kept"};
     EXPECT_EQ(s.Run(OperationClassOf<TReadItemReport>, 0), "");
     EXPECT_EQ(s.rows, (Rows{"kept", "1;2.000;3.50;", "6;1.235;10.01;"}));
-    EXPECT_EQ(
-        s.Commands(),
-        (Requests{{8, "0;1;"}, {8, "0;2;"}, {8, "0;4;"}, {8, "0;5;"}, {8, "0;6;"}, {8, "0;7;"}}));
+    EXPECT_EQ(s.Commands(), (Requests{{8, "0;1;"},
+                                      {8, "0;2;"},
+                                      {8, "0;2;"},
+                                      {8, "0;4;"},
+                                      {8, "0;5;"},
+                                      {8, "0;6;"},
+                                      {8, "0;7;"}}));
     EXPECT_EQ(s.doneCalls, 1);
 }
 
