@@ -13,15 +13,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QToolButton;
-class QHBoxLayout;
 
 namespace tillora {
 
+class TFlowLayout;
 class TMemTableModel;
 
 // The data-aware grid.
@@ -95,7 +96,8 @@ public:
     // divided by a splitter: a report's chart.
     void SetBeside(QWidget* side);
     // Adds a command of the view's own (printing) to a tool bar of its own.
-    QAction* AddViewAction(const QString& name, const QString& caption,
+    // `icon` is a desktop icon name (Icons.h).
+    QAction* AddViewAction(const QString& name, const QString& caption, std::string_view icon,
                            const std::function<void()>& handler);
 
     // Runs one of the page's actions as its button does.
@@ -123,7 +125,7 @@ private:
     TDBGrid* grid_ = nullptr;
     QMenu* popup_ = nullptr;
     QToolButton* menuButton_ = nullptr;
-    QHBoxLayout* bars_ = nullptr;
+    TFlowLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
     QWidget* body_ = nullptr;
     bool following_ = false;
