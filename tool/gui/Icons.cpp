@@ -2,7 +2,33 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
+
 namespace tillora {
+
+namespace {
+
+struct RoleIcon {
+    ActionRole Role;
+    std::string_view Name;
+};
+
+// The image of each kind of page command: what it does to which rows.
+constexpr std::array<RoleIcon, 10> kRoleIcons{{
+    {ActionRole::ReadAll, "tillora-read-all"},
+    {ActionRole::ReadSelected, "tillora-read-selected"},
+    {ActionRole::ReadCurrent, "tillora-read-current"},
+    {ActionRole::WriteAll, "tillora-write-all"},
+    {ActionRole::WriteSelected, "tillora-write-selected"},
+    {ActionRole::WriteCurrent, "tillora-write-current"},
+    {ActionRole::DeleteAll, "tillora-delete-all"},
+    {ActionRole::DeleteSelected, "tillora-delete-selected"},
+    {ActionRole::DeleteCurrent, "tillora-delete-current"},
+    {ActionRole::Report, "tillora-report"},
+}};
+
+} // namespace
 
 QIcon ThemeIcon(std::string_view name) {
     const QString themeName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
@@ -12,31 +38,9 @@ QIcon ThemeIcon(std::string_view name) {
 std::string_view ActionIconName(const PageAction& action) {
     if (!action.Icon.empty())
         return action.Icon;
-    switch (action.Role) {
-    case ActionRole::ReadAll:
-        return "tillora-read-all";
-    case ActionRole::ReadSelected:
-        return "tillora-read-selected";
-    case ActionRole::ReadCurrent:
-        return "tillora-read-current";
-    case ActionRole::WriteAll:
-        return "tillora-write-all";
-    case ActionRole::WriteSelected:
-        return "tillora-write-selected";
-    case ActionRole::WriteCurrent:
-        return "tillora-write-current";
-    case ActionRole::DeleteAll:
-        return "tillora-delete-all";
-    case ActionRole::DeleteSelected:
-        return "tillora-delete-selected";
-    case ActionRole::DeleteCurrent:
-        return "tillora-delete-current";
-    case ActionRole::Report:
-        return "tillora-report";
-    case ActionRole::Other:
-        break;
-    }
-    return "system-run";
+    const auto found = std::find_if(kRoleIcons.begin(), kRoleIcons.end(),
+                                    [&](const RoleIcon& row) { return row.Role == action.Role; });
+    return found != kRoleIcons.end() ? found->Name : "system-run";
 }
 
 QIcon AppIcon() {
