@@ -216,6 +216,7 @@ QAction* TPageView::AddViewAction(const QString& name, const QString& caption,
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
     bar->addAction(action);
+    ChainBarButtons();
     return action;
 }
 
@@ -281,6 +282,26 @@ void TPageView::BuildActions() {
             if (def.BarSeparatorBefore && !found->second->actions().isEmpty())
                 found->second->addSeparator();
             found->second->addAction(action);
+        }
+    }
+    ChainBarButtons();
+}
+
+void TPageView::ChainBarButtons() {
+    // Tab goes from the "Menu" button through every command button, in the
+    // order they are shown, and then on to the grid, as the bars are rebuilt.
+    QWidget* previous = menuButton_;
+    for (int i = 0; i < bars_->count(); ++i) {
+        auto* bar = qobject_cast<QToolBar*>(bars_->itemAt(i)->widget());
+        if (bar == nullptr || bar == menuButton_->parentWidget())
+            continue;
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (button == nullptr || action->isSeparator())
+                continue;
+            button->setFocusPolicy(Qt::TabFocus);
+            QWidget::setTabOrder(previous, button);
+            previous = button;
         }
     }
 }

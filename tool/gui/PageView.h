@@ -110,6 +110,7 @@ signals:
 private:
     void Rebuild();
     void BuildActions();
+    void ChainBarButtons();
     void ApplyColumns();
     void FollowTable();
     void RestoreSelection();

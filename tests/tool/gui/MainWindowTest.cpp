@@ -163,6 +163,7 @@ private slots:
     void everyCommandShowsAnImage_data();
     void everyCommandShowsAnImage();
     void menusHaveDistinctMnemonics();
+    void tabReachesEveryPageCommand();
     void connectionDialogKeyboard();
 
 private:
@@ -583,6 +584,36 @@ void MainWindowTest::menusHaveDistinctMnemonics() {
     }
     QVERIFY(!bar.contains(QKeySequence()));
     QCOMPARE(QSet<QKeySequence>(bar.begin(), bar.end()).size(), bar.size());
+}
+
+// Commands that are only on a tool bar (the header's alignment, loading the
+// logo) are a Tab away too: from the "Menu" button Tab visits every enabled
+// button of the page's bars in order, then the grid.
+void MainWindowTest::tabReachesEveryPageCommand() {
+    Answers answers;
+    TfmMain window(dir_.filePath("tab.INI"), &CreatePage, answers.Dialogs());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int tab = 0; tab < window.pcFrames->count(); ++tab) {
+        window.pcFrames->setCurrentIndex(tab);
+        TPageView* view = window.CurrentView();
+        QList<QWidget*> expected;
+        for (QToolBar* bar : view->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (!action->isSeparator() && action->isEnabled() &&
+                    qobject_cast<QWidgetAction*>(action) == nullptr)
+                    expected << bar->widgetForAction(action);
+        view->ToolButton1()->setFocus();
+        QList<QWidget*> visited;
+        while (visited.size() <= expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end() - 1),
+                 QSet<QWidget*>(expected.begin(), expected.end()));
+        if (!view->DBG()->isHidden())
+            QCOMPARE(visited.back(), view->DBG());
+    }
 }
 
 // Tab walks the connection dialog from top to bottom; each label's letter
