@@ -2,6 +2,7 @@
 # included from cmake_install.cmake with TILLORA_DIST, TILLORA_STAGE and
 # TILLORA_BINDIR set. A /usr install keeps its options in /etc (as
 # GNUInstallDirs does), any other prefix in <prefix>/etc.
+cmake_policy(VERSION 3.25) # cmake_install.cmake sets none of its own
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(etc "/etc")
 else()

@@ -1,31 +1,47 @@
 # Installs this build into an empty folder as DESTDIR with the prefix /usr and
 # checks what arrived: the file list, the service, the desktop entries, and
-# that each program runs from there and its man page names its options.
+# that each program runs from there and its man page names its options; then
+# with another prefix, which the service follows.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/InstalledFiles.cmake")
 
 set(root "${WORK_DIR}/root")
-file(REMOVE_RECURSE "${root}")
-file(MAKE_DIRECTORY "${root}")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
-  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
-endif()
+
+# Installs the build into ${root} with the install prefix `prefix`; into an
+# empty one unless KEEP is given.
+function(install_into prefix)
+  if(NOT "KEEP" IN_LIST ARGN)
+    file(REMOVE_RECURSE "${root}")
+    file(MAKE_DIRECTORY "${root}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root}
+            ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install --prefix ${prefix} failed (${result}):\n${output}")
+  endif()
+endfunction()
+
+# Fails unless the unit installed under `prefix` has each line given after it.
+function(check_unit prefix)
+  file(READ "${root}${prefix}/lib/systemd/system/kassgate.service" unit)
+  foreach(line IN LISTS ARGN)
+    string(FIND "${unit}" "\n${line}\n" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "kassgate.service lacks the line: ${line}\n${unit}")
+    endif()
+  endforeach()
+endfunction()
+
+install_into(/usr)
 
 file(GLOB_RECURSE installed RELATIVE "${root}" "${root}/*")
 tillora_compare_lists("The install tree differs." "${TILLORA_INSTALLED_FILES}" "${installed}")
 
 # The service runs the installed server with the options of /etc/default.
-file(READ "${root}/usr/lib/systemd/system/kassgate.service" unit)
-foreach(line "ExecStart=/usr/bin/kassgate --headless $KASSGATE_OPTIONS"
-             "EnvironmentFile=-/etc/default/kassgate" "SupplementaryGroups=dialout")
-  string(FIND "${unit}" "\n${line}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "kassgate.service lacks the line: ${line}\n${unit}")
-  endif()
-endforeach()
+check_unit(/usr "ExecStart=/usr/bin/kassgate --headless $KASSGATE_OPTIONS"
+           "EnvironmentFile=-/etc/default/kassgate" "SupplementaryGroups=dialout")
 file(STRINGS "${root}/etc/default/kassgate" options REGEX "^KASSGATE_OPTIONS=")
 if(NOT options MATCHES "--serial ")
   message(FATAL_ERROR "/etc/default/kassgate sets no serial port: ${options}")
@@ -73,6 +89,23 @@ foreach(program tillora tillora-cli kassgate ecrsim)
     endif()
   endforeach()
 endforeach()
+
+# Under another prefix the unit names that prefix's program and options file.
+install_into(/opt/tillora)
+check_unit(/opt/tillora "ExecStart=/opt/tillora/bin/kassgate --headless $KASSGATE_OPTIONS"
+           "EnvironmentFile=-/opt/tillora/etc/default/kassgate")
+if(NOT EXISTS "${root}/opt/tillora/etc/default/kassgate" OR EXISTS "${root}/etc")
+  message(FATAL_ERROR "The options file of /opt/tillora is not in /opt/tillora/etc/default")
+endif()
+
+# Installing again keeps the options the administrator wrote.
+set(edited "KASSGATE_OPTIONS=\"--serial /dev/ttyUSB0 --baud 9600\"\n")
+file(WRITE "${root}/opt/tillora/etc/default/kassgate" "${edited}")
+install_into(/opt/tillora KEEP)
+file(READ "${root}/opt/tillora/etc/default/kassgate" kept)
+if(NOT kept STREQUAL edited)
+  message(FATAL_ERROR "Installing again replaced the options file:\n${kept}")
+endif()
 
 # The tree served its purpose; it holds a copy of every program.
 file(REMOVE_RECURSE "${root}")
