@@ -35,9 +35,9 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
         baudCombo_->addItem(QString::number(rate));
     baudCombo_->setCurrentIndex(baudIndex_);
 
-    startButton_ = new QPushButton(tr("Start"), this);
-    stopButton_ = new QPushButton(tr("Stop"), this);
-    exitButton_ = new QPushButton(tr("Exit"), this);
+    startButton_ = new QPushButton(tr("&Start"), this);
+    stopButton_ = new QPushButton(tr("S&top"), this);
+    exitButton_ = new QPushButton(tr("E&xit"), this);
     exitButton_->setDefault(true);
     connect(startButton_, &QPushButton::clicked, this, &CKassgateDlg::OnStart);
     connect(stopButton_, &QPushButton::clicked, this, &CKassgateDlg::OnStop);
@@ -45,9 +45,9 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
 
     auto* fields = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
-        {"ECR Server IP Port:", serverPortEdit_},
-        {"QX700 Serial Port:", serialPortEdit_},
-        {"QX700 Baud Rate:", baudCombo_},
+        {"ECR Server IP &Port:", serverPortEdit_},
+        {"QX700 Se&rial Port:", serialPortEdit_},
+        {"QX700 &Baud Rate:", baudCombo_},
     };
     int row = 0;
     for (const auto& [caption, field] : rows) {
