@@ -151,6 +151,9 @@ void TWriteAllRecInTable::DoWork() {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!ToWriteEntry(rows[i], i))
             RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
+    // The page may free its rows when it is handed them (OnDone, before an
+    // error comes back here): what the message needs is taken now.
+    const std::size_t total = rows.size();
     std::size_t confirmed = 0;
     std::int64_t lastConfirmed = 0;
     std::int64_t sending = 0;
@@ -170,7 +173,7 @@ void TWriteAllRecInTable::DoWork() {
             }
         });
     } catch (const tillora::Error& e) {
-        if (!started || confirmed == rows.size())
+        if (!started || confirmed == total)
             throw;
         // What the register holds now: the user decides what to send again.
         throw tillora::Error(
@@ -180,7 +183,7 @@ void TWriteAllRecInTable::DoWork() {
                               e.what(), sending)
                 : fmt::format("{}\r\nThe ECR confirmed {} of the {} rows, the last one row {}; "
                               "row {} and the rows after it were not written.",
-                              e.what(), confirmed, rows.size(), lastConfirmed, sending));
+                              e.what(), confirmed, total, lastConfirmed, sending));
     }
 }
 

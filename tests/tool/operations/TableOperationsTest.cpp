@@ -284,7 +284,10 @@ TEST(TableOperationsTest, AnInterruptedWriteSaysWhereItStopped) {
         Session s;
         s.rows = {"0;A;", "5;B;", "7;C;"};
         s.ecr.Script(6, c.Failing, 5, "");
-        const std::string error = s.Run(OperationClassOf<TWriteAllRecInTable>);
+        auto operation = s.Make(OperationClassOf<TWriteAllRecInTable>);
+        // As a page does: the rows are its own again once it is handed them.
+        operation->OnDone = [&s] { std::vector<std::string>().swap(s.rows); };
+        const std::string error = s.Run(*operation);
         EXPECT_NE(error.find("Error: 5"), std::string::npos) << error;
         EXPECT_NE(error.find(c.Where), std::string::npos) << error;
     }
