@@ -35,6 +35,8 @@ protected:
             return;
         }
         socket->setReadBufferSize(RelayServer::kMaxUnreadBytes);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                RelayServer::kSendBufferBytes);
         addPendingConnection(socket);
     }
 
@@ -263,7 +265,8 @@ void RelayServer::CloseConnection(QPointer<CKassgateSocket>& socket, const QStri
         return;
     CKassgateSocket* closing = socket;
     socket = nullptr;
-    Event(QStringLiteral("close %1: %2").arg(closing->Peer(), reason));
+    if (closing->state() != QAbstractSocket::UnconnectedState)
+        Event(QStringLiteral("close %1: %2").arg(closing->Peer(), reason));
     closing->abort();
     // Deleted later: the socket may be in the middle of one of its own notifications.
     closing->deleteLater();

@@ -42,6 +42,9 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
     // Bytes Qt keeps for a connection that is not being read (one that waits).
     static constexpr qint64 kMaxUnreadBytes = 64 * 1024;
+    // The system's own buffer of answers on their way: a tool reads each answer
+    // before it sends the next request, so this is plenty.
+    static constexpr int kSendBufferBytes = 64 * 1024;
 
     explicit RelayServer(Transaction transaction = {}, QObject* parent = nullptr);
     ~RelayServer() override;

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using kassgate::AllowList;
 using kassgate::LinkHold;
 using kassgate::RelayServer;
@@ -65,6 +69,7 @@ private:
     std::vector<std::string> ecrRequests_;
     QStringList messages_;
     QStringList events_;
+    std::string ecrAnswer_;
     std::unique_ptr<RelayServer> server_;
 
     quint16 Port() const { return server_->ServerPort(); }
@@ -73,10 +78,11 @@ private slots:
     void init() {
         ecrRequests_.clear();
         messages_.clear();
+        ecrAnswer_ = "1;ABC;";
         server_ = std::make_unique<RelayServer>(
             [this](std::string_view request, std::string& answer, ecrserial::Status& status) {
                 ecrRequests_.emplace_back(request);
-                answer = "1;ABC;";
+                answer = ecrAnswer_;
                 status.fill(0x80);
                 return 0;
             });
@@ -336,6 +342,53 @@ private slots:
         QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
         QVERIFY(events_.filter(QRegularExpression("^serve 127.0.0.1:\\d+ after \\d+ ms$")).size() ==
                 1);
+    }
+
+    // A client that sends request after request and reads none of the answers is
+    // closed once they pass the bound; they never pile up beyond it.
+    void aClientThatNeverReadsIsClosed() {
+        ecrAnswer_ = std::string(200, 'a');
+        // A plain socket with a small receive buffer, so that the answers stay
+        // with the server.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Client() != nullptr, kWaitMs);
+
+        QByteArray burst; // 25 requests of 10 bytes, within the server's 256
+        for (int i = 0; i < 25; ++i)
+            burst += kRead;
+        qint64 mostUnsent = 0;
+        constexpr int kMaxBursts = 20000; // 100 MB of answers
+        int bursts = 0;
+        for (; bursts < kMaxBursts; ++bursts) {
+            if (::send(fd, burst.constData(), std::size_t(burst.size()), MSG_NOSIGNAL) !=
+                burst.size())
+                break;
+            // The next burst goes once the server has relayed this one, or has
+            // closed the connection.
+            const std::size_t relayed = ecrRequests_.size() + 25;
+            while (ecrRequests_.size() < relayed && server_->Client())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!server_->Client())
+                break;
+            mostUnsent = std::max(mostUnsent, server_->Client()->bytesToWrite());
+        }
+        ::close(fd);
+        QVERIFY2(bursts < kMaxBursts, "the server never closed the connection");
+        QVERIFY(mostUnsent <= RelayServer::kMaxUnsentBytes);
+        QCOMPARE(events_.filter("answers not read").size(), 1);
+
+        auto next = ConnectTool(Port());
+        QVERIFY(next);
+        Send(*next, kCopRequest);
+        QCOMPARE(ReadAnswer(*next, kServerName.size()), kServerName);
     }
 };
 
