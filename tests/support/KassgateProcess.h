@@ -90,6 +90,7 @@ public:
     KassgateProcess& operator=(const KassgateProcess&) = delete;
 
     int Port() const { return port_; }
+    qint64 ProcessId() const { return process_ ? process_->processId() : 0; }
 
 private:
     void Start(int port) {
