@@ -1,7 +1,11 @@
 #include "server/app/BaudRates.h"
 #include "server/app/CommandLine.h"
 #include "server/app/PortCommands.h"
+#include "server/app/ServerLog.h"
 #include "server/app/ServerSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +153,48 @@ TEST(PortCommands, ListsEachPortOnALineOrSaysThereIsNone) {
               0);
     EXPECT_EQ(some.str(), "/dev/ttyUSB0\tUSB-Serial Controller\tProlific\t067b:2303\n"
                           "/dev/ttyS0\t-\t-\t-\n");
+}
+
+QByteArray FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The log never takes more than twice its bound: at the bound the file becomes
+// FILE.1 and starts again, and the views get every line.
+TEST(ServerLog, RotatesAtItsBoundAndFeedsItsSinks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("kassgate.log");
+    constexpr qint64 kBound = 400;
+    ServerLog log(kBound);
+    QStringList seen;
+    log.AddSink([&seen](const QString& line) { seen << line; });
+    ASSERT_TRUE(log.OpenFile(path));
+    constexpr int kLines = 50;
+    for (int i = 0; i < kLines; ++i)
+        log.Write(QStringLiteral("command 127.0.0.1:4000 CMD 9 line %1").arg(i, 2, 10, QChar('0')));
+
+    ASSERT_EQ(seen.size(), kLines);
+    EXPECT_TRUE(seen.back().endsWith(" command 127.0.0.1:4000 CMD 9 line 49"));
+    const QByteArray current = FileText(path);
+    const QByteArray older = FileText(path + ".1");
+    EXPECT_LE(current.size(), kBound);
+    EXPECT_LE(older.size(), kBound);
+    EXPECT_GT(older.size(), kBound / 2);
+    EXPECT_TRUE(current.endsWith("line 49\n"));
+    // The two files hold the newest lines without a gap.
+    const QList<QByteArray> lines = (older + current).split('\n');
+    const int first = kLines - int(lines.size() - 1);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(
+            lines[i].endsWith(QString("line %1").arg(first + i, 2, 10, QChar('0')).toUtf8()))
+            << lines[i].toStdString();
+    EXPECT_FALSE(QFile::exists(path + ".2"));
+
+    QString error;
+    EXPECT_FALSE(log.OpenFile(dir.filePath("no/such/folder/kassgate.log"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(CommandLine, RefusesBadValuesWithAMessage) {
