@@ -214,10 +214,11 @@ void RelayServer::CheckWaiting() {
     }
     const qint64 waited = waitingSince_.elapsed();
     if (LinkHoldsOn() && waited < hold_.maxWaitMs) {
-        // Looked at again when the client would count as idle or the wait ends.
+        // Looked at again when the client would count as idle or the wait ends
+        // (at least a millisecond on, so that the timer does not spin).
         const qint64 idleIn = hold_.idleMs - lastActivity_.elapsed();
         waitCheck_.start(static_cast<int>(std::clamp<qint64>(
-            std::min<qint64>(idleIn, hold_.maxWaitMs - waited), 0, hold_.maxWaitMs)));
+            std::min<qint64>(idleIn, hold_.maxWaitMs - waited), 1, hold_.maxWaitMs)));
         return;
     }
     waitCheck_.stop();

@@ -91,6 +91,7 @@ public:
 
     int Port() const { return port_; }
     qint64 ProcessId() const { return process_ ? process_->processId() : 0; }
+    bool Running() const { return process_ && process_->state() == QProcess::Running; }
 
 private:
     void Start(int port) {
