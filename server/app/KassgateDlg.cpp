@@ -55,7 +55,7 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     logPane_->setReadOnly(true);
     logPane_->setMaximumBlockCount(kLogPaneLines);
     logPane_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logPane_->setMinimumSize(logPane_->fontMetrics().averageCharWidth() * 72,
+    logPane_->setMinimumSize(logPane_->fontMetrics().averageCharWidth() * 90,
                              logPane_->fontMetrics().lineSpacing() * 8);
     runner_.Log().AddSink([this](const QString& line) { logPane_->appendPlainText(line); });
 
