@@ -85,8 +85,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                                                                           : error.toStdString();
         });
     app.add_option("--password", password,
-                   "Serve a tool only after a COP_REQUEST with this text (Tillora's server "
-                   "password); other tools get \"Wrong SET password\" and are disconnected")
+                   "Relay a tool's commands only after a COP_REQUEST with this text (Tillora's "
+                   "server password); a wrong or missing one, or a command before it, gets "
+                   "RESULT 8 and the connection is closed")
         ->type_name("TEXT")
         ->check(Check(ParsePassword, kPasswordNotCp1251));
     app.add_option("--log", logPath,
