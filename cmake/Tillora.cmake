@@ -8,6 +8,10 @@ function(tillora_target target)
   # GCC 12 reports false overlaps in std::string concatenation at -O2 and above
   # (GCC bug 105329); the warning says nothing about our code there.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  if(TILLORA_FUZZ)
+    # Coverage for libFuzzer in every target; the fuzz programs add the driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(TILLORA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                            -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -34,14 +38,18 @@ endfunction()
 
 # tillora_gtest(name SOURCES ... LIBS ...): one GoogleTest executable per suite.
 function(tillora_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tillora_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}" TILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    PROPERTIES ${properties})
 endfunction()
 
 # tillora_qtest(name SOURCES ... LIBS ...): one Qt Test executable (widgets, offscreen).

@@ -184,7 +184,27 @@ void PtySimulator::CloseAll() {
     }
 }
 
+bool PtySimulator::WaitForFrames(std::uint64_t frames, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(servedMutex_);
+    servedChanged_.wait_for(lock, timeout, [&] { return ended_ || framesServed_ >= frames; });
+    return framesServed_ >= frames;
+}
+
+void PtySimulator::Served(bool ended) {
+    {
+        std::lock_guard lock(servedMutex_);
+        framesServed_ = simulator_.FramesServed();
+        ended_ = ended_ || ended;
+    }
+    servedChanged_.notify_all();
+}
+
 void PtySimulator::Run() {
+    Serve();
+    Served(true);
+}
+
+void PtySimulator::Serve() {
     // The line is paced byte by byte: the kernel's default timer slack (50 us)
     // would make every paced byte late and the simulated line slower than
     // the rate it claims.
@@ -235,7 +255,7 @@ void PtySimulator::Run() {
                 for (Reply& reply :
                      simulator_.Receive(std::string_view(buffer, static_cast<std::size_t>(n))))
                     line.Add(std::move(reply), earliest);
-                framesServed_ = simulator_.FramesServed();
+                Served(false);
                 processingNs_ = simulator_.ProcessingTime().count();
             }
         }

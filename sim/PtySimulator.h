@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,9 @@ public:
     // served (before Start, after Stop).
     const Simulator& Register() const { return simulator_; }
     std::uint64_t FramesServed() const { return framesServed_.load(); }
+    // Waits until `frames` request frames have been served, or the serving
+    // has ended, or `timeout` has passed; returns whether the frames were served.
+    bool WaitForFrames(std::uint64_t frames, std::chrono::milliseconds timeout);
     // The register's own time spent on commands, without the line.
     std::chrono::nanoseconds ProcessingTime() const {
         return std::chrono::nanoseconds(processingNs_.load());
@@ -36,6 +41,8 @@ public:
 
 private:
     void Run();
+    void Serve();
+    void Served(bool ended);
     void CloseAll();
 
     Options options_;
@@ -46,6 +53,9 @@ private:
     int wake_ = -1;
     std::thread thread_;
     std::atomic<std::uint64_t> framesServed_{0};
+    std::mutex servedMutex_;
+    std::condition_variable servedChanged_;
+    bool ended_ = false;
     std::atomic<std::int64_t> processingNs_{0};
 };
 

@@ -130,9 +130,10 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     const Result fleet =
         Cli({"--fleet", Folder("fleet.csv"), "--jobs", "2", "backup", Folder("shops")});
     EXPECT_EQ(fleet.Status, 1);
-    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("north +ok "));
-    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("south +ok "));
-    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("closed +failed .*Connection refused"));
+    // The rows of every page, the 327 items among them.
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("north +ok +[0-9]{3,} "));
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("south +ok +[0-9]{3,} "));
+    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("closed +failed +- .*Connection refused"));
     EXPECT_THAT(ReadFile("shops/north/manifest.ini"), HasSubstr("EcrLogNo=1"));
     EXPECT_THAT(ReadFile("shops/south/manifest.ini"), HasSubstr("EcrLogNo=2"));
     EXPECT_EQ(ReadFile("shops/closed/manifest.ini"), "");

@@ -86,9 +86,9 @@ void SetIpText(TfrmFrameIpAddress& page, const QByteArray& text) {
 }
 
 // The rows of a page by their first field, each as its fields' texts.
-std::multimap<std::string, std::string> KeyedRows(TfrmBaseFrame& page) {
+std::multimap<std::string, std::string> KeyedRows(const TfrmBaseFrame& page) {
     std::multimap<std::string, std::string> rows;
-    if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page)) {
+    if (const auto* ip = dynamic_cast<const TfrmFrameIpAddress*>(&page)) {
         for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
             rows.emplace(TfrmFrameIpAddress::kAddressFields[i].Caption, ip->Address(i));
         return rows;
@@ -184,6 +184,8 @@ std::unique_ptr<TfrmBaseFrame> TRegisterBackup::NewPage(const PageInfo& page,
 void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
     // A page asks before it replaces rows; a fresh page holds none.
     page.FindAction(ActionRole::ReadAll)->Handler();
+    if (page.LastOperationCancelled())
+        throw ECancelled(fmt::format("Cancelled while reading {}.", page.Title()));
 }
 
 void TRegisterBackup::LoadPage(TfrmBaseFrame& page, const std::string& path) const {
@@ -285,8 +287,14 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
             fmt::format("Restore {} into ECR {} from the backup of {} ({})\r\nAre you sure ?", list,
                         host_.MainSettings().EcrLogNo, manifest.Created, manifest.Server)))
         return false;
+    std::string written;
     for (const auto& page : pages) {
         page->FindAction(ActionRole::WriteAll)->Handler();
+        if (page->LastOperationCancelled())
+            throw ECancelled(fmt::format("Cancelled while writing {}; {}.", page->Title(),
+                                         written.empty() ? "no page was written whole"
+                                                         : "written whole before it: " + written));
+        written += (written.empty() ? "" : ", ") + page->Title();
         say_(fmt::format("{}: written", page->Title()));
     }
     return true;
@@ -295,12 +303,17 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
 std::vector<RowDifference> TRegisterBackup::Diff(const PageInfo& info, const std::string& file) {
     const std::unique_ptr<TfrmBaseFrame> fromFile = NewPage(info, host_);
     LoadPage(*fromFile, file);
+    return Compare(info, *fromFile);
+}
+
+std::vector<RowDifference> TRegisterBackup::Compare(const PageInfo& info,
+                                                    const TfrmBaseFrame& page) {
     const std::unique_ptr<TfrmBaseFrame> fromRegister = NewPage(info, host_);
     ReadPage(*fromRegister);
 
     std::multimap<std::string, std::string> held = KeyedRows(*fromRegister);
     std::vector<RowDifference> differences;
-    for (const auto& [key, row] : KeyedRows(*fromFile)) {
+    for (const auto& [key, row] : KeyedRows(page)) {
         const auto same = held.find(key);
         if (same == held.end()) {
             differences.push_back({'+', key, "", row});

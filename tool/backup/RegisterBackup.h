@@ -70,6 +70,8 @@ public:
     // Reads the page from the register and compares it with the file, by
     // the rows' keys (their first field).
     std::vector<RowDifference> Diff(const PageInfo& page, const std::string& file);
+    // The same for the rows `page` holds (a page of the kind `info` names).
+    std::vector<RowDifference> Compare(const PageInfo& info, const TfrmBaseFrame& page);
 
 private:
     std::unique_ptr<TfrmBaseFrame> NewPage(const PageInfo& page, TPageHost& host) const;

@@ -3,6 +3,7 @@
 #include "common/Cp1251.h"
 
 #include "tool/backup/RegisterBackup.h"
+#include "tool/cli/Arguments.h"
 #include "tool/cli/CliHost.h"
 #include "tool/cli/Fleet.h"
 #include "tool/cli/TableText.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -35,26 +37,6 @@
 namespace tillora {
 
 namespace {
-
-// The command line without what a fleet gives each register (its connection)
-// or takes for itself.
-std::vector<std::string> FleetArgs(int argc, const char* const* argv) {
-    static const std::array<std::string_view, 5> kTaken{"--fleet", "--jobs", "--server", "--port",
-                                                        "--ecr"};
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto taken = std::find_if(kTaken.begin(), kTaken.end(), [&](std::string_view t) {
-            return arg == t ||
-                   (arg.size() > t.size() && arg.substr(0, t.size()) == t && arg[t.size()] == '=');
-        });
-        if (taken == kTaken.end())
-            args.emplace_back(arg);
-        else if (arg == *taken)
-            ++i; // its value
-    }
-    return args;
-}
 
 // The most rows a --rows list may name where each names a row to create.
 constexpr std::uint64_t kMaxListedRows = 100000;
@@ -95,40 +77,6 @@ constexpr std::array<const char*, TfrmFrameIpAddress::kAddressCount> kAddressOpt
     "--address", "--mask", "--gateway", "--dns", "--dns2"};
 constexpr std::string_view kIpPage = "ip";
 
-// A dotted IPv4 text as a user writes it: four groups of one to three digits.
-bool IsDottedAddress(std::string_view text) {
-    int groups = 0;
-    for (;;) {
-        const std::size_t dot = text.find('.');
-        const std::string_view group = text.substr(0, dot);
-        if (group.empty() || group.size() > 3 ||
-            group.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-        ++groups;
-        if (dot == std::string_view::npos)
-            break;
-        text.remove_prefix(dot + 1);
-    }
-    return groups == 4;
-}
-
-// "N=VALUE" of `set`: a function number and a whole number or nothing.
-std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text) {
-    const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos)
-        return std::nullopt;
-    const std::optional<std::int64_t> number = ParseInteger(text.substr(0, eq));
-    const std::string_view value = text.substr(eq + 1);
-    if (!number || *number < 1)
-        return std::nullopt;
-    if (value.empty())
-        return std::pair{*number, Value()};
-    const std::optional<std::int64_t> parsed = ParseInteger(value);
-    if (!parsed)
-        return std::nullopt;
-    return std::pair{*number, Value(*parsed)};
-}
-
 std::vector<std::string> PageNames() {
     std::vector<std::string> names;
     for (const PageInfo& page : kPages)
@@ -151,6 +99,8 @@ public:
         : options_(options), env_(env), settings_(LoadRunSettings(options, app, env)),
           model_(EcrModel(settings_.EcrModelIndex)),
           host_(settings_, options.Yes, env.Err, env.ErrIsTerminal) {}
+
+    std::size_t RowsMoved() const { return host_.RowsMoved(); }
 
     int Pages() {
         for (int tab = 0; tab < model_.FramesCount; ++tab) {
@@ -740,25 +690,30 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     try {
         CliRun run(options, app, env);
         run.SetRows(std::move(rows));
-        if (pages->parsed())
-            return run.Pages();
-        if (read->parsed())
-            return run.Read();
-        if (write->parsed())
-            return run.Write();
-        if (remove->parsed())
-            return run.Delete();
-        if (set->parsed())
-            return run.Set();
-        if (backup->parsed())
-            return run.Backup();
-        if (restore->parsed())
-            return run.Restore();
-        if (diff->parsed())
-            return run.Diff();
-        if (report->parsed())
-            return run.Report();
-        return run.Show();
+        const int status = [&] {
+            if (pages->parsed())
+                return run.Pages();
+            if (read->parsed())
+                return run.Read();
+            if (write->parsed())
+                return run.Write();
+            if (remove->parsed())
+                return run.Delete();
+            if (set->parsed())
+                return run.Set();
+            if (backup->parsed())
+                return run.Backup();
+            if (restore->parsed())
+                return run.Restore();
+            if (diff->parsed())
+                return run.Diff();
+            if (report->parsed())
+                return run.Report();
+            return run.Show();
+        }();
+        if (std::getenv(kFleetMemberVariable) != nullptr)
+            env.Err << kFleetRowsLine << run.RowsMoved() << std::endl;
+        return status;
     } catch (const std::exception& e) {
         env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
         return kExitError;

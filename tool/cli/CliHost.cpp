@@ -1,7 +1,9 @@
 #include "tool/cli/CliHost.h"
 
+#include "tool/link/Fields.h"
 #include "tool/operations/EcrCommThread.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace tillora {
@@ -109,6 +111,15 @@ void TCliHost::RunWithProgress(TEcrCommThread& operation, const std::string& cap
                 err << kClearLine << std::flush;
         }
     } clear{err_, shown};
+    // Counted as the page gets them: the page may take the rows away.
+    operation.OnDone = [this, &operation, done = operation.OnDone] {
+        if (operation.Rows != nullptr)
+            rowsMoved_ += static_cast<std::size_t>(
+                std::count_if(operation.Rows->begin(), operation.Rows->end(),
+                              [](const std::string& row) { return !IsEndOfTable(row); }));
+        if (done)
+            done();
+    };
     RunToEnd(operation);
 }
 

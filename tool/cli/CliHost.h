@@ -54,6 +54,8 @@ public:
 
     // Whether a question was asked and, without --yes, refused.
     bool QuestionRefused() const { return refused_; }
+    // The rows read, written or deleted by the operations that ended well.
+    std::size_t RowsMoved() const { return rowsMoved_; }
 
 private:
     void Refuse(const std::string& text);
@@ -64,6 +66,7 @@ private:
     std::ostream& err_;
     bool progress_;
     bool refused_ = false;
+    std::size_t rowsMoved_ = 0;
 };
 
 // A message for the terminal: the string table's CR LF line ends as LF.

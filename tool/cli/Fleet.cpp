@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <fmt/format.h>
 
@@ -25,6 +26,7 @@ namespace {
 struct Outcome {
     int Status = -1;
     std::string Message; // the run's last error line
+    std::string Rows = "-";
     double Seconds = 0;
 };
 
@@ -50,6 +52,9 @@ std::string PerMember(const std::string& output, const std::string& name) {
 Outcome RunOne(const FleetRun& run, const FleetMember& member) {
     QProcess process;
     process.setProgram(QString::fromStdString(run.Program));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kFleetMemberVariable, "1");
+    process.setProcessEnvironment(environment);
     QStringList args;
     for (const std::string& arg : MemberArgs(run, member))
         args << QString::fromStdString(arg);
@@ -63,7 +68,14 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member) {
         outcome.Message = "did not run to its end";
     } else {
         outcome.Status = process.exitCode();
-        const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+        QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+        if (!lines.isEmpty() && lines.back().startsWith(kFleetRowsLine.data())) {
+            outcome.Rows = lines.back()
+                               .mid(static_cast<qsizetype>(kFleetRowsLine.size()))
+                               .trimmed()
+                               .toStdString();
+            lines.removeLast();
+        }
         if (outcome.Status != 0 && !lines.isEmpty())
             outcome.Message = lines.back().toStdString();
     }
@@ -133,14 +145,14 @@ int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::os
     std::size_t width = 8;
     for (const FleetMember& member : fleet)
         width = std::max(width, member.Name.size());
-    out << fmt::format("{:<{}}  {:<7}  {:>8}  {}\n", "Register", width, "Result", "Seconds",
-                       "Message");
+    out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8}  {}\n", "Register", width, "Result", "Rows",
+                       "Seconds", "Message");
     bool all = true;
     for (std::size_t i = 0; i < fleet.size(); ++i) {
         const Outcome& o = outcomes[i];
         all = all && o.Status == 0;
-        out << fmt::format("{:<{}}  {:<7}  {:>8.1f}  {}\n", fleet[i].Name, width,
-                           o.Status == 0 ? "ok" : "failed", o.Seconds, o.Message);
+        out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8.1f}  {}\n", fleet[i].Name, width,
+                           o.Status == 0 ? "ok" : "failed", o.Rows, o.Seconds, o.Message);
     }
     out << std::flush;
     return all ? 0 : 1;

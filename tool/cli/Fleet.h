@@ -4,9 +4,15 @@
 // connection and its own output, and ends with a summary table.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tillora {
+
+// Set in the environment of each register's run, which then ends its
+// standard error with one line of kFleetRowsLine and the rows it moved.
+inline constexpr const char* kFleetMemberVariable = "TILLORA_FLEET_MEMBER";
+inline constexpr std::string_view kFleetRowsLine = "Rows moved: ";
 
 struct FleetMember {
     std::string Name;

@@ -11,4 +11,11 @@ public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The user stopped a command that ran several operations: not a failure, but
+// what was asked for is not done either. The message says how far it went.
+class ECancelled : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace tillora

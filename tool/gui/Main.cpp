@@ -1,5 +1,6 @@
 #include "tool/gui/Main.h"
 
+#include "tool/backup/RegisterTasks.h"
 #include "tool/data/TableFile.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
@@ -79,6 +80,10 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
         dialogs_.ChooseFile = [this](const FileDialogRequest& request) {
             return QtFileDialog(this, request);
         };
+    if (!dialogs_.ChooseFolder)
+        dialogs_.ChooseFolder = [this](const QString& title) {
+            return QFileDialog::getExistingDirectory(this, title);
+        };
     if (!dialogs_.InputBox)
         dialogs_.InputBox = [this](const QString& caption, const QString& prompt,
                                    const QString& preset) {
@@ -136,6 +141,10 @@ void TfmMain::CreateMenus() {
     acOpen = AddAction(miFile, "acOpen", "Open...", &TfmMain::acOpenExecute, QKeySequence::Open);
     acSave = AddAction(miFile, "acSave", "Save", &TfmMain::acSaveExecute, QKeySequence::Save);
     acSaveAs = AddAction(miFile, "acSaveAs", "Save As...", &TfmMain::acSaveAsExecute);
+    miFile->addSeparator();
+    acBackupEcr = AddAction(miFile, "acBackupEcr", "Back up ECR...", &TfmMain::acBackupEcrExecute);
+    acRestoreEcr =
+        AddAction(miFile, "acRestoreEcr", "Restore ECR...", &TfmMain::acRestoreEcrExecute);
     miFile->addSeparator();
     acExit = AddAction(miFile, "acExit", "Exit", &TfmMain::acExitExecute);
 
@@ -266,12 +275,38 @@ void TfmMain::BuildPages() {
             if (view == CurrentView())
                 pcFramesChange();
         });
+        if (page->HasTableFile() && page->FindAction(ActionRole::ReadAll) != nullptr &&
+            page->FindAction(ActionRole::WriteAll) != nullptr)
+            view->AddViewAction("acCompareWithEcr", "Compare with ECR",
+                                [this, tag] { CompareWithEcr(tag); });
         Pages[static_cast<std::size_t>(tag)] = std::move(page);
         const int index = pcFrames->addTab(view, Qs(info.Title));
         pcFrames->tabBar()->setTabData(index, tag);
     }
     setWindowTitle(Qs(WindowCaption(appTitle_, model.ModelName)));
     pcFramesChange();
+}
+
+void TfmMain::CompareWithEcr(int tag) {
+    PostPendingEdit();
+    const TEcrModel& model = EcrModel(settings_.EcrModelIndex);
+    const TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
+    ViewOf(tag)->SetRowMarks(CompareWithRegister(*this, model, settings_.DecPoint,
+                                                 ModelFrame(settings_.EcrModelIndex, tag), page));
+}
+
+void TfmMain::acBackupEcrExecute() {
+    const QString folder = dialogs_.ChooseFolder(QStringLiteral("Back up ECR into folder"));
+    if (!folder.isEmpty())
+        BackUpRegister(*this, EcrModel(settings_.EcrModelIndex), settings_.DecPoint,
+                       folder.toStdString());
+}
+
+void TfmMain::acRestoreEcrExecute() {
+    const QString folder = dialogs_.ChooseFolder(QStringLiteral("Restore ECR from folder"));
+    if (!folder.isEmpty())
+        RestoreRegister(*this, EcrModel(settings_.EcrModelIndex), settings_.DecPoint,
+                        folder.toStdString());
 }
 
 int TfmMain::CurrentTag() const {

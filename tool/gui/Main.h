@@ -43,6 +43,8 @@ struct MainDialogs {
     MsgBoxFunction MsgBox;
     // A file dialog; an empty text when cancelled.
     std::function<QString(const FileDialogRequest&)> ChooseFile;
+    // A folder dialog; an empty text when cancelled.
+    std::function<QString(const QString& title)> ChooseFolder;
     // The input box: the answer, or the preset text when cancelled.
     std::function<QString(const QString& caption, const QString& prompt, const QString& preset)>
         InputBox;
@@ -103,6 +105,8 @@ public:
     QAction* acOpen = nullptr;
     QAction* acSave = nullptr;
     QAction* acSaveAs = nullptr;
+    QAction* acBackupEcr = nullptr;
+    QAction* acRestoreEcr = nullptr;
     QAction* acExit = nullptr;
     QAction* acServerCfg = nullptr;
     QAction* acChooseEcrModel = nullptr;
@@ -114,6 +118,8 @@ public:
     void acOpenExecute();
     void acSaveExecute();
     void acSaveAsExecute();
+    void acBackupEcrExecute();
+    void acRestoreEcrExecute();
     void acExitExecute();
     void acServerCfgExecute();
     void acChooseEcrModelExecute();
@@ -133,6 +139,8 @@ private:
     // Finishes the typing and posts the pending edit of the current page.
     void PostPendingEdit();
     void SaveAsTo(int tag);
+    // "Compare with ECR" of the page with this tag.
+    void CompareWithEcr(int tag);
     FileDialogRequest FileRequest(int tag, bool save) const;
 
     std::string appTitle_;

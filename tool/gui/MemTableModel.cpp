@@ -92,10 +92,15 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
             (RowNote && !RowNote(index.row()).empty()))
             return QColor(Qt::darkGray);
         return {};
+    case Qt::BackgroundRole:
+        if (RowMark && !RowMark(index.row()).empty())
+            return QColor(255, 232, 150);
+        return {};
     case Qt::ToolTipRole:
-        if (RowNote) {
-            const std::string note = RowNote(index.row());
-            if (!note.empty())
+        for (const auto& text : {RowNote, RowMark}) {
+            if (!text)
+                continue;
+            if (const std::string note = text(index.row()); !note.empty())
                 return QString::fromStdString(note);
         }
         return {};

@@ -1,5 +1,7 @@
 #include "tool/gui/PageView.h"
 
+#include "common/Cp1251.h"
+
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
@@ -87,16 +89,16 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
             services_.ShowError(message);
     };
     model_->RowNote = [this](int viewRow) {
-        // View rows count a row being inserted; the page's notes are by posted row.
+        const int row = PostedRow(viewRow);
+        return row < 0 ? std::string() : page_.RowNote(row);
+    };
+    model_->RowMark = [this](int viewRow) {
+        const int row = PostedRow(viewRow);
         const MemTable& table = page_.MemTable;
-        int row = viewRow;
-        if (table.State() == TableState::Insert) {
-            const int inserting = table.ViewCurrentRow();
-            if (viewRow == inserting)
-                return std::string();
-            row -= viewRow > inserting ? 1 : 0;
-        }
-        return page_.RowNote(row);
+        if (marks_.empty() || row < 0 || table.FieldCount() == 0)
+            return std::string();
+        const auto mark = marks_.find(cp1251::ToUtf8(table.RowValue(row, 0).AsText()));
+        return mark == marks_.end() ? std::string() : mark->second;
     };
 
     barsHost_ = new QWidget(this);
@@ -133,6 +135,7 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
             &TPageView::OnGridRowChanged);
     connect(model_, &TMemTableModel::tableCurrentChanged, this, &TPageView::FollowTable);
     connect(model_, &TMemTableModel::tableReset, this, &TPageView::RestoreSelection);
+    connect(model_, &TMemTableModel::tableReset, this, [this] { marks_.clear(); });
     // The page's selection is taken from the grid when a command starts; a
     // selection the user changed since then is the grid's alone.
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -162,6 +165,22 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
 
 TPageView::~TPageView() {
     page_.OnDescriptionChanged = nullptr;
+}
+
+int TPageView::PostedRow(int viewRow) const {
+    // View rows count a row being inserted; the page's rows are the posted ones.
+    const MemTable& table = page_.MemTable;
+    if (table.State() != TableState::Insert)
+        return viewRow;
+    const int inserting = table.ViewCurrentRow();
+    if (viewRow == inserting)
+        return -1;
+    return viewRow - (viewRow > inserting ? 1 : 0);
+}
+
+void TPageView::SetRowMarks(std::map<std::string, std::string> marks) {
+    marks_ = std::move(marks);
+    grid_->viewport()->update();
 }
 
 void TPageView::SetBody(QWidget* body) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ public:
     // divided by a splitter: a report's chart.
     void SetBeside(QWidget* side);
     // Adds a command of the view's own (printing) to a tool bar of its own.
+    // Marks the rows whose key text (UTF-8) is in `marks`, each with its note,
+    // until the table is filled again.
+    void SetRowMarks(std::map<std::string, std::string> marks);
+
     QAction* AddViewAction(const QString& name, const QString& caption,
                            const std::function<void()>& handler);
 
@@ -106,6 +111,9 @@ signals:
     void descriptionChanged();
 
 private:
+    // The posted row of a view row, or -1 for the row being inserted.
+    int PostedRow(int viewRow) const;
+    std::map<std::string, std::string> marks_;
     void Rebuild();
     void BuildActions();
     void ApplyColumns();

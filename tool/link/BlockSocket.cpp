@@ -62,7 +62,8 @@ std::string SysErrorText(int code) {
 }
 
 EBlockSockException::EBlockSockException(int errorCode, const std::string& text)
-    : Error(fmt::sprintf("Error code: %d\r\n%s", errorCode, text)), errorCode_(errorCode) {}
+    : Error(fmt::sprintf("Error code: %d\r\n%s", errorCode, text)), errorCode_(errorCode),
+      text_(text) {}
 
 void TBaseBlockSocket::SendBlock(int socket, const Block& block) {
     const std::size_t total = static_cast<unsigned char>(block[0]) + std::size_t{1};
@@ -231,6 +232,19 @@ void TBlockSockClient::RaiseTimedOut(const std::string& host, std::uint16_t port
                       port, timeout_));
 }
 
+void TBlockSockClient::RaiseFailure(const EBlockSockException& e, int fd, const char* cutOff) {
+    if (Release(fd))
+        RaiseCutOff(cutOff);
+    if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
+        RaiseTimedOut(Host(), Port());
+    // The bare text does not say who hung up; a user needs to know it was the server.
+    const int code = e.ErrorCode();
+    if (code == EBlockSockException::kGracefulClose || code == ECONNRESET || code == EPIPE)
+        Raise(code, fmt::format("{}\r\nThe ECR server {}:{} closed the connection.", e.Text(),
+                                Host(), Port()));
+    throw e;
+}
+
 void TBlockSockClient::SendBlock(const Block& block) {
     const int fd = Acquire();
     if (fd < 0)
@@ -238,11 +252,7 @@ void TBlockSockClient::SendBlock(const Block& block) {
     try {
         TBaseBlockSocket::SendBlock(fd, block);
     } catch (const EBlockSockException& e) {
-        if (Release(fd))
-            RaiseCutOff("Socket - send error !\r\n");
-        if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
-            RaiseTimedOut(Host(), Port());
-        throw;
+        RaiseFailure(e, fd, "Socket - send error !\r\n");
     }
     Release(fd); // a block that went out counts even when a cut followed
 }
@@ -255,11 +265,7 @@ int TBlockSockClient::RecvBlock(Block& block) {
     try {
         count = TBaseBlockSocket::RecvBlock(fd, block);
     } catch (const EBlockSockException& e) {
-        if (Release(fd))
-            RaiseCutOff("Socket - receive error !\r\n");
-        if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
-            RaiseTimedOut(Host(), Port());
-        throw;
+        RaiseFailure(e, fd, "Socket - receive error !\r\n");
     }
     Release(fd);
     return count;

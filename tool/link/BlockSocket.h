@@ -30,9 +30,11 @@ public:
     EBlockSockException(int errorCode, const std::string& text);
 
     int ErrorCode() const { return errorCode_; }
+    const std::string& Text() const { return text_; }
 
 private:
     int errorCode_;
+    std::string text_;
 };
 
 class TBaseBlockSocket {
@@ -85,6 +87,8 @@ private:
     void CloseLocked();
     // Raises the deadline's error for `host`:`port`, the link closed.
     [[noreturn]] void RaiseTimedOut(const std::string& host, std::uint16_t port);
+    // The error of a send or receive on `fd`, said as the user should read it.
+    [[noreturn]] void RaiseFailure(const EBlockSockException& e, int fd, const char* cutOff);
 
     mutable std::mutex mutex_; // never held during a blocking call
     int fd_ = -1;

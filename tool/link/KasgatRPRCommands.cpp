@@ -45,6 +45,9 @@ bool IsCommunicationError(std::uint8_t result) {
     return result == 10 || result == 17 || result == 21;
 }
 
+// What the server answers, with RESULT 13, when the register did not answer.
+constexpr std::string_view kServerFailureText = "E";
+
 // The ECR's error number: the answer text after its first character.
 std::int32_t EcrErrorOf(std::string_view answerText) {
     if (answerText.empty())
@@ -176,7 +179,7 @@ void TKasgatRPRCommands::ExecCommand(const Block& request, std::string& answerTe
                              "%s\r\nBlock from ECR: %s\r\n",
                              ResultCodeText(answer.Result), sent.Set, sent.Cmd, answer.Result,
                              cp1251::ToUtf8(sent.Text), cp1251::ToUtf8(answer.Text)),
-                answer.Result, EcrErrorOf(answer.Text));
+                answer.Result, EcrErrorOf(answer.Text), answer.Text == kServerFailureText);
         }
         throw EEcrCommandException(fmt::sprintf("Error in command !\r\nError: %d\r\n%s",
                                                 answer.Result, ResultCodeText(answer.Result)),

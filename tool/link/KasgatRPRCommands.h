@@ -14,17 +14,22 @@ namespace tillora {
 class EEcrCommandException : public Error {
 public:
     EEcrCommandException(const std::string& message, std::uint8_t errorCode,
-                         std::int32_t ecrError = 0)
-        : Error(message), errorCode_(errorCode), ecrError_(ecrError) {}
+                         std::int32_t ecrError = 0, bool noEcrAnswer = false)
+        : Error(message), errorCode_(errorCode), ecrError_(ecrError), noEcrAnswer_(noEcrAnswer) {}
 
     // The RESULT of the answer.
     std::uint8_t ErrorCode() const { return errorCode_; }
     // For RESULT 13, the ECR's error number from the answer text; otherwise 0.
     std::int32_t EcrError() const { return ecrError_; }
+    // RESULT 13 with the server's own bare "E": the register did not answer
+    // (or flagged the command as failed), as opposed to its own refusal
+    // "E<number>". A read cannot take it for the end of a table.
+    bool NoEcrAnswer() const { return noEcrAnswer_; }
 
 private:
     std::uint8_t errorCode_;
     std::int32_t ecrError_;
+    bool noEcrAnswer_;
 };
 
 // A request block: SET, CMD, N = 0, the ECR number, RESULT 0 and the text,

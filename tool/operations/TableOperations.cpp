@@ -17,6 +17,9 @@ constexpr const char* kWriteRowStatus = "Record of the row %d from table %d";
 constexpr const char* kDeleteAllStatus = "Delete ALL items from ECR %d";
 constexpr const char* kItemReportStatus = "Read report of item %d";
 
+// How often a read asks for a row that the server says the register did not answer.
+constexpr int kUnansweredReads = 3;
+
 constexpr std::int64_t kLastNumber = std::numeric_limits<std::int64_t>::max();
 
 std::string Counted(const std::string& entry) {
@@ -50,6 +53,26 @@ std::optional<std::int64_t> ItemOf(const std::string& entry) {
     return ParseInt64(GetField(entry, 1));
 }
 
+// One read, asked again while the server says that the register did not
+// answer: a line that failed for a moment is neither the end of a table nor a
+// failed read, and one that stays dead must not look like the end either.
+template <typename Read>
+auto AskedUntilAnswered(const Read& read, const std::string& what) -> decltype(read()) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return read();
+        } catch (const EEcrCommandException& e) {
+            if (!e.NoEcrAnswer())
+                throw;
+            if (attempt == kUnansweredReads)
+                throw tillora::Error(fmt::format(
+                    "{}\r\n{} was asked {} times without an answer from the ECR (the line to it "
+                    "failed, or it failed the command); the table was not read to its end.",
+                    e.what(), what, kUnansweredReads));
+        }
+    }
+}
+
 [[noreturn]] void RefuseEntry(const char* what, std::size_t index, const std::string& entry,
                               const char* consequence) {
     throw Error(fmt::sprintf("Entry %d %s: \"%s\". %s", static_cast<long long>(index) + 1, what,
@@ -70,10 +93,12 @@ void TReadAllRecInTable::DoWork() {
             std::string answer;
             bool last = false;
             try {
-                answer = Commands().ReadRow(TableNumber, row);
+                answer = AskedUntilAnswered([&] { return Commands().ReadRow(TableNumber, row); },
+                                            fmt::format("Row {} of table {}", row, TableNumber));
                 if (Rows != nullptr)
                     Rows->push_back(answer);
             } catch (const EEcrCommandException& e) {
+                // The register's own refusal ends the table.
                 if (e.ErrorCode() != ecrlink::kResultEcrError)
                     throw;
                 last = true;
@@ -90,10 +115,9 @@ void TReadAllRecInTable::DoWork() {
             const std::int64_t current = answered.value_or(row);
             if (last || current == kLastNumber || Terminated())
                 return;
-            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(kMaxRows))
-                throw tillora::Error(
-                    fmt::format("Table {} has more than {} rows; the read was stopped.",
-                                TableNumber, kMaxRows));
+            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(MaxRows))
+                throw tillora::Error(fmt::format(
+                    "Table {} has more than {} rows; the read was stopped.", TableNumber, MaxRows));
             row = current + 1;
         }
     });
@@ -111,7 +135,9 @@ void TReadRowRecInTable::DoWork() {
                 continue;
             Row = *row;
             SetStatus(fmt::sprintf(kReadRowStatus, Row, TableNumber));
-            Rows->push_back(Commands().ReadRow(TableNumber, Row));
+            Rows->push_back(
+                AskedUntilAnswered([&] { return Commands().ReadRow(TableNumber, Row); },
+                                   fmt::format("Row {} of table {}", Row, TableNumber)));
             if (Terminated())
                 return;
         }
@@ -199,7 +225,8 @@ void TReadItemReport::DoWork() {
             SetStatus(fmt::sprintf(kItemReportStatus, item));
             Fixed qty;
             Fixed amount;
-            link.ReadItemReport(item, qty, amount);
+            AskedUntilAnswered([&] { link.ReadItemReport(item, qty, amount); },
+                               fmt::format("The report of item {}", item));
             if (item <= 0)
                 return;
             if (qty > Fixed() && amount > Fixed())

@@ -5,13 +5,16 @@
 namespace tillora {
 
 // Reads the table from row 1 to its end into Rows: one answer text per row,
-// the final "D" answer included. RESULT 13 ends the table quietly.
+// the final "D" answer included. The register's refusal (RESULT 13 with its
+// error number) ends the table quietly; a row that the server says the
+// register did not answer is asked again, and the read fails if it stays so.
 class TReadAllRecInTable : public TEcrCommThread {
 public:
     using TEcrCommThread::TEcrCommThread;
 
     // Far above any register's table: a peer that never ends a table stops here.
     static constexpr std::int64_t kMaxRows = 1'000'000;
+    std::int64_t MaxRows = kMaxRows;
 
 protected:
     void DoWork() override;

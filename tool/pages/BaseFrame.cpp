@@ -82,7 +82,9 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     operation->Rows = Rows.get();
     operation->OnDone = [this] { OperationDone(); };
     operation->TableNumber = TableNumber();
+    lastCancelled_ = false;
     Host().RunWithProgress(*operation, caption);
+    lastCancelled_ = operation->Terminated();
 }
 
 bool TfrmBaseFrame::RunCommand(const PageCommand& command,

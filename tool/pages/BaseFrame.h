@@ -123,6 +123,9 @@ public:
     // Starts one operation of the page and returns when it has ended; raises
     // the error it ended with.
     void RunOperation(OperationClass operationClass, const std::string& caption);
+    // Whether the user cancelled the last operation (which then reported
+    // nothing): what a command run for someone else must not take for done.
+    bool LastOperationCancelled() const { return lastCancelled_; }
 
     // AfterPost / AfterDelete handler: the table's modified marker.
     static void MarkDirty(MemTable& table) { table.SetTag(1); }
@@ -189,6 +192,7 @@ protected:
     std::vector<Bookmark> selection_;
 
 private:
+    bool lastCancelled_ = false;
     TPageHost& host_;
     int decPoint_ = 2;
 };

@@ -1,6 +1,7 @@
 // The progress window and RunWithProgress: status texts before the work goes
 // on, the error after the window has closed, cancel without a report; and
 // the same through the main window against a real kassgate and dead servers.
+#include "sim/PtySimulator.h"
 #include "tests/support/KassgateProcess.h"
 #include "tool/data/Error.h"
 #include "tool/gui/Main.h"
@@ -26,6 +27,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace tillora;
 
@@ -113,6 +115,7 @@ struct Window {
             }
             return kIdYes;
         };
+        dialogs.ChooseFolder = [this](const QString&) { return Folder; };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
         for (int i = 0; i < main->pcFrames->count(); ++i)
@@ -131,6 +134,7 @@ struct Window {
     std::vector<std::string> Errors;
     std::vector<std::string> Questions;
     int FormsAtError = -1;
+    QString Folder; // what the folder dialog answers
 };
 
 QString WriteSettings(const QTemporaryDir& dir, const QString& name, quint16 port) {
@@ -154,6 +158,8 @@ private slots:
     void headerLinesThroughTheWindowAndKassgate();
     void paymentsThroughTheWindowShowTheLineLeftOut();
     void cancelDuringReadFromSilentServer();
+    void cancelInTheMiddleOfATableThroughKassgate();
+    void backUpAndCompareThroughTheWindow();
     void deadServerErrorAfterTheWindowClosed();
 
 private:
@@ -353,6 +359,74 @@ void ProgressTest::cancelDuringReadFromSilentServer() {
     window.Trigger("acReadCliche");
     QVERIFY(cancelled);
     QCOMPARE(window.Errors, std::vector<std::string>{});
+}
+
+void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
+    ecrsim::Options options;
+    options.baud = 38400; // the items take seconds, not milliseconds
+    ecrsim::PtySimulator ecr{options};
+    const test::KassgateProcess kassgate({"--serial", QString::fromStdString(ecr.Start())});
+    const auto port = static_cast<quint16>(kassgate.Port());
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "items.INI", port), "Items");
+
+    // Cancel once the register has answered a part of the table.
+    std::atomic<bool> cancelled = false;
+    std::thread canceller([&] {
+        if (!ecr.WaitForFrames(30, std::chrono::milliseconds(test::kProcessWaitMs)))
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                if (TSmallProgressForm* form = ProgressForm()) {
+                    cancelled = true;
+                    form->btnCancel->click();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    window.Trigger("acReadAllItems");
+    canceller.join();
+    QVERIFY(cancelled);
+    QVERIFY(ecr.FramesServed() < 327); // before the end of the table
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(watcher.Captions.size(), qsizetype(1));
+
+    // The server and the window go on: the next read brings every item.
+    window.Trigger("acReadAllItems");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QCOMPARE(window.Table().RecordCount(), 327);
+}
+
+void ProgressTest::backUpAndCompareThroughTheWindow() {
+    const test::KassgateProcess kassgate;
+    ProgressWatcher watcher;
+    Window window(WriteSettings(dir_, "backup.INI", static_cast<quint16>(kassgate.Port())));
+    window.Folder = dir_.filePath("shop");
+    window.main->acBackupEcr->trigger();
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(QFile::exists(dir_.filePath("shop/manifest.ini")));
+    QVERIFY(
+        QString::fromStdString(window.Questions.back()).startsWith("The backup of ECR 1 is in"));
+    QVERIFY(watcher.Captions.contains("Read ALL items from ECR 1"));
+
+    // Line 2 of the header changed on the page: a write would change it.
+    window.Trigger("acReadCliche");
+    MemTable& table = window.Table();
+    QVERIFY(table.Locate("Line", Value(2)));
+    table.Edit();
+    table.FieldByName("Text").SetText("CHANGED");
+    table.Post();
+    window.Trigger("acCompareWithEcr");
+    QCOMPARE(window.Errors, std::vector<std::string>{});
+    QVERIFY(QString::fromStdString(window.Questions.back()).contains("1 rows differ: 2"));
+    TMemTableModel* model = window.Cliche()->Model();
+    QVERIFY(model->index(0, 1).data(Qt::BackgroundRole).isNull());
+    QVERIFY(!model->index(1, 1).data(Qt::BackgroundRole).isNull());
+    QVERIFY(model->index(1, 1).data(Qt::ToolTipRole).toString().startsWith("Differs from the ECR"));
+    // A read fills the table again and the marks go.
+    window.Trigger("acReadCliche");
+    QVERIFY(model->index(1, 1).data(Qt::BackgroundRole).isNull());
 }
 
 void ProgressTest::deadServerErrorAfterTheWindowClosed() {

@@ -113,7 +113,9 @@ TEST(BlockSocketTest, PeerClosingBeforeOrInsideABlockIsAGracefulClose) {
         Block block{};
         const auto e = RaisedBy([&] { client.RecvBlock(block); });
         EXPECT_EQ(e.ErrorCode(), -2);
-        EXPECT_STREQ(e.what(), "Error code: -2\r\nSocket - Graceful close!");
+        EXPECT_EQ(std::string(e.what()),
+                  "Error code: -2\r\nSocket - Graceful close!\r\nThe ECR server 127.0.0.1:" +
+                      std::to_string(server.Port()) + " closed the connection.");
     }
 }
 

@@ -81,6 +81,7 @@ struct ExecCase {
     int errorCode;          // -1: the call returns
     std::int32_t ecrError;
     std::string message;
+    bool noEcrAnswer = false; // the server's bare "E": the register did not answer
 };
 
 TEST(KasgatRPRCommandsTest, ExecCommandActsOnTheResult) {
@@ -91,7 +92,7 @@ TEST(KasgatRPRCommandsTest, ExecCommandActsOnTheResult) {
         {"resend on 10, 21", {{10, "x"}, {21, "y"}, {0, "OK"}}, "OK", -1, 0, ""},
         {"resend on 17", {{17, ""}, {0, ""}}, "", -1, 0, ""},
         {"ECR error number", {{13, "E123"}}, "E123", 13, 123, ecr13 + "E123\r\n"},
-        {"relay failure", {{13, "E"}}, "E", 13, 0, ecr13 + "E\r\n"},
+        {"relay failure", {{13, "E"}}, "E", 13, 0, ecr13 + "E\r\n", true},
         {"no number", {{13, "Ex1"}}, "Ex1", 13, 0, ecr13 + "Ex1\r\n"},
         {"resend then error",
          {{10, ""}, {5, "S"}},
@@ -127,6 +128,7 @@ TEST(KasgatRPRCommandsTest, ExecCommandActsOnTheResult) {
                 RaisedBy<EEcrCommandException>([&] { link.ExecCommand(request, answer); });
             EXPECT_EQ(e.ErrorCode(), c.errorCode);
             EXPECT_EQ(e.EcrError(), c.ecrError);
+            EXPECT_EQ(e.NoEcrAnswer(), c.noEcrAnswer);
             EXPECT_EQ(std::string(e.what()), c.message);
             EXPECT_TRUE(link.Client().Connected()); // errors leave the link open
         }

@@ -85,8 +85,13 @@ void FakeEcrServer::Serve(PeerConnection& peer) {
 }
 
 std::pair<int, std::string> FakeEcrServer::AnswerLocked(const Request& request) {
-    if (auto it = scripts_.find({request.Cmd, request.Text}); it != scripts_.end())
-        return it->second;
+    if (auto it = scripts_.find({request.Cmd, request.Text}); it != scripts_.end()) {
+        ScriptedAnswer& scripted = it->second;
+        const std::pair<int, std::string> answer{scripted.Result, scripted.Text};
+        if (scripted.Times != kEveryTime && --scripted.Times == 0)
+            scripts_.erase(it);
+        return answer;
+    }
     if (auto it = failures_.find(request.Cmd); it != failures_.end())
         return it->second;
     const std::string& text = request.Text;
@@ -137,10 +142,10 @@ void FakeEcrServer::SetSale(std::int64_t item, const std::string& qty, const std
     sales_[item] = {qty, amount};
 }
 
-void FakeEcrServer::Script(int cmd, const std::string& text, int result,
-                           const std::string& answer) {
+void FakeEcrServer::Script(int cmd, const std::string& text, int result, const std::string& answer,
+                           int times) {
     std::lock_guard lock(mutex_);
-    scripts_[{cmd, text}] = {result, answer};
+    scripts_[{cmd, text}] = {result, answer, times};
 }
 
 void FakeEcrServer::Fail(int cmd, int result, const std::string& answer) {

@@ -38,8 +38,11 @@ public:
     std::map<std::int64_t, std::string> Table(int table) const;
     // An item report entry: quantity and amount as the ECR writes them.
     void SetSale(std::int64_t item, const std::string& qty, const std::string& amount);
-    // The answer to one exact request, in place of the table's.
-    void Script(int cmd, const std::string& text, int result, const std::string& answer);
+    // The answer to one exact request, in place of the table's: to its first
+    // `times` arrivals, or to every one.
+    static constexpr int kEveryTime = -1;
+    void Script(int cmd, const std::string& text, int result, const std::string& answer,
+                int times = kEveryTime);
     // Every request of `cmd` gets this RESULT and answer text.
     void Fail(int cmd, int result, const std::string& answer = "E");
     // The request is read and never answered; WaitUntilStalled returns once it came.
@@ -63,7 +66,12 @@ private:
     bool stallSeen_ = false;
     std::map<int, std::map<std::int64_t, std::string>> tables_;
     std::map<std::int64_t, std::pair<std::string, std::string>> sales_;
-    std::map<std::pair<int, std::string>, std::pair<int, std::string>> scripts_;
+    struct ScriptedAnswer {
+        int Result = 0;
+        std::string Text;
+        int Times = kEveryTime;
+    };
+    std::map<std::pair<int, std::string>, ScriptedAnswer> scripts_;
     std::map<int, std::pair<int, std::string>> failures_;
     std::optional<Request> stall_;
     std::function<void(const Request&)> observer_;

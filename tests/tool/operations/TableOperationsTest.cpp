@@ -3,6 +3,7 @@
 #include "tests/tool/operations/FakeEcrServer.h"
 
 #include <atomic>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -80,7 +81,13 @@ TEST(TableOperationsTest, ReadAllFollowsTheRowsTheEcrAnswers) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, std::string>> table;
-        std::vector<std::pair<std::string, std::pair<int, std::string>>> scripts;
+        struct Scripted {
+            std::string Text;
+            int Result = 0;
+            std::string Answer;
+            int Times = FakeEcrServer::kEveryTime;
+        };
+        std::vector<Scripted> scripts;
         Rows rows;
         Requests asked;
     };
@@ -92,11 +99,20 @@ TEST(TableOperationsTest, ReadAllFollowsTheRowsTheEcrAnswers) {
          Reads(6, {1, 2, 3})},
         {"empty table", {}, {}, {"D"}, Reads(6, {1})},
         {"skipped rows", {{5, "A;"}, {6, "B;"}}, {}, {"5;A;", "6;B;", "D"}, Reads(6, {1, 6, 7})},
-        {"RESULT 13 ends quietly", {{1, "A;"}}, {{"6;2;", {13, "E"}}}, {"1;A;"}, Reads(6, {1, 2})},
-        {"empty table with RESULT 13", {}, {{"6;1;", {13, "E7"}}}, {}, Reads(6, {1})},
+        {"the ECR's refusal ends quietly",
+         {{1, "A;"}},
+         {{"6;2;", 13, "E4"}},
+         {"1;A;"},
+         Reads(6, {1, 2})},
+        {"empty table with RESULT 13", {}, {{"6;1;", 13, "E7"}}, {}, Reads(6, {1})},
+        {"a row the ECR did not answer is asked again",
+         {{1, "A;"}, {2, "B;"}},
+         {{"6;2;", 13, "E", 2}},
+         {"1;A;", "2;B;", "D"},
+         Reads(6, {1, 2, 2, 2, 3})},
         {"field 1 not a number",
          {{2, "B;"}},
-         {{"6;1;", {0, "0;x;A;"}}},
+         {{"6;1;", 0, "0;x;A;"}},
          {"x;A;", "2;B;", "D"},
          Reads(6, {1, 2, 3})},
     };
@@ -105,8 +121,8 @@ TEST(TableOperationsTest, ReadAllFollowsTheRowsTheEcrAnswers) {
         Session s;
         for (const auto& [row, fields] : c.table)
             s.ecr.SetRow(6, row, fields);
-        for (const auto& [text, answer] : c.scripts)
-            s.ecr.Script(9, text, answer.first, answer.second);
+        for (const auto& scripted : c.scripts)
+            s.ecr.Script(9, scripted.Text, scripted.Result, scripted.Answer, scripted.Times);
         s.rows = {"left over"};
         EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>), "");
         EXPECT_EQ(s.rows, c.rows);
@@ -153,6 +169,35 @@ TEST(TableOperationsTest, AnAnswerForAnEarlierRowStopsTheRead) {
     EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>),
               "The ECR answered row 1 of table 6 when row 2 was asked; the read was stopped.");
     EXPECT_EQ(s.rows, (std::vector<std::string>{"1;A;", "1;A;"}));
+}
+
+TEST(TableOperationsTest, ATableLongerThanTheRowLimitStopsTheRead) {
+    // A peer that never ends a table: the read stops at its limit and says so.
+    Session s;
+    for (int row = 1; row <= 20; ++row)
+        s.ecr.SetRow(6, row, "A;");
+    auto operation = s.Make(OperationClassOf<TReadAllRecInTable>);
+    static_cast<TReadAllRecInTable&>(*operation).MaxRows = 10;
+    EXPECT_EQ(s.Run(*operation), "Table 6 has more than 10 rows; the read was stopped.");
+    EXPECT_EQ(s.rows.size(), 10u);
+    EXPECT_EQ(s.Commands().size(), 10u);
+}
+
+TEST(TableOperationsTest, ARegisterThatKeepsNotAnsweringFailsTheRead) {
+    // A dead line must not look like the end of the table: the rows read so
+    // far are handed over, and the read reports that it was cut short.
+    Session s;
+    s.ecr.SetRow(6, 1, "A;");
+    s.ecr.SetRow(6, 2, "B;");
+    s.ecr.Script(9, "6;2;", 13, "E");
+    const std::string error = s.Run(OperationClassOf<TReadAllRecInTable>);
+    EXPECT_THAT(error, ::testing::EndsWith("Block from ECR: E\r\n\r\nRow 2 of table 6 was asked 3 "
+                                           "times without an answer from the ECR (the line to it "
+                                           "failed, or it failed the command); the table was not "
+                                           "read to its end."));
+    EXPECT_EQ(s.Commands(), Reads(6, {1, 2, 2, 2}));
+    EXPECT_EQ(s.rows, Rows{"1;A;"});
+    EXPECT_EQ(s.doneCalls, 1);
 }
 
 TEST(TableOperationsTest, ErrorInTheTransferStillClosesTheLinkAndHandsOverTheRows) {
@@ -343,12 +388,17 @@ TEST(TableOperationsTest, ItemReportKeepsOnlySoldItems) {
     s.ecr.SetSale(4, "1.5", "0");      // no amount
     s.ecr.SetSale(5, "-1", "2");
     s.ecr.SetSale(6, "1.2345", "10.005");
+    s.ecr.Script(8, "0;2;", 13, "E", 1); // the register's answer lost once: asked again
     s.rows = {"kept"};
     EXPECT_EQ(s.Run(OperationClassOf<TReadItemReport>, 0), "");
     EXPECT_EQ(s.rows, (Rows{"kept", "1;2.000;3.50;", "6;1.235;10.01;"}));
-    EXPECT_EQ(
-        s.Commands(),
-        (Requests{{8, "0;1;"}, {8, "0;2;"}, {8, "0;4;"}, {8, "0;5;"}, {8, "0;6;"}, {8, "0;7;"}}));
+    EXPECT_EQ(s.Commands(), (Requests{{8, "0;1;"},
+                                      {8, "0;2;"},
+                                      {8, "0;2;"},
+                                      {8, "0;4;"},
+                                      {8, "0;5;"},
+                                      {8, "0;6;"},
+                                      {8, "0;7;"}}));
     EXPECT_EQ(s.doneCalls, 1);
 }
 
