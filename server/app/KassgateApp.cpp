@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QStyle>
+#include <QIcon>
 
 #include <csignal>
 #include <iostream>
@@ -49,7 +49,9 @@ int CKassgateApp::Run(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_ComputerIcon));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kassgate"),
+                                                 QIcon(QStringLiteral(":/kassgate/kassgate.svg"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kassgate"));
     CKassgateDlg dialog(line.settings);
     // Ctrl+C in the terminal that started the dialog ends it as the close box does.
     SignalNotifier stopSignals({SIGINT, SIGTERM});

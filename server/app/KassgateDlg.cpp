@@ -59,9 +59,9 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
                              logPane_->fontMetrics().lineSpacing() * 8);
     runner_.Log().AddSink([this](const QString& line) { logPane_->appendPlainText(line); });
 
-    startButton_ = new QPushButton(tr("Start"), this);
-    stopButton_ = new QPushButton(tr("Stop"), this);
-    exitButton_ = new QPushButton(tr("Exit"), this);
+    startButton_ = new QPushButton(tr("&Start"), this);
+    stopButton_ = new QPushButton(tr("S&top"), this);
+    exitButton_ = new QPushButton(tr("E&xit"), this);
     exitButton_->setDefault(true);
     connect(startButton_, &QPushButton::clicked, this, &CKassgateDlg::OnStart);
     connect(stopButton_, &QPushButton::clicked, this, &CKassgateDlg::OnStop);
@@ -69,10 +69,10 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
 
     auto* fields = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
-        {"ECR Server IP Port:", serverPortEdit_},
-        {"QX700 Serial Port:", serialPortCombo_},
-        {"QX700 Baud Rate:", baudCombo_},
-        {"Password:", passwordEdit_},
+        {"ECR Server IP &Port:", serverPortEdit_},
+        {"QX700 Se&rial Port:", serialPortCombo_},
+        {"QX700 &Baud Rate:", baudCombo_},
+        {"Pass&word:", passwordEdit_},
     };
     int row = 0;
     for (const auto& [caption, field] : rows) {
@@ -92,7 +92,7 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     layout->addLayout(fields);
     layout->addSpacing(6);
     layout->addLayout(buttons);
-    auto* logLabel = new QLabel(tr("Log:"), this);
+    auto* logLabel = new QLabel(tr("&Log:"), this);
     logLabel->setBuddy(logPane_);
     layout->addWidget(logLabel);
     layout->addWidget(logPane_);

@@ -19,15 +19,24 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A label's text with its mnemonic on the first `key` of it.
+QString WithMnemonic(std::string_view text, QChar key) {
+    QString label = Text(text);
+    const qsizetype at = label.indexOf(key);
+    if (at >= 0)
+        label.insert(at, QLatin1Char('&'));
+    return label;
+}
+
 } // namespace
 
 TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text(kConCfgCaption));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
-    Label1 = new QLabel(Text(kServerIPLabel), this);
-    Label2 = new QLabel(Text(kServerPortLabel), this);
-    Label3 = new QLabel(Text(kPasswordLabel), this);
+    Label1 = new QLabel(WithMnemonic(kServerIPLabel, 'A'), this);
+    Label2 = new QLabel(WithMnemonic(kServerPortLabel, 'P'), this);
+    Label3 = new QLabel(WithMnemonic(kPasswordLabel, 'w'), this);
     eIP = new QLineEdit(this);
     eIP->setObjectName("eIP");
     ePort = new QLineEdit(this);
@@ -35,13 +44,16 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     ePW = new QLineEdit(this);
     ePW->setObjectName("ePW");
     ePW->setEchoMode(QLineEdit::Password);
-    lTimeout = new QLabel(QStringLiteral("Time-out:"), this);
+    lTimeout = new QLabel(QStringLiteral("&Time-out:"), this);
     eTimeout = new QSpinBox(this);
     eTimeout->setObjectName("eTimeout");
     eTimeout->setRange(1, kMaxLinkTimeout);
     eTimeout->setSuffix(QStringLiteral(" s"));
     eTimeout->setToolTip(
         QStringLiteral("How long the tool waits for the ECR server before it gives up"));
+    Label1->setBuddy(eIP);
+    Label2->setBuddy(ePort);
+    Label3->setBuddy(ePW);
     lTimeout->setBuddy(eTimeout);
     connect(ePW, &QLineEdit::textChanged, this, [this] { ePWChange(); });
 

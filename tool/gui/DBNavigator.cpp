@@ -1,5 +1,6 @@
 #include "tool/gui/DBNavigator.h"
 
+#include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 
@@ -12,22 +13,22 @@ namespace {
 
 struct ButtonInfo {
     const char* Name;
-    const char* Glyph;
+    const char* Icon; // a desktop icon name (Icons.h)
     const char* Hint;
 };
 
 // In button order.
 constexpr std::array<ButtonInfo, 10> kButtons{{
-    {"nbFirst", "|\u25c0", "Първи запис"},
-    {"nbPrior", "\u25c0", "Предходен запис"},
-    {"nbNext", "\u25b6", "Следващ запис"},
-    {"nbLast", "\u25b6|", "Последен запис"},
-    {"nbInsert", "+", "Добавяне на запис"},
-    {"nbDelete", "\u2212", "Изтриване на запис"},
-    {"nbEdit", "\u25b2", "Редактиране на запис"},
-    {"nbPost", "\u2714", "Запис"},
-    {"nbCancel", "\u2716", "Отказ"},
-    {"nbRefresh", "\u21bb", "Опресняване"},
+    {"nbFirst", "go-first", "Първи запис"},
+    {"nbPrior", "go-previous", "Предходен запис"},
+    {"nbNext", "go-next", "Следващ запис"},
+    {"nbLast", "go-last", "Последен запис"},
+    {"nbInsert", "list-add", "Добавяне на запис"},
+    {"nbDelete", "list-remove", "Изтриване на запис"},
+    {"nbEdit", "document-edit", "Редактиране на запис"},
+    {"nbPost", "dialog-ok", "Запис"},
+    {"nbCancel", "dialog-cancel", "Отказ"},
+    {"nbRefresh", "view-refresh", "Опресняване"},
 }};
 
 } // namespace
@@ -40,7 +41,8 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         auto* button = new QToolButton(this);
         button->setObjectName(kButtons[i].Name);
-        button->setText(QString::fromUtf8(kButtons[i].Glyph));
+        button->setIcon(ThemeIcon(kButtons[i].Icon));
+        button->setIconSize(QSize(18, 18));
         button->setToolTip(QString::fromUtf8(kButtons[i].Hint));
         button->setAutoRaise(true);
         button->setMinimumSize(28, 24);

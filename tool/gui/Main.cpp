@@ -134,36 +134,44 @@ TfmMain::~TfmMain() {
     DestroyPages();
 }
 
+// The captions carry their mnemonics ("&"), so that every command is a few
+// keys away: Alt+F N is New, Alt+C M the model dialog.
 void TfmMain::CreateMenus() {
-    miFile = menuBar()->addMenu(QStringLiteral("File"));
+    miFile = menuBar()->addMenu(QStringLiteral("&File"));
     miFile->setObjectName("miFile");
-    acNew = AddAction(miFile, "acNew", "New", &TfmMain::acNewExecute, QKeySequence::New);
-    acOpen = AddAction(miFile, "acOpen", "Open...", &TfmMain::acOpenExecute, QKeySequence::Open);
-    acSave = AddAction(miFile, "acSave", "Save", &TfmMain::acSaveExecute, QKeySequence::Save);
-    acSaveAs = AddAction(miFile, "acSaveAs", "Save As...", &TfmMain::acSaveAsExecute);
+    acNew = AddAction(miFile, "acNew", "&New", "document-new", &TfmMain::acNewExecute,
+                      QKeySequence(Qt::CTRL | Qt::Key_N));
+    acOpen = AddAction(miFile, "acOpen", "&Open...", "document-open", &TfmMain::acOpenExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_O));
+    acSave = AddAction(miFile, "acSave", "&Save", "document-save", &TfmMain::acSaveExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    acSaveAs =
+        AddAction(miFile, "acSaveAs", "Save &As...", "document-save-as", &TfmMain::acSaveAsExecute);
     miFile->addSeparator();
-    acBackupEcr = AddAction(miFile, "acBackupEcr", "Back up ECR...", &TfmMain::acBackupEcrExecute);
-    acRestoreEcr =
-        AddAction(miFile, "acRestoreEcr", "Restore ECR...", &TfmMain::acRestoreEcrExecute);
+    acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
+                            &TfmMain::acBackupEcrExecute);
+    acRestoreEcr = AddAction(miFile, "acRestoreEcr", "&Restore ECR...", "tillora-restore",
+                             &TfmMain::acRestoreEcrExecute);
     miFile->addSeparator();
-    acExit = AddAction(miFile, "acExit", "Exit", &TfmMain::acExitExecute);
+    acExit = AddAction(miFile, "acExit", "E&xit", "application-exit", &TfmMain::acExitExecute);
 
-    miConfig = menuBar()->addMenu(QStringLiteral("Configuration"));
+    miConfig = menuBar()->addMenu(QStringLiteral("&Configuration"));
     miConfig->setObjectName("miConfig");
-    acServerCfg = AddAction(miConfig, "acServerCfg", "ECR Server", &TfmMain::acServerCfgExecute);
-    acChooseEcrModel =
-        AddAction(miConfig, "acChooseEcrModel", "ECR Model", &TfmMain::acChooseEcrModelExecute);
-    acChangeEcrLogNo =
-        AddAction(miConfig, "acChangeEcrLogNo", "ECR Log. No.", &TfmMain::acChangeEcrLogNoExecute);
+    acServerCfg = AddAction(miConfig, "acServerCfg", "ECR &Server", "network-server",
+                            &TfmMain::acServerCfgExecute);
+    acChooseEcrModel = AddAction(miConfig, "acChooseEcrModel", "ECR &Model", "tillora-ecr-model",
+                                 &TfmMain::acChooseEcrModelExecute);
+    acChangeEcrLogNo = AddAction(miConfig, "acChangeEcrLogNo", "ECR &Log. No.",
+                                 "tillora-ecr-number", &TfmMain::acChangeEcrLogNoExecute);
 
-    miHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    miHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     miHelp->setObjectName("miHelp");
-    miAbout = AddAction(miHelp, "miAbout", "About", &TfmMain::miAboutClick);
+    miAbout = AddAction(miHelp, "miAbout", "&About", "help-about", &TfmMain::miAboutClick);
 }
 
-QAction* TfmMain::AddAction(QMenu* menu, const char* name, const char* caption,
+QAction* TfmMain::AddAction(QMenu* menu, const char* name, const char* caption, const char* icon,
                             void (TfmMain::*handler)(), QKeySequence shortcut) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
+    auto* action = new QAction(ThemeIcon(icon), QString::fromUtf8(caption), this);
     action->setObjectName(QString::fromUtf8(name));
     action->setShortcut(shortcut);
     connect(action, &QAction::triggered, this,
@@ -277,7 +285,7 @@ void TfmMain::BuildPages() {
         });
         if (page->HasTableFile() && page->FindAction(ActionRole::ReadAll) != nullptr &&
             page->FindAction(ActionRole::WriteAll) != nullptr)
-            view->AddViewAction("acCompareWithEcr", "Compare with ECR",
+            view->AddViewAction("acCompareWithEcr", "Compare with ECR", "tillora-compare",
                                 [this, tag] { CompareWithEcr(tag); });
         Pages[static_cast<std::size_t>(tag)] = std::move(page);
         const int index = pcFrames->addTab(view, Qs(info.Title));

@@ -132,7 +132,7 @@ protected:
 
 private:
     void CreateMenus();
-    QAction* AddAction(QMenu* menu, const char* name, const char* caption,
+    QAction* AddAction(QMenu* menu, const char* name, const char* caption, const char* icon,
                        void (TfmMain::*handler)(), QKeySequence shortcut = {});
     void Guarded(const std::function<void()>& call);
     void pcFramesChange();

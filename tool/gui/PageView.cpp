@@ -1,13 +1,12 @@
 #include "tool/gui/PageView.h"
 
 #include "common/Cp1251.h"
-
+#include "tool/gui/FlowLayout.h"
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +23,12 @@ namespace tillora {
 namespace {
 
 constexpr const char* kDeleteRecordQuestion = "Delete record?";
+
+// A tool bar of commands: each button shows its image and its caption.
+void SetupCommandBar(QToolBar* bar) {
+    bar->setIconSize(QSize(20, 20));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
 
 } // namespace
 
@@ -102,21 +107,21 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     };
 
     barsHost_ = new QWidget(this);
-    bars_ = new QHBoxLayout(barsHost_);
+    bars_ = new TFlowLayout(barsHost_);
     bars_->setContentsMargins(0, 0, 0, 0);
     bars_->setSpacing(2);
     auto* toolBar1 = new QToolBar(barsHost_);
     toolBar1->setObjectName("ToolBar1");
-    toolBar1->setIconSize(QSize(18, 18));
+    SetupCommandBar(toolBar1);
     menuButton_ = new QToolButton(toolBar1);
     menuButton_->setObjectName("ToolButton1");
-    menuButton_->setText(QStringLiteral("Menu"));
+    // Alt+M opens the page's command menu.
+    menuButton_->setText(QStringLiteral("&Menu"));
     menuButton_->setToolTip(QStringLiteral("Command menu"));
     menuButton_->setIcon(MenuIcon());
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar1->addWidget(menuButton_);
     bars_->addWidget(toolBar1);
-    bars_->addStretch();
     connect(menuButton_, &QToolButton::clicked, this, [this] { acPopUpClick(menuButton_); });
 
     popup_ = new QMenu(this);
@@ -215,20 +220,21 @@ void TPageView::SetBeside(QWidget* side) {
 }
 
 QAction* TPageView::AddViewAction(const QString& name, const QString& caption,
-                                  const std::function<void()>& handler) {
+                                  std::string_view icon, const std::function<void()>& handler) {
     auto* bar = barsHost_->findChild<QToolBar*>("ViewBar", Qt::FindDirectChildrenOnly);
     if (bar == nullptr) {
         bar = new QToolBar(barsHost_);
         bar->setObjectName("ViewBar");
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bars_->insertWidget(bars_->count() - 1, bar);
+        SetupCommandBar(bar);
+        bars_->addWidget(bar);
     }
     // A child of the bar, not of the view: the page's actions are rebuilt
     // from the view's own children.
-    auto* action = new QAction(caption, bar);
+    auto* action = new QAction(ThemeIcon(icon), caption, bar);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
     bar->addAction(action);
+    ChainBarButtons();
     return action;
 }
 
@@ -266,6 +272,7 @@ void TPageView::BuildActions() {
         action->setToolTip(QString::fromStdString(def.Hint.empty() ? def.Caption : def.Hint));
         action->setStatusTip(action->toolTip());
         action->setEnabled(def.Enabled);
+        action->setIcon(ThemeIcon(ActionIconName(def)));
         // By index: the page's list stays while this action exists.
         connect(action, &QAction::triggered, this, [this, i] {
             if (i < page_.Actions().size())
@@ -282,14 +289,37 @@ void TPageView::BuildActions() {
             if (found == groups.end()) {
                 auto* bar = new QToolBar(barsHost_);
                 bar->setObjectName(QString::fromStdString("ToolBar_" + def.ToolBarGroup));
-                bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-                bars_->insertWidget(bars_->count() - 1, bar);
+                SetupCommandBar(bar);
+                // Before the view's own bar, which stays last.
+                bars_->insertWidget(bars_->indexOf(barsHost_->findChild<QToolBar*>(
+                                        "ViewBar", Qt::FindDirectChildrenOnly)),
+                                    bar);
                 groups.emplace_back(def.ToolBarGroup, bar);
                 found = groups.end() - 1;
             }
             if (def.BarSeparatorBefore && !found->second->actions().isEmpty())
                 found->second->addSeparator();
             found->second->addAction(action);
+        }
+    }
+    ChainBarButtons();
+}
+
+void TPageView::ChainBarButtons() {
+    // Tab goes from the "Menu" button through every command button, in the
+    // order they are shown, and then on to the grid, as the bars are rebuilt.
+    QWidget* previous = menuButton_;
+    for (int i = 0; i < bars_->count(); ++i) {
+        auto* bar = qobject_cast<QToolBar*>(bars_->itemAt(i)->widget());
+        if (bar == nullptr || bar == menuButton_->parentWidget())
+            continue;
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (button == nullptr || action->isSeparator())
+                continue;
+            button->setFocusPolicy(Qt::TabFocus);
+            QWidget::setTabOrder(previous, button);
+            previous = button;
         }
     }
 }

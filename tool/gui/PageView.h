@@ -14,15 +14,16 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QToolButton;
-class QHBoxLayout;
 
 namespace tillora {
 
+class TFlowLayout;
 class TMemTableModel;
 
 // The data-aware grid.
@@ -95,12 +96,13 @@ public:
     // Shows `side` (owned by the view) to the right of the grid, the two
     // divided by a splitter: a report's chart.
     void SetBeside(QWidget* side);
-    // Adds a command of the view's own (printing) to a tool bar of its own.
     // Marks the rows whose key text (UTF-8) is in `marks`, each with its note,
     // until the table is filled again.
     void SetRowMarks(std::map<std::string, std::string> marks);
 
-    QAction* AddViewAction(const QString& name, const QString& caption,
+    // Adds a command of the view's own (printing) to a tool bar of its own.
+    // `icon` is a desktop icon name (Icons.h).
+    QAction* AddViewAction(const QString& name, const QString& caption, std::string_view icon,
                            const std::function<void()>& handler);
 
     // Runs one of the page's actions as its button does.
@@ -116,6 +118,7 @@ private:
     std::map<std::string, std::string> marks_;
     void Rebuild();
     void BuildActions();
+    void ChainBarButtons();
     void ApplyColumns();
     void FollowTable();
     void RestoreSelection();
@@ -131,7 +134,7 @@ private:
     TDBGrid* grid_ = nullptr;
     QMenu* popup_ = nullptr;
     QToolButton* menuButton_ = nullptr;
-    QHBoxLayout* bars_ = nullptr;
+    TFlowLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
     QWidget* body_ = nullptr;
     bool following_ = false;

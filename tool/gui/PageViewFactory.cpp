@@ -49,9 +49,9 @@ void ReportSetup(TPageView& view) {
     if (report == nullptr)
         return;
     view.AddViewAction(QStringLiteral("acPrintReport"), QStringLiteral("Print..."),
-                       [&view, report] { PrintReport(view, *report); });
+                       "document-print", [&view, report] { PrintReport(view, *report); });
     view.AddViewAction(QStringLiteral("acExportPdf"), QStringLiteral("Export PDF..."),
-                       [&view, report] { ExportReportPdf(view, *report); });
+                       "document-export", [&view, report] { ExportReportPdf(view, *report); });
     if (report->Chart() != nullptr)
         view.SetBeside(new TReportChartView(*report, *view.Model()));
 }

@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillora"));
     QApplication::setWindowIcon(tillora::AppIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tillora"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Programs an ECR through its server."));

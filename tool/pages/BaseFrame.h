@@ -212,6 +212,7 @@ template <class Page> void TfrmBaseFrame::AddActions(std::span<const ActionSpec<
         action.SeparatorBefore = (row.Place & kMenuSeparator) != 0;
         action.BarSeparatorBefore = (row.Place & kBarSeparator) != 0;
         action.ToolBarGroup = row.ToolBarGroup;
+        action.Icon = row.Icon;
         AddAction(std::move(action));
     }
 }

@@ -69,11 +69,11 @@ const ActionSpec<TfrmFrameCliche> kActions[] = {
     {ActionRole::WriteAll, "acWriteCliche", "", &TfrmFrameCliche::acWriteClicheExecute,
      kBarAndMenu | kMenuSeparator, "Cliche"},
     {ActionRole::Other, "ToolButton2", " L ", &TfrmFrameCliche::ToolButton2Click, kToolBar,
-     "Alignment", "Left"},
+     "Alignment", "Left", "format-justify-left"},
     {ActionRole::Other, "ToolButton3", "C", &TfrmFrameCliche::ToolButton3Click, kToolBar,
-     "Alignment", "Centre"},
+     "Alignment", "Centre", "format-justify-center"},
     {ActionRole::Other, "ToolButton4", " R ", &TfrmFrameCliche::ToolButton4Click, kToolBar,
-     "Alignment", "Right"},
+     "Alignment", "Right", "format-justify-right"},
 };
 
 constexpr TableTexts kTexts{

@@ -38,11 +38,12 @@ using Page = TfrmFrameLogo_QX_700_Plus;
 // The command menu: "Read logo from ECR" (never enabled), a separator, the
 // write. The tool bar: the write, a separator, "Load logo from file".
 const ActionSpec<Page> kActions[] = {
-    {ActionRole::Other, "acReadOperators", "Read logo from ECR", nullptr, kMenu, "Logo"},
+    {ActionRole::Other, "acReadOperators", "Read logo from ECR", nullptr, kMenu, "Logo", "",
+     "tillora-read-all"},
     {ActionRole::WriteAll, "acWriteOperators", kWriteCaption, &Page::acWriteOperatorsExecute,
      kBarAndMenu | kMenuSeparator, "Logo"},
     {ActionRole::Other, "ToolButton7", "Load logo from file", &Page::ToolButton7Click,
-     kToolBar | kBarSeparator, "Logo"},
+     kToolBar | kBarSeparator, "Logo", "", "insert-image"},
 };
 
 const PageCommand kWriteCommand{.Operation = OperationClassOf<TWriteAllRecInTable>,

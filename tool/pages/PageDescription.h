@@ -65,6 +65,8 @@ struct PageAction {
     bool BarSeparatorBefore = false; // on its tool bar
     bool Enabled = true;
     std::string ToolBarGroup; // actions with the same group share a tool bar
+    // The desktop icon name of its image; empty: the image of its role.
+    std::string Icon;
 };
 
 // Which row operations the page's grid allows (the navigator follows them).
@@ -118,6 +120,7 @@ template <class Page> struct ActionSpec {
     unsigned Place = kBarAndMenu;
     const char* ToolBarGroup = "";
     const char* Hint = ""; // empty: the caption
+    const char* Icon = ""; // empty: the image of the role
 };
 
 // The kinds of operation a page starts (its OperationKind).

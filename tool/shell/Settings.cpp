@@ -140,12 +140,24 @@ QString ReplaceExtension(const QString& path, const QString& extension) {
     return path.left(end) + extension;
 }
 
+namespace {
+
+// A folder of the installed system's programs (/usr/bin, /usr/local/bin, /bin):
+// writable for root, but no place for one user's settings and log.
+bool IsSystemProgramFolder(const QString& folder) {
+    return folder.startsWith(QStringLiteral("/usr/")) || folder == QStringLiteral("/bin") ||
+           folder == QStringLiteral("/sbin");
+}
+
+} // namespace
+
 QString SettingsFilePath(const QString& overridePath, const QString& programFilePath) {
     if (!overridePath.isEmpty())
         return overridePath;
     if (!programFilePath.isEmpty()) {
         const QFileInfo program(programFilePath);
-        if (QFileInfo(program.absolutePath()).isWritable())
+        if (QFileInfo(program.absolutePath()).isWritable() &&
+            !IsSystemProgramFolder(program.absolutePath()))
             return ReplaceExtension(program.absoluteFilePath(), QStringLiteral(".INI"));
     }
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -116,7 +116,8 @@ int LoadMaxBlackChar(SettingsFile& file);
 void SaveMaxBlackChar(SettingsFile& file, int maxBlackChar);
 
 // The program file's path with its extension replaced by ".INI" when that
-// folder is writable, else "Tillora.INI" in the user's configuration folder.
+// folder is writable and not one of the system's program folders (an
+// installed program), else "Tillora.INI" in the user's configuration folder.
 // A non-empty `overridePath` (the --settings option) wins.
 QString SettingsFilePath(const QString& overridePath, const QString& programFilePath);
 // The same for this program (needs the QCoreApplication).

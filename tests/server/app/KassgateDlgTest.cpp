@@ -64,9 +64,9 @@ private slots:
                                      "57600", "115200"}));
         QVERIFY(f.ButtonsShowStopped());
         QVERIFY(f.dialog.ExitButton()->isDefault());
-        QCOMPARE(f.dialog.StartButton()->text(), QString("Start"));
-        QCOMPARE(f.dialog.StopButton()->text(), QString("Stop"));
-        QCOMPARE(f.dialog.ExitButton()->text(), QString("Exit"));
+        QCOMPARE(f.dialog.StartButton()->text(), QString("&Start"));
+        QCOMPARE(f.dialog.StopButton()->text(), QString("S&top"));
+        QCOMPARE(f.dialog.ExitButton()->text(), QString("E&xit"));
         QCOMPARE(f.dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(f.dialog.actions().size(), 1);
         QCOMPARE(f.dialog.actions().front()->text(), QString("&About Kassgate..."));

@@ -14,15 +14,21 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <deque>
 
@@ -102,6 +108,36 @@ QString Setting(const QString& path, const QString& key) {
     return QSettings(path, QSettings::IniFormat).value("SETTINGS/" + key).toString();
 }
 
+// Whether the icon draws something at the size of a tool bar button: a theme
+// icon, or the built-in image (an icon whose image is missing draws nothing).
+bool Drawn(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(20, 20)).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The commands a user sees on the current tab: the menus', the page's tool
+// bars and command menu, and the navigator's buttons.
+struct VisibleCommands {
+    QStringList Missing; // "where: name" of each command without an image
+    int Count = 0;
+
+    void Check(const QString& where, const QString& name, const QIcon& icon) {
+        ++Count;
+        if (!Drawn(icon))
+            Missing << where + ": " + name;
+    }
+    void CheckActions(const QString& where, const QList<QAction*>& actions) {
+        for (QAction* action : actions)
+            if (!action->isSeparator() && action->isVisible() && action->menu() == nullptr &&
+                qobject_cast<QWidgetAction*>(action) == nullptr) // a button of its own
+                Check(where, action->objectName() + " " + action->text(), action->icon());
+    }
+};
+
 QString FileText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -124,6 +160,11 @@ private slots:
     void fileCommandsRoundTrip();
     void refusedPendingEditStopsFileCommand();
     void aboutBox();
+    void everyCommandShowsAnImage_data();
+    void everyCommandShowsAnImage();
+    void menusHaveDistinctMnemonics();
+    void tabReachesEveryPageCommand();
+    void connectionDialogKeyboard();
 
 private:
     QTemporaryDir dir_;
@@ -472,6 +513,129 @@ void MainWindowTest::aboutBox() {
     QCOMPARE(caption, QString("About"));
     QCOMPARE(name.toStdString(), AppTitle());
     QVERIFY(hasImage);
+}
+
+void MainWindowTest::everyCommandShowsAnImage_data() {
+    QTest::addColumn<QString>("model");
+    for (const TEcrModel& model : ModelList)
+        QTest::newRow(model.ModelName.data()) << QString::fromUtf8(model.ModelName.data());
+}
+
+// Every page of the model, with its real commands.
+void MainWindowTest::everyCommandShowsAnImage() {
+    QFETCH(QString, model);
+    const QString ini = dir_.filePath("icons.INI");
+    QSettings(ini, QSettings::IniFormat).setValue("SETTINGS/EcrModel", model);
+    Answers answers;
+    TfmMain window(ini, &CreatePage, answers.Dialogs());
+    window.show();
+    QVERIFY(Drawn(window.windowIcon()));
+    VisibleCommands commands;
+    for (QMenu* menu : {window.miFile, window.miConfig, window.miHelp})
+        commands.CheckActions(menu->title(), menu->actions());
+    for (int tab = 0; tab < window.pcFrames->count(); ++tab) {
+        window.pcFrames->setCurrentIndex(tab);
+        TPageView* view = window.CurrentView();
+        view->layout()->activate();
+        const QString where = window.pcFrames->tabText(tab);
+        commands.CheckActions(where + " menu", view->PopupMenu()->actions());
+        for (QToolBar* bar : view->findChildren<QToolBar*>()) {
+            if (!bar->isVisibleTo(view))
+                continue;
+            commands.CheckActions(where + " " + bar->objectName(), bar->actions());
+            // Buttons show their caption beside the image, and the window's
+            // width has room for every one (none is in the bar's overflow menu).
+            for (QAction* action : bar->actions()) {
+                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+                if (button == nullptr)
+                    continue;
+                QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+                QVERIFY2(button->isVisibleTo(bar), qPrintable(where + ": " + action->text()));
+            }
+        }
+        const QToolButton* menuButton = view->ToolButton1();
+        commands.Check(where, menuButton->text(), menuButton->icon());
+        QCOMPARE(menuButton->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        for (int i = 0; i <= int(NavigateBtn::nbRefresh); ++i) {
+            QToolButton* button = window.DBNavigator->Button(NavigateBtn(i));
+            if (button->isVisibleTo(window.DBNavigator))
+                commands.Check(where + " navigator", button->objectName(), button->icon());
+        }
+    }
+    QVERIFY2(commands.Missing.isEmpty(), qPrintable(commands.Missing.join("\n")));
+    QVERIFY(commands.Count > 100); // the loops above found the commands
+}
+
+// Alt and a letter reach every menu, and each letter opens one item only.
+void MainWindowTest::menusHaveDistinctMnemonics() {
+    Answers answers;
+    TfmMain window(dir_.filePath("keys.INI"), &AnyPage, answers.Dialogs());
+    window.show();
+    // The page's command menu (Alt+M) is beside the menu bar's.
+    QList<QKeySequence> bar{QKeySequence::mnemonic(window.CurrentView()->ToolButton1()->text())};
+    for (QMenu* menu : {window.miFile, window.miConfig, window.miHelp}) {
+        bar << QKeySequence::mnemonic(menu->title());
+        QList<QKeySequence> items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << QKeySequence::mnemonic(action->text());
+        QVERIFY2(!items.contains(QKeySequence()), qPrintable(menu->title()));
+        QCOMPARE(QSet<QKeySequence>(items.begin(), items.end()).size(), items.size());
+    }
+    QVERIFY(!bar.contains(QKeySequence()));
+    QCOMPARE(QSet<QKeySequence>(bar.begin(), bar.end()).size(), bar.size());
+}
+
+// Commands that are only on a tool bar (the header's alignment, loading the
+// logo) are a Tab away too: from the "Menu" button Tab visits every enabled
+// button of the page's bars in order, then the grid.
+void MainWindowTest::tabReachesEveryPageCommand() {
+    Answers answers;
+    TfmMain window(dir_.filePath("tab.INI"), &CreatePage, answers.Dialogs());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int tab = 0; tab < window.pcFrames->count(); ++tab) {
+        window.pcFrames->setCurrentIndex(tab);
+        TPageView* view = window.CurrentView();
+        QList<QWidget*> expected;
+        for (QToolBar* bar : view->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (!action->isSeparator() && action->isEnabled() &&
+                    qobject_cast<QWidgetAction*>(action) == nullptr)
+                    expected << bar->widgetForAction(action);
+        view->ToolButton1()->setFocus();
+        QList<QWidget*> visited;
+        while (visited.size() <= expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end() - 1),
+                 QSet<QWidget*>(expected.begin(), expected.end()));
+        if (!view->DBG()->isHidden())
+            QCOMPARE(visited.back(), view->DBG());
+    }
+}
+
+// Tab walks the connection dialog from top to bottom; each label's letter
+// takes the focus to its field.
+void MainWindowTest::connectionDialogKeyboard() {
+    TfmConCfg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const QList<QWidget*> order{dialog.eIP,      dialog.ePort, dialog.ePW,
+                                dialog.eTimeout, dialog.btnOK, dialog.btnCancel};
+    dialog.eIP->setFocus();
+    for (qsizetype i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i % order.size()]);
+    }
+    for (QLabel* label : {dialog.Label1, dialog.Label2, dialog.Label3, dialog.lTimeout}) {
+        QVERIFY(label->buddy() != nullptr);
+        const QKeySequence key = QKeySequence::mnemonic(label->text());
+        QVERIFY2(!key.isEmpty(), qPrintable(label->text()));
+        QTest::keySequence(&dialog, key);
+        QCOMPARE(QApplication::focusWidget(), label->buddy());
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

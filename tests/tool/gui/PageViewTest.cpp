@@ -318,7 +318,7 @@ void PageViewTest::toolBarAndCommandMenu() {
     Fixture f;
     f.view->show();
     QToolButton* menuButton = f.view->ToolButton1();
-    QCOMPARE(menuButton->text(), QString("Menu"));
+    QCOMPARE(menuButton->text(), QString("&Menu"));
     QCOMPARE(menuButton->toolTip(), QString("Command menu"));
     // The menu holds the actions with a separator before the second one.
     const QList<QAction*> items = f.view->PopupMenu()->actions();

@@ -1,6 +1,7 @@
 // Not a test: renders the main window (reading the header lines from the
 // server named in the settings file), the progress window and the dialogs
-// into PNG files, to look at them. The logo page shows PICTURE when given.
+// into PNG files, to look at them, and a sheet of the built-in icons. The logo
+// page shows PICTURE when given.
 //   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
@@ -13,10 +14,39 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QTabWidget>
 
 using namespace tillora;
+
+namespace {
+
+// Every built-in image at the sizes the window uses, named below.
+QImage IconSheet() {
+    const QStringList files = QDir(QStringLiteral(":/icons")).entryList(QDir::Files);
+    const int columns = 6;
+    const QSize cell(200, 64);
+    QImage sheet(cell.width() * columns,
+                 cell.height() * static_cast<int>((files.size() + columns - 1) / columns),
+                 QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QPoint at(cell.width() * static_cast<int>(i % columns),
+                        cell.height() * static_cast<int>(i / columns));
+        const QIcon icon(":/icons/" + files[i]);
+        p.drawPixmap(at + QPoint(4, 4), icon.pixmap(20, 20));
+        p.drawPixmap(at + QPoint(32, 4), icon.pixmap(40, 40));
+        p.drawText(QRect(at + QPoint(4, 46), QSize(cell.width() - 8, 16)), Qt::AlignLeft,
+                   QFileInfo(files[i]).baseName());
+    }
+    return sheet;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -84,5 +114,13 @@ int main(int argc, char* argv[]) {
     TAboutBox about(QString::fromStdString(window.AppTitle()), AppIcon(), &window);
     about.show();
     about.grab().save(out.filePath("about.png"));
+    about.hide();
+
+    for (QMenu* menu : {window.miFile, window.miConfig, window.CurrentView()->PopupMenu()}) {
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        menu->grab().save(out.filePath("menu-" + menu->objectName() + ".png"));
+        menu->hide();
+    }
+    IconSheet().save(out.filePath("icons.png"));
     return 0;
 }

@@ -216,6 +216,9 @@ TEST(SettingsPath, ProgramFolderConfigFolderAndOverride) {
         {"", dir.filePath("tillora.exe"), dir.filePath("tillora.INI")},
         {"", dir.filePath("tillora-1.2/tillora"), configFile}, // folder missing: not writable
         {"", "/nonexistent-folder/tillora", configFile},
+        // Installed: never beside the program, even where root may write.
+        {"", "/usr/bin/tillora", configFile},
+        {"", "/usr/local/bin/tillora", configFile},
         {"", "", configFile},
         {"/tmp/my.conf", dir.filePath("tillora"), "/tmp/my.conf"},
     };

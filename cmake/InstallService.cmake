@@ -1,0 +1,21 @@
+# Installs Kassgate's systemd unit and its options file; runs at install time,
+# included from cmake_install.cmake with TILLORA_DIST, TILLORA_STAGE and
+# TILLORA_BINDIR set. A /usr install keeps its options in /etc (as
+# GNUInstallDirs does), any other prefix in <prefix>/etc.
+cmake_policy(VERSION 3.25) # cmake_install.cmake sets none of its own
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(etc "/etc")
+else()
+  set(etc "${CMAKE_INSTALL_PREFIX}/etc")
+endif()
+set(KASSGATE_ENV_FILE "${etc}/default/kassgate")
+set(KASSGATE_PROGRAM "${CMAKE_INSTALL_PREFIX}/${TILLORA_BINDIR}/kassgate")
+configure_file("${TILLORA_DIST}/systemd/kassgate.service.in" "${TILLORA_STAGE}/kassgate.service"
+               @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
+     FILES "${TILLORA_STAGE}/kassgate.service")
+# The administrator's options survive installing again.
+if(NOT EXISTS "$ENV{DESTDIR}${KASSGATE_ENV_FILE}")
+  file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME kassgate
+       FILES "${TILLORA_DIST}/systemd/kassgate.default")
+endif()
