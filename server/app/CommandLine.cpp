@@ -45,6 +45,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     std::string serial = kDefaultSerialPort;
     std::string baud = std::to_string(kDefaultBaud);
     std::string listen;
+    std::string allow;
+    std::string password;
+    std::string logPath;
+    std::string probePort;
 
     CLI::App app{
         "Kassgate, the ECR server: relays the programming tool's commands from TCP to\n"
@@ -70,6 +74,35 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     app.add_option("--listen", listen, "Local address to listen on (default: all)")
         ->type_name("ADDRESS")
         ->check(Check(ParseAddress, "Enter an IP address such as 127.0.0.1."));
+    app.add_option("--allow", allow,
+                   "Take connections only from these addresses and CIDR ranges, IPv4 and "
+                   "IPv6, separated by commas (192.168.1.0/24,10.0.0.5,fd00::/8); others are "
+                   "closed at once")
+        ->type_name("LIST")
+        ->check([](const std::string& text) {
+            QString error;
+            return AllowList::Parse(QString::fromStdString(text), &error) ? std::string()
+                                                                          : error.toStdString();
+        });
+    app.add_option("--password", password,
+                   "Relay a tool's commands only after a COP_REQUEST with this text (Tillora's "
+                   "server password); a wrong or missing one, or a command before it, gets "
+                   "RESULT 8 and the connection is closed")
+        ->type_name("TEXT")
+        ->check(Check(ParsePassword, kPasswordNotCp1251));
+    app.add_option("--log", logPath,
+                   "Log connections and relayed commands to FILE (\"-\": standard error); at "
+                   "1 MiB it becomes FILE.1 and FILE starts again")
+        ->type_name("FILE");
+    app.add_flag("--verbose", line.settings.verbose, "Log the bytes of each frame in hex too");
+    app.add_flag("--list-ports", line.listPorts,
+                 "List the machine's serial ports (device, description, manufacturer, USB "
+                 "vendor:product) and exit");
+    auto* probe = app.add_option("--probe", probePort,
+                                 "Try PORT, or each serial port, at every baud rate with a "
+                                 "harmless table read; tell where a register answers and exit")
+                      ->type_name("[PORT]")
+                      ->expected(0, 1);
     auto* simulate = app.add_flag("--simulate", line.simulate,
                                   "Serve a simulated ECR on a pseudo-terminal instead of "
                                   "a serial port: the whole system on one machine");
@@ -88,12 +121,19 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         return code;
     }
 
+    line.probe = probe->count() > 0;
+    if (!probePort.empty())
+        line.probePort = probePort;
+
     ServerSettings& settings = line.settings;
     settings.tcpPort = *ParseTcpPort(QString::fromStdString(tcpPort));
     settings.serialPort = *ParseSerialPort(QString::fromStdString(serial));
     settings.baud = *ParseBaud(QString::fromStdString(baud));
     settings.listen = listen.empty() ? QHostAddress(QHostAddress::Any)
                                      : *ParseAddress(QString::fromStdString(listen));
+    settings.allow = *AllowList::Parse(QString::fromStdString(allow));
+    settings.password = *ParsePassword(QString::fromStdString(password));
+    settings.logPath = QString::fromStdString(logPath);
     if (!line.headless && IndexFromBaud(settings.baud) < 0) {
         err << "--baud: the dialog offers " << BaudList() << "; other rates need --headless\n";
         return 2;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace kassgate {
 
@@ -14,6 +15,9 @@ struct CommandLine {
     bool simulate = false; // serve a simulated ECR on a pseudo-terminal
     bool simEmpty = false;
     std::uint64_t simSeed = 1;
+    bool listPorts = false;
+    bool probe = false;
+    std::optional<std::string> probePort; // without one: each port of the machine
     ServerSettings settings;
 };
 

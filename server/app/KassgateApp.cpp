@@ -3,7 +3,9 @@
 #include "server/app/CommandLine.h"
 #include "server/app/HeadlessServer.h"
 #include "server/app/KassgateDlg.h"
+#include "server/app/PortCommands.h"
 #include "server/app/SignalNotifier.h"
+#include "server/serial/QtSerialPorts.h"
 #include "sim/PtySimulator.h"
 
 #include <QApplication>
@@ -21,6 +23,11 @@ int CKassgateApp::Run(int argc, char** argv) {
     CommandLine line;
     if (const auto exitCode = ParseCommandLine(argc, argv, line, std::cout, std::cerr))
         return *exitCode;
+    if (line.listPorts || line.probe) {
+        QCoreApplication app(argc, argv); // the serial port's notifiers need one
+        return line.listPorts ? ListPorts(ecrserial::AvailableSerialPorts(), std::cout)
+                              : ProbePorts(line.probePort, std::cout);
+    }
 
     std::optional<ecrsim::PtySimulator> simulator;
     if (line.simulate) {

@@ -2,6 +2,9 @@
 
 #include "server/app/AboutDlg.h"
 #include "server/app/BaudRates.h"
+#include "server/app/PortCommands.h"
+
+#include "common/Cp1251.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,10 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
 namespace kassgate {
+
+namespace {
+// The pane keeps the newest lines only; the log file keeps them all.
+constexpr int kLogPaneLines = 1000;
+} // namespace
 
 CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -21,19 +30,34 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
       serverPort_(initial.tcpPort), serialPort_(initial.serialPort),
       baudIndex_(IndexFromBaud(initial.baud) >= 0 ? IndexFromBaud(initial.baud)
                                                   : kDefaultBaudIndex),
-      listen_(initial.listen) {
+      password_(initial.password), fixed_(initial) {
     setWindowTitle(tr("Kassgate"));
 
     serverPortEdit_ = new QLineEdit(QString::number(serverPort_), this);
     serverPortEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     serverPortEdit_->setMaxLength(5);
-    // A number, or a device path such as /dev/ttyUSB0.
-    serialPortEdit_ = new QLineEdit(QString::fromStdString(serialPort_), this);
+    // The machine's ports, or a number or a device path such as /dev/ttyUSB0 typed.
+    serialPortCombo_ = new QComboBox(this);
+    serialPortCombo_->setEditable(true);
+    serialPortCombo_->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& device : SerialPortDevices())
+        serialPortCombo_->addItem(QString::fromStdString(device));
+    serialPortCombo_->setCurrentText(QString::fromStdString(serialPort_));
     baudCombo_ = new QComboBox(this);
     for (const std::uint32_t rate : kBaudRates)
         baudCombo_->addItem(QString::number(rate));
     baudCombo_->setCurrentIndex(baudIndex_);
+    passwordEdit_ = new QLineEdit(QString::fromStdString(cp1251::ToUtf8(password_)), this);
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setPlaceholderText(tr("none"));
+    logPane_ = new QPlainTextEdit(this);
+    logPane_->setReadOnly(true);
+    logPane_->setMaximumBlockCount(kLogPaneLines);
+    logPane_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logPane_->setMinimumSize(logPane_->fontMetrics().averageCharWidth() * 90,
+                             logPane_->fontMetrics().lineSpacing() * 8);
+    runner_.Log().AddSink([this](const QString& line) { logPane_->appendPlainText(line); });
 
     startButton_ = new QPushButton(tr("&Start"), this);
     stopButton_ = new QPushButton(tr("S&top"), this);
@@ -46,8 +70,9 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     auto* fields = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
         {"ECR Server IP &Port:", serverPortEdit_},
-        {"QX700 Se&rial Port:", serialPortEdit_},
+        {"QX700 Se&rial Port:", serialPortCombo_},
         {"QX700 &Baud Rate:", baudCombo_},
+        {"Pass&word:", passwordEdit_},
     };
     int row = 0;
     for (const auto& [caption, field] : rows) {
@@ -67,6 +92,10 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     layout->addLayout(fields);
     layout->addSpacing(6);
     layout->addLayout(buttons);
+    auto* logLabel = new QLabel(tr("&Log:"), this);
+    logLabel->setBuddy(logPane_);
+    layout->addWidget(logLabel);
+    layout->addWidget(logPane_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Desktops on Linux give an application no window menu of its own to extend.
@@ -83,6 +112,10 @@ CKassgateDlg::~CKassgateDlg() {
     runner_.Stop();
 }
 
+QLineEdit* CKassgateDlg::SerialPortEdit() const {
+    return serialPortCombo_->lineEdit();
+}
+
 void CKassgateDlg::SetMessageSink(MessageSink sink) {
     sink_ = std::move(sink);
 }
@@ -91,11 +124,11 @@ void CKassgateDlg::OnStart() {
     // A refused field keeps the server stopped: it would otherwise start with
     // values other than the ones shown.
     if (TakeOverFields()) {
-        ServerSettings settings;
+        ServerSettings settings = fixed_;
         settings.tcpPort = static_cast<quint16>(serverPort_);
         settings.serialPort = serialPort_;
         settings.baud = BaudFromIndex(baudIndex_);
-        settings.listen = listen_;
+        settings.password = password_;
         runner_.Start(settings);
     }
     UpdateButtons();
@@ -128,21 +161,31 @@ bool CKassgateDlg::TakeOverFields() {
     }
     serverPort_ = *number;
 
-    const auto serial = ParseSerialPort(serialPortEdit_->text());
+    const auto serial = ParseSerialPort(serialPortCombo_->currentText());
     if (!serial) {
-        Refuse(serialPortEdit_, kEnterPositiveInteger);
+        Refuse(serialPortCombo_, kEnterPositiveInteger);
         return false;
     }
     serialPort_ = *serial;
 
     baudIndex_ = baudCombo_->currentIndex();
+
+    const auto password = ParsePassword(passwordEdit_->text());
+    if (!password) {
+        Refuse(passwordEdit_, kPasswordNotCp1251);
+        return false;
+    }
+    password_ = *password;
     return true;
 }
 
-void CKassgateDlg::Refuse(QLineEdit* field, const char* message) {
+void CKassgateDlg::Refuse(QWidget* field, const char* message) {
     ShowMessage(tr(message));
     field->setFocus();
-    field->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
 }
 
 void CKassgateDlg::UpdateButtons() {

@@ -1,5 +1,6 @@
 #pragma once
-// The server's window: TCP port, serial port, baud rate; Start, Stop and Exit.
+// The server's window: TCP port, serial port, baud rate, password; Start, Stop and
+// Exit; the log of the line below.
 #include "server/app/ServerRunner.h"
 #include "server/app/ServerSettings.h"
 
@@ -11,6 +12,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace kassgate {
@@ -20,7 +22,8 @@ class CKassgateDlg : public QDialog {
 public:
     using MessageSink = std::function<void(const QString&)>;
 
-    // The fields start with the initial values; the listen address has no field.
+    // The fields start with the initial values; the listen address, the allow list
+    // and the log file have no field.
     explicit CKassgateDlg(const ServerSettings& initial = {}, QWidget* parent = nullptr);
     ~CKassgateDlg() override;
 
@@ -31,8 +34,12 @@ public:
     quint16 ServerPort() const { return runner_.ServerPort(); }
 
     QLineEdit* ServerPortEdit() const { return serverPortEdit_; }
-    QLineEdit* SerialPortEdit() const { return serialPortEdit_; }
+    // The serial port: the machine's ports to choose from, or a number or path typed.
+    QComboBox* SerialPortCombo() const { return serialPortCombo_; }
+    QLineEdit* SerialPortEdit() const;
     QComboBox* BaudCombo() const { return baudCombo_; }
+    QLineEdit* PasswordEdit() const { return passwordEdit_; }
+    QPlainTextEdit* LogPane() const { return logPane_; }
     QPushButton* StartButton() const { return startButton_; }
     QPushButton* StopButton() const { return stopButton_; }
     QPushButton* ExitButton() const { return exitButton_; }
@@ -48,7 +55,7 @@ private:
     // shows why, puts the focus there and returns false, that field and the ones
     // after it keeping their previous values.
     bool TakeOverFields();
-    void Refuse(QLineEdit* field, const char* message);
+    void Refuse(QWidget* field, const char* message);
     void UpdateButtons();
     void ShowMessage(const QString& message);
 
@@ -56,11 +63,14 @@ private:
     std::uint32_t serverPort_;
     std::string serialPort_;
     int baudIndex_;
-    QHostAddress listen_;
+    std::string password_;
+    ServerSettings fixed_; // the values without a field
 
     QLineEdit* serverPortEdit_;
-    QLineEdit* serialPortEdit_;
+    QComboBox* serialPortCombo_;
     QComboBox* baudCombo_;
+    QLineEdit* passwordEdit_;
+    QPlainTextEdit* logPane_;
     QPushButton* startButton_;
     QPushButton* stopButton_;
     QPushButton* exitButton_;

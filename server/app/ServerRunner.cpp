@@ -5,6 +5,14 @@
 
 #include <QDebug>
 
+namespace {
+
+QString Hex(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ').toUpper();
+}
+
+} // namespace
+
 namespace kassgate {
 
 ServerRunner::ServerRunner() {
@@ -13,6 +21,9 @@ ServerRunner::ServerRunner() {
             return ecrserial::EcrTransaction(port_, request, answer, status);
         });
     relay_.SetMessageHandler([this](const QString& message) { Report(message); });
+    relay_.SetEventHandler([this](const QString& line) { log_.Write(line); });
+    port_.SetObserver(
+        [this](ecrserial::LineEvent event, std::string_view bytes) { OnLineEvent(event, bytes); });
 }
 
 ServerRunner::~ServerRunner() {
@@ -25,6 +36,14 @@ void ServerRunner::SetMessageHandler(MessageHandler handler) {
 
 bool ServerRunner::Start(const ServerSettings& settings) {
     Stop();
+    QString error;
+    if (!settings.logPath.isEmpty() && !log_.OpenFile(settings.logPath, &error)) {
+        Report(QStringLiteral("Cannot open the log file %1: %2").arg(settings.logPath, error));
+        return false;
+    }
+    verbose_ = settings.verbose;
+    relay_.SetAllowList(settings.allow);
+    relay_.SetPassword(settings.password);
     if (!relay_.Listen(settings.listen, settings.tcpPort)) {
         Report(QString::fromUtf8(kListenFailed));
         return false;
@@ -34,12 +53,45 @@ bool ServerRunner::Start(const ServerSettings& settings) {
         Report(QString::fromUtf8(kSerialOpenFailed));
         return false;
     }
+    log_.Write(QStringLiteral("start: listening on %1, ECR on %2 at %3 baud")
+                   .arg(EndpointText(settings.listen, relay_.ServerPort()),
+                        QString::fromStdString(ecrserial::SerialDeviceName(settings.serialPort)))
+                   .arg(settings.baud));
     return true;
 }
 
 void ServerRunner::Stop() {
+    const bool running = IsRunning();
     relay_.Close();
     ecrserial::CloseComPort(port_);
+    if (running)
+        log_.Write(QStringLiteral("stop"));
+    log_.CloseFile();
+}
+
+void ServerRunner::OnLineEvent(ecrserial::LineEvent event, std::string_view bytes) {
+    using ecrserial::LineEvent;
+    switch (event) {
+    case LineEvent::DeviceLost:
+        log_.Write(QStringLiteral("line lost: the ECR's device is gone; the next command "
+                                  "opens it again"));
+        break;
+    case LineEvent::DeviceBack:
+        log_.Write(QStringLiteral("line back: the ECR's device is open again"));
+        break;
+    case LineEvent::FrameSent:
+        if (verbose_)
+            log_.Write(QStringLiteral("line > ") + Hex(bytes));
+        break;
+    case LineEvent::AnswerReceived:
+        if (verbose_)
+            log_.Write(QStringLiteral("line < ") + Hex(bytes));
+        break;
+    case LineEvent::NoAnswer:
+        if (verbose_)
+            log_.Write(QStringLiteral("line < no valid answer: ") + Hex(bytes));
+        break;
+    }
 }
 
 bool ServerRunner::IsRunning() const {

@@ -2,6 +2,7 @@
 // Starting and stopping the server: the one place both the dialog and the
 // headless program go through. Start listens for the tool, then opens the ECR's
 // serial port; Stop closes the client, the listener and the port.
+#include "server/app/ServerLog.h"
 #include "server/app/ServerSettings.h"
 #include "server/dispatch/RelayServer.h"
 #include "server/serial/ComPort.h"
@@ -26,6 +27,8 @@ public:
 
     // Receives every failure text: those of Start and those of the client connection.
     void SetMessageHandler(MessageHandler handler);
+    // The log of the line: the dialog adds its pane here.
+    ServerLog& Log() { return log_; }
 
     // Stops a running server first. On failure reports the text, leaves nothing
     // open and returns false.
@@ -38,8 +41,11 @@ public:
 
 private:
     void Report(const QString& message) const;
+    void OnLineEvent(ecrserial::LineEvent event, std::string_view bytes);
 
     MessageHandler message_;
+    ServerLog log_;
+    bool verbose_ = false;
     ecrserial::ComPort port_; // outlives relay_, whose transaction uses it
     RelayServer relay_;
 };

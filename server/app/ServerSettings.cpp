@@ -1,5 +1,7 @@
 #include "server/app/ServerSettings.h"
 
+#include "common/Cp1251.h"
+
 #include <limits>
 
 namespace kassgate {
@@ -32,6 +34,10 @@ std::optional<std::string> ParseSerialPort(const QString& text) {
     if (text.startsWith(u'/') && text.size() > 1)
         return text.toStdString();
     return std::nullopt;
+}
+
+std::optional<std::string> ParsePassword(const QString& text) {
+    return cp1251::FromUtf8(text.toStdString());
 }
 
 QString EndpointText(const QHostAddress& address, quint16 port) {

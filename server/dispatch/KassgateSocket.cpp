@@ -1,5 +1,6 @@
 #include "server/dispatch/KassgateSocket.h"
 
+#include "server/dispatch/AllowList.h"
 #include "server/dispatch/RelayServer.h"
 
 namespace kassgate {
@@ -7,6 +8,17 @@ namespace kassgate {
 CKassgateSocket::CKassgateSocket(RelayServer* owner, QObject* parent)
     : QTcpSocket(parent), owner_(owner) {
     connect(this, &QIODevice::readyRead, owner_, &RelayServer::OnClientReceive);
+}
+
+bool CKassgateSocket::Take(qintptr descriptor) {
+    if (!setSocketDescriptor(descriptor))
+        return false;
+    const QHostAddress address = PlainAddress(peerAddress());
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    peer_ = host + QLatin1Char(':') + QString::number(peerPort());
+    return true;
 }
 
 } // namespace kassgate

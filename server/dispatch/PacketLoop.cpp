@@ -16,6 +16,9 @@ constexpr std::string_view kServerName = "SRVQX700P";
 constexpr std::string_view kApiName = "KASGATAPI;v1.0.41.3;";
 constexpr std::string_view kErrorText = "E";
 
+constexpr std::string_view kWrongPassword = "wrong password";
+constexpr std::string_view kNoPassword = "command before the password";
+
 // An answer repeats the request's SET, CMD and bytes 3 to 5 and fits one packet.
 constexpr std::size_t kAnswerHeader = ecrlink::kHeaderSize - 1;
 constexpr std::size_t kMaxAnswerText = ecrlink::kMaxBodySize - kAnswerHeader;
@@ -46,12 +49,25 @@ void PacketLoop::SetTransaction(Transaction transaction) {
     transaction_ = std::move(transaction);
 }
 
+void PacketLoop::SetPassword(std::string password) {
+    password_ = std::move(password);
+}
+
+void PacketLoop::SetCommandObserver(CommandObserver observer) {
+    observer_ = std::move(observer);
+}
+
 void PacketLoop::Reset() {
     receiveCount_ = 0;
     replyCount_ = 0;
+    passed_ = false;
+    inLink_ = false;
+    refusal_.reset();
 }
 
 std::vector<std::string> PacketLoop::OnReceive(std::string_view chunk) {
+    if (refusal_)
+        return {};
     if (receiveCount_ + chunk.size() <= kBufferSize) {
         std::copy(chunk.begin(), chunk.end(), receive_.begin() + receiveCount_);
         receiveCount_ += chunk.size();
@@ -66,6 +82,10 @@ std::vector<std::string> PacketLoop::OnReceive(std::string_view chunk) {
             break;
         Dispatch(std::string_view(receive_.data() + start, size));
         start += size;
+        if (refusal_) {
+            start = receiveCount_; // the rest is not read
+            break;
+        }
     }
     std::memmove(receive_.data(), receive_.data() + start, receiveCount_ - start);
     receiveCount_ -= start;
@@ -85,11 +105,15 @@ void PacketLoop::Dispatch(std::string_view packet) {
 
     if (set == ecrlink::kSetRpr) {
         if (cmd == ecrlink::kCmdCopRequest) {
-            if (withoutText)
-                WriteAnswer(packet, result, kServerName);
+            OpenLink(packet);
         } else if (IsRelayed(cmd)) {
-            Relay(packet);
+            if (!password_.empty() && !passed_)
+                Refuse(packet, kNoPassword);
+            else
+                Relay(packet);
         } else {
+            if (cmd == ecrlink::kCmdCopDisc)
+                inLink_ = false;
             WriteAnswer(packet, result, {});
         }
     } else if (set == ecrlink::kSetServer) {
@@ -102,6 +126,31 @@ void PacketLoop::Dispatch(std::string_view packet) {
     }
 }
 
+void PacketLoop::OpenLink(std::string_view packet) {
+    const std::string_view text = packet.substr(ecrlink::kHeaderSize);
+    if (!password_.empty()) {
+        // Every byte is compared, so the time taken tells nothing of where they differ.
+        unsigned char differ = text.size() == password_.size() ? 0 : 1;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            differ |= static_cast<unsigned char>(text[i] ^ password_[i % password_.size()]);
+        if (differ != 0) {
+            Refuse(packet, kWrongPassword);
+            return;
+        }
+        passed_ = true;
+    } else if (!text.empty()) {
+        return; // a password the server does not ask for: no answer
+    }
+    inLink_ = true;
+    WriteAnswer(packet, ByteAt(packet, 5), kServerName);
+}
+
+void PacketLoop::Refuse(std::string_view packet, std::string_view reason) {
+    WriteAnswer(packet, kResultWrongPassword, {});
+    refusal_ = reason;
+    inLink_ = false;
+}
+
 void PacketLoop::Relay(std::string_view packet) {
     std::string request;
     request.reserve(packet.size() - ecrlink::kHeaderSize + 2);
@@ -110,17 +159,24 @@ void PacketLoop::Relay(std::string_view packet) {
     request.append(packet.substr(ecrlink::kHeaderSize));
 
     // A request too long for the frame's LEN byte would only be refused by the ECR.
+    const auto start = std::chrono::steady_clock::now();
     std::string data;
     ecrserial::Status status{};
     const bool answered = request.size() <= ecrserial::kMaxRequestSize && transaction_ &&
                           transaction_(request, data, status) == 0 &&
                           (status[0] & kStatusErrorBit) == 0 && data.size() <= kMaxAnswerText;
+    std::uint8_t result = ecrlink::kResultEcrError;
     if (!answered) {
-        WriteAnswer(packet, ecrlink::kResultEcrError, kErrorText);
-        return;
+        data = kErrorText;
+    } else if (data.empty() || data.front() != kErrorText.front()) {
+        result = ByteAt(packet, 5);
     }
-    const bool ecrError = !data.empty() && data.front() == kErrorText.front();
-    WriteAnswer(packet, ecrError ? ecrlink::kResultEcrError : ByteAt(packet, 5), data);
+    WriteAnswer(packet, result, data);
+    if (observer_) {
+        observer_({ByteAt(packet, 2), packet.substr(ecrlink::kHeaderSize), result,
+                   std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - start)});
+    }
 }
 
 void PacketLoop::WriteAnswer(std::string_view packet, std::uint8_t result, std::string_view text) {

@@ -14,19 +14,49 @@ ComPort::~ComPort() {
     Close();
 }
 
-void ComPort::Attach(std::unique_ptr<SerialDevice> device) {
+void ComPort::Attach(std::unique_ptr<SerialDevice> device, DeviceOpener reopen) {
     Close();
     device_ = std::move(device);
+    reopen_ = std::move(reopen);
+    DrawSequence();
+}
+
+void ComPort::DrawSequence() {
     std::minstd_rand random(clock_->NowMs());
     sequence = static_cast<std::uint8_t>(random() & 0xFF) | 0x20;
 }
 
 void ComPort::Close() {
+    reopen_ = nullptr;
     if (!device_)
         return;
     device_->Purge(SerialDevice::Direction::Both);
     device_->Close();
     device_.reset();
+}
+
+void ComPort::Lose() {
+    if (!device_ || !reopen_)
+        return;
+    // A gone device has nothing left to purge.
+    device_->Close();
+    device_.reset();
+    Notify(LineEvent::DeviceLost);
+}
+
+bool ComPort::Ready() {
+    if (device_ && device_->Failed())
+        Lose(); // the device may be back already: try it at once
+    if (device_)
+        return true;
+    if (!reopen_)
+        return false;
+    device_ = reopen_();
+    if (!device_)
+        return false;
+    DrawSequence();
+    Notify(LineEvent::DeviceBack);
+    return true;
 }
 
 void CloseComPort(ComPort& port) {

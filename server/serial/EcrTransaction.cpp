@@ -12,9 +12,11 @@ enum class Outcome { Answer, Nak, TimedOut, DeviceFailed };
 
 // One transmission of the frame and the wait that follows it. On Answer, collected
 // holds the answer frame.
-Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& frame,
+Outcome Transmit(const ComPort& port, SerialDevice& device, const std::string& frame,
                  std::string& collected) {
+    const Clock& clock = port.TickClock();
     device.Purge(SerialDevice::Direction::Input);
+    port.Notify(LineEvent::FrameSent, frame);
     if (!device.Write(frame)) {
         // What stayed in the output buffer would go out ahead of the next
         // frame, and its answer would be taken for the next request's.
@@ -37,18 +39,23 @@ Outcome Transmit(SerialDevice& device, const Clock& clock, const std::string& fr
             if (byte == kNak)
                 return Outcome::Nak;
             collected.push_back(byte);
-            if (IsValidAnswer(collected))
+            if (IsValidAnswer(collected)) {
+                port.Notify(LineEvent::AnswerReceived, collected);
                 return Outcome::Answer;
+            }
         }
-        if (timer.IsExpired() || busy.IsExpired())
+        if (timer.IsExpired() || busy.IsExpired()) {
+            port.Notify(LineEvent::NoAnswer, collected);
             return Outcome::TimedOut;
+        }
     }
 }
 
 } // namespace
 
 int EcrTransaction(ComPort& port, std::string_view request, std::string& answer, Status& status) {
-    if (!port.IsOpen())
+    // A device that went away is opened again here, once it is back.
+    if (!port.IsOpen() || !port.Ready())
         return kTransactionPortClosed;
     // LEN would not fit its byte; the ECR could not take such a frame.
     if (request.size() > kMaxRequestSize)
@@ -57,7 +64,7 @@ int EcrTransaction(ComPort& port, std::string_view request, std::string& answer,
     std::string collected;
     int result = kTransactionNoAnswer;
     for (int transmission = 1; transmission <= kTransmissions; ++transmission) {
-        const Outcome outcome = Transmit(*port.Device(), port.TickClock(), frame, collected);
+        const Outcome outcome = Transmit(port, *port.Device(), frame, collected);
         if (outcome == Outcome::Nak) {
             result = kTransactionRefused;
             continue;
@@ -67,6 +74,8 @@ int EcrTransaction(ComPort& port, std::string_view request, std::string& answer,
             answer = AnswerData(collected);
             result = kTransactionOk;
         } else {
+            if (outcome == Outcome::DeviceFailed)
+                port.Lose();
             result = kTransactionNoAnswer;
         }
         break;

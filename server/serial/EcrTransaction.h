@@ -28,6 +28,8 @@ inline constexpr std::uint32_t kMaxBusyMs = 10000;
 // transmission, 5 when no valid answer came within 200 ms of a transmission or of the
 // ECR's last SYN or within kMaxBusyMs in all, when the device failed, or when the request is longer
 // than a frame can carry (it is then not sent). SEQ advances whenever a frame was sent.
+// A device that failed is lost (ComPort::Lose) and opened again by a later transaction;
+// while it cannot be opened the result is 2.
 int EcrTransaction(ComPort& port, std::string_view request, std::string& answer, Status& status);
 
 } // namespace ecrserial

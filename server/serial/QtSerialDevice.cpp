@@ -9,7 +9,39 @@ namespace {
 // The frame goes into the driver's buffer at once; this only guards against a line
 // that takes nothing at all.
 constexpr int kWriteTimeoutMs = 5000;
+
+// Marks the device busy for the time of one call.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+bool IsDeviceGone(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
+           error == QSerialPort::DeviceNotFoundError;
+}
+
 } // namespace
+
+QtSerialDevice::QtSerialDevice() {
+    QObject::connect(&port_, &QIODevice::readyRead, [this] { OnReadyRead(); });
+    QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+        if (IsDeviceGone(e))
+            failed_ = true;
+    });
+}
+
+void QtSerialDevice::OnReadyRead() {
+    if (busy_)
+        return;
+    discarded_ += static_cast<std::uint64_t>(port_.skip(port_.bytesAvailable()));
+}
 
 std::unique_ptr<QtSerialDevice> QtSerialDevice::Open(const std::string& deviceName,
                                                      std::uint32_t baud) {
@@ -38,6 +70,7 @@ void QtSerialDevice::Configure(std::uint32_t baud) {
 }
 
 bool QtSerialDevice::Write(std::string_view bytes) {
+    const BusyScope busy(busy_);
     const auto size = static_cast<qint64>(bytes.size());
     if (port_.write(bytes.data(), size) != size)
         return false;
@@ -51,6 +84,7 @@ bool QtSerialDevice::Write(std::string_view bytes) {
 }
 
 bool QtSerialDevice::Read(std::string& out, std::uint32_t timeoutMs) {
+    const BusyScope busy(busy_);
     // waitForReadyRead waits for bytes beyond those QSerialPort already holds, which
     // may have come in while a frame was written.
     if (port_.bytesAvailable() == 0) {
@@ -87,10 +121,13 @@ void QtSerialDevice::Close() {
 
 int OpenComPort(ComPort& port, const std::string& portNameOrNumber, std::uint32_t baud) {
     CloseComPort(port);
-    auto device = QtSerialDevice::Open(SerialDeviceName(portNameOrNumber), baud);
+    const std::string name = SerialDeviceName(portNameOrNumber);
+    auto device = QtSerialDevice::Open(name, baud);
     if (!device)
         return 1;
-    port.Attach(std::move(device));
+    port.Attach(std::move(device), [name, baud]() -> std::unique_ptr<SerialDevice> {
+        return QtSerialDevice::Open(name, baud);
+    });
     return 0;
 }
 

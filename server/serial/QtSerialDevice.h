@@ -12,6 +12,8 @@
 namespace ecrserial {
 
 // Works without a running event loop: every wait is one of QSerialPort's blocking waits.
+// While the event loop runs between transactions, bytes from the line are dropped as
+// they come, so that a chattering line costs no memory.
 class QtSerialDevice final : public SerialDevice {
 public:
     // Opens the device for exclusive use, raw 8N1 at baud, no flow control, DTR and RTS
@@ -22,16 +24,25 @@ public:
     bool Read(std::string& out, std::uint32_t timeoutMs) override;
     void Purge(Direction direction) override;
     void Close() override;
+    bool Failed() const override { return failed_; }
+
+    // Bytes dropped because they came while no transaction ran.
+    std::uint64_t Discarded() const { return discarded_; }
 
 private:
-    QtSerialDevice() = default;
+    QtSerialDevice();
     void Configure(std::uint32_t baud);
+    void OnReadyRead();
 
     QSerialPort port_;
+    bool busy_ = false; // inside Write or Read: the bytes are the transaction's
+    bool failed_ = false;
+    std::uint64_t discarded_ = 0;
 };
 
 // Opens the port given as a number or a device path (see SerialDeviceName) at baud,
-// closing the one the record held. Returns 0 when open, 1 when it cannot be opened.
+// closing the one the record held. A device that fails later is opened again by the
+// next transaction. Returns 0 when open, 1 when it cannot be opened.
 int OpenComPort(ComPort& port, const std::string& portNameOrNumber, std::uint32_t baud);
 
 } // namespace ecrserial

@@ -21,6 +21,9 @@ public:
     // Drops what is buffered in that direction.
     virtual void Purge(Direction direction) = 0;
     virtual void Close() = 0;
+    // True once the device reported that it is gone (a USB adapter unplugged, the
+    // other end of a pty closed), also while no transaction ran.
+    virtual bool Failed() const { return false; }
 };
 
 } // namespace ecrserial

@@ -1,6 +1,11 @@
 #include "server/app/BaudRates.h"
 #include "server/app/CommandLine.h"
+#include "server/app/PortCommands.h"
+#include "server/app/ServerLog.h"
 #include "server/app/ServerSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,93 @@ TEST(CommandLine, TakesEveryValue) {
     EXPECT_EQ(simulated.line.simSeed, 7u);
 }
 
+TEST(CommandLine, TakesTheShopOptions) {
+    const Parsed parsed =
+        Parse({"--headless", "--allow", "192.168.1.0/24,::1", "--password",
+               "\xd0\x9f\xd0\xb0\xd1\x80", "--log", "/var/log/kassgate.log", "--verbose"});
+    ASSERT_FALSE(parsed.exitCode) << parsed.err;
+    const ServerSettings& settings = parsed.line.settings;
+    EXPECT_TRUE(settings.allow.Allows(QHostAddress("192.168.1.7")));
+    EXPECT_TRUE(settings.allow.Allows(QHostAddress("::1")));
+    EXPECT_FALSE(settings.allow.Allows(QHostAddress("192.168.2.7")));
+    EXPECT_EQ(settings.password, "\xcf\xe0\xf0"); // in Windows-1251, as the tool sends it
+    EXPECT_EQ(settings.logPath, QString("/var/log/kassgate.log"));
+    EXPECT_TRUE(settings.verbose);
+    EXPECT_FALSE(parsed.line.listPorts);
+    EXPECT_FALSE(parsed.line.probe);
+
+    const Parsed defaults = Parse({});
+    EXPECT_TRUE(defaults.line.settings.allow.IsEmpty());
+    EXPECT_EQ(defaults.line.settings.password, "");
+    EXPECT_TRUE(defaults.line.settings.logPath.isEmpty());
+    EXPECT_FALSE(defaults.line.settings.verbose);
+
+    const Parsed probeAll = Parse({"--probe"});
+    ASSERT_FALSE(probeAll.exitCode) << probeAll.err;
+    EXPECT_TRUE(probeAll.line.probe);
+    EXPECT_FALSE(probeAll.line.probePort);
+    const Parsed probeOne = Parse({"--probe", "/dev/ttyUSB0"});
+    EXPECT_TRUE(probeOne.line.probe);
+    EXPECT_EQ(probeOne.line.probePort, "/dev/ttyUSB0");
+    EXPECT_TRUE(Parse({"--list-ports"}).line.listPorts);
+}
+
+TEST(PortCommands, ListsEachPortOnALineOrSaysThereIsNone) {
+    std::ostringstream none;
+    EXPECT_EQ(ListPorts({}, none), 0);
+    EXPECT_EQ(none.str(), "No serial ports found.\n");
+
+    std::ostringstream some;
+    EXPECT_EQ(ListPorts({{"/dev/ttyUSB0", "USB-Serial Controller", "Prolific", 0x067b, 0x2303},
+                         {"/dev/ttyS0", "", "", std::nullopt, std::nullopt}},
+                        some),
+              0);
+    EXPECT_EQ(some.str(), "/dev/ttyUSB0\tUSB-Serial Controller\tProlific\t067b:2303\n"
+                          "/dev/ttyS0\t-\t-\t-\n");
+}
+
+QByteArray FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The log never takes more than twice its bound: at the bound the file becomes
+// FILE.1 and starts again, and the views get every line.
+TEST(ServerLog, RotatesAtItsBoundAndFeedsItsSinks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("kassgate.log");
+    constexpr qint64 kBound = 400;
+    ServerLog log(kBound);
+    QStringList seen;
+    log.AddSink([&seen](const QString& line) { seen << line; });
+    ASSERT_TRUE(log.OpenFile(path));
+    constexpr int kLines = 50;
+    for (int i = 0; i < kLines; ++i)
+        log.Write(QStringLiteral("command 127.0.0.1:4000 CMD 9 line %1").arg(i, 2, 10, QChar('0')));
+
+    ASSERT_EQ(seen.size(), kLines);
+    EXPECT_TRUE(seen.back().endsWith(" command 127.0.0.1:4000 CMD 9 line 49"));
+    const QByteArray current = FileText(path);
+    const QByteArray older = FileText(path + ".1");
+    EXPECT_LE(current.size(), kBound);
+    EXPECT_LE(older.size(), kBound);
+    EXPECT_GT(older.size(), kBound / 2);
+    EXPECT_TRUE(current.endsWith("line 49\n"));
+    // The two files hold the newest lines without a gap.
+    const QList<QByteArray> lines = (older + current).split('\n');
+    const int first = kLines - int(lines.size() - 1);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(
+            lines[i].endsWith(QString("line %1").arg(first + i, 2, 10, QChar('0')).toUtf8()))
+            << lines[i].toStdString();
+    EXPECT_FALSE(QFile::exists(path + ".2"));
+
+    QString error;
+    EXPECT_FALSE(log.OpenFile(dir.filePath("no/such/folder/kassgate.log"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(CommandLine, RefusesBadValuesWithAMessage) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
         {{"--headless", "--baud", "0"}, "positive integer"},
@@ -118,6 +210,10 @@ TEST(CommandLine, RefusesBadValuesWithAMessage) {
         {{"--sim-empty"}, "requires"},
         {{"--baud", "250000"}, "the dialog offers"},
         {{"--headless", "--bogus"}, "--bogus"},
+        {{"--headless", "--allow", "10.0.0.0/33"}, "not an address or a range: 10.0.0.0/33"},
+        {{"--headless", "--allow", "shop-pc"}, "not an address or a range: shop-pc"},
+        {{"--headless", "--password", "\u5BC6"}, "Windows-1251 cannot hold"},
+        {{"--headless", "--probe", "1", "2"}, "2"},
     };
     for (const auto& [args, message] : cases) {
         const Parsed parsed = Parse(args);
@@ -131,8 +227,9 @@ TEST(CommandLine, HelpListsTheOptionsAndEndsWithSuccess) {
     const Parsed parsed = Parse({"--help"});
     ASSERT_TRUE(parsed.exitCode);
     EXPECT_EQ(*parsed.exitCode, 0);
-    for (const char* option : {"--headless", "--tcp-port", "--serial", "--baud", "--listen",
-                               "--simulate", "--sim-empty", "--sim-seed"})
+    for (const char* option :
+         {"--headless", "--tcp-port", "--serial", "--baud", "--listen", "--simulate", "--sim-empty",
+          "--sim-seed", "--allow", "--password", "--log", "--verbose", "--list-ports", "--probe"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
 }
 

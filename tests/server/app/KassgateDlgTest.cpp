@@ -1,10 +1,12 @@
 #include "server/app/KassgateDlg.h"
+#include "server/app/PortCommands.h"
 #include "server/app/ServerRunner.h"
 #include "tests/server/app/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -68,6 +70,48 @@ private slots:
         QCOMPARE(f.dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(f.dialog.actions().size(), 1);
         QCOMPARE(f.dialog.actions().front()->text(), QString("&About Kassgate..."));
+        QCOMPARE(f.dialog.PasswordEdit()->text(), QString());
+        QCOMPARE(f.dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(f.dialog.LogPane()->isReadOnly());
+        QVERIFY(f.dialog.LogPane()->toPlainText().isEmpty());
+    }
+
+    // The machine's ports are offered; a number or a path may still be typed.
+    void SerialPortComboOffersTheMachinesPorts() {
+        Fixture f;
+        QVERIFY(f.dialog.SerialPortCombo()->isEditable());
+        QStringList offered;
+        for (int i = 0; i < f.dialog.SerialPortCombo()->count(); ++i)
+            offered << f.dialog.SerialPortCombo()->itemText(i);
+        QStringList devices;
+        for (const std::string& device : kassgate::SerialPortDevices())
+            devices << QString::fromStdString(device);
+        QCOMPARE(offered, devices);
+        QCOMPARE(f.dialog.SerialPortCombo()->currentText(), QString("1"));
+    }
+
+    // The password field guards the server from the next Start on, and the pane
+    // shows the connection and its refusal.
+    void PasswordAndLogPaneTakeEffectAtStart() {
+        Fixture f;
+        PtyMaster line;
+        const quint16 port = FreeTcpPort();
+        f.dialog.PasswordEdit()->setText("s3cret");
+        f.Start(port, line.SlavePath());
+        QVERIFY(f.dialog.IsRunning());
+
+        QTcpSocket tool;
+        tool.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(tool.waitForConnected(5000));
+        const QString peer = "127.0.0.1:" + QString::number(tool.localPort());
+        QSignalSpy disconnected(&tool, &QTcpSocket::disconnected);
+        tool.write(QByteArray("\x05\x05\x01\x00\x01\x00", 6));
+        QVERIFY(disconnected.wait(5000));
+        QCOMPARE(tool.readAll(), QByteArray("\x05\x05\x01\x00\x01\x08", 6));
+        const QString pane = f.dialog.LogPane()->toPlainText();
+        QVERIFY2(pane.contains("connect " + peer + "\n"), qPrintable(pane));
+        QVERIFY2(pane.contains("close " + peer + ": refused: wrong password"), qPrintable(pane));
+        QVERIFY(f.messages.isEmpty());
     }
 
     void InitialValuesComeFromTheCaller() {
@@ -143,38 +187,44 @@ private slots:
     }
 
     void RefusedFieldKeepsTheServerStopped_data() {
-        QTest::addColumn<bool>("tcpField");
+        QTest::addColumn<int>("field"); // 0 TCP port, 1 serial port, 2 password
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tcp letters") << true << "abc"
+        QTest::newRow("tcp letters") << 0 << "abc"
                                      << "Enter a positive integer.";
-        QTest::newRow("tcp empty") << true << ""
+        QTest::newRow("tcp empty") << 0 << ""
                                    << "Enter a positive integer.";
-        QTest::newRow("tcp above 65535") << true << "70000"
+        QTest::newRow("tcp above 65535") << 0 << "70000"
                                          << "Enter a TCP port number from 1 to 65535.";
-        QTest::newRow("tcp zero") << true << "0"
+        QTest::newRow("tcp zero") << 0 << "0"
                                   << "Enter a TCP port number from 1 to 65535.";
-        QTest::newRow("serial letters") << false << "abc"
+        QTest::newRow("serial letters") << 1 << "abc"
                                         << "Enter a positive integer.";
-        QTest::newRow("serial empty") << false << ""
+        QTest::newRow("serial empty") << 1 << ""
                                       << "Enter a positive integer.";
+        QTest::newRow("password beyond Windows-1251")
+            << 2 << QString::fromUtf8("\u5BC6\u7801")
+            << "The password holds a character that Windows-1251 cannot hold.";
     }
 
     void RefusedFieldKeepsTheServerStopped() {
-        QFETCH(bool, tcpField);
+        QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
         Fixture f;
         f.dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
-        QLineEdit* field = tcpField ? f.dialog.ServerPortEdit() : f.dialog.SerialPortEdit();
-        field->setText(text);
+        QLineEdit* const edits[] = {f.dialog.ServerPortEdit(), f.dialog.SerialPortEdit(),
+                                    f.dialog.PasswordEdit()};
+        QWidget* const focused[] = {f.dialog.ServerPortEdit(), f.dialog.SerialPortCombo(),
+                                    f.dialog.PasswordEdit()};
+        edits[field]->setText(text);
 
         QTest::mouseClick(f.dialog.StartButton(), Qt::LeftButton);
         QCOMPARE(f.messages, QStringList{message});
         QVERIFY(f.ButtonsShowStopped());
         QVERIFY(!f.dialog.IsRunning());
-        QCOMPARE(f.dialog.focusWidget(), field);
+        QCOMPARE(f.dialog.focusWidget(), focused[field]);
 
         // Exit refuses the same field and the dialog stays.
         f.messages.clear();

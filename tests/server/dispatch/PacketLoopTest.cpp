@@ -262,3 +262,91 @@ TEST_F(PacketLoopTest, ResetDropsAnIncompleteRequest) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const std::string& part : parts)
+        all += part;
+    return all;
+}
+
+} // namespace
+
+TEST_F(PacketLoopTest, APasswordOpensTheLinkAndAnythingElseRefusesTheConnection) {
+    const std::string read = Request(5, 9, "6;1;");
+    const std::string served = Answer(5, 1, "SRVQX700P") + Answer(5, 9, "1;A;");
+    struct Case {
+        std::string name;
+        std::string requests; // sent in one read
+        std::string answers;
+        bool refused;
+        std::size_t relayed;
+    };
+    const std::vector<Case> cases = {
+        {"right password", Request(5, 1, "s3cret") + read, served, false, 1},
+        {"wrong password", Request(5, 1, "guess") + read, Answer(5, 1, "", 8), true, 0},
+        {"no password", Request(5, 1) + read, Answer(5, 1, "", 8), true, 0},
+        {"a beginning of it", Request(5, 1, "s3cre") + read, Answer(5, 1, "", 8), true, 0},
+        {"more than it", Request(5, 1, "s3cret!") + read, Answer(5, 1, "", 8), true, 0},
+        {"command before COP_REQUEST", read + Request(5, 1, "s3cret"), Answer(5, 9, "", 8), true,
+         0},
+        {"echo before COP_REQUEST", kDisc + Request(5, 1, "s3cret") + read, kDiscEcho + served,
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEcr ecr;
+        ecr.replies = {{0, "1;A;"}};
+        PacketLoop loop(ecr.Function());
+        loop.SetPassword("s3cret");
+        EXPECT_EQ(Joined(loop.OnReceive(c.requests)), c.answers);
+        EXPECT_EQ(loop.Refusal().has_value(), c.refused);
+        EXPECT_EQ(ecr.requests.size(), c.relayed);
+        if (c.refused) {
+            // Nothing more is read from a refused connection; a new one starts afresh.
+            EXPECT_TRUE(loop.OnReceive(Request(5, 1, "s3cret")).empty());
+            loop.Reset();
+            EXPECT_FALSE(loop.Refusal());
+            EXPECT_EQ(Joined(loop.OnReceive(Request(5, 1, "s3cret"))), Answer(5, 1, "SRVQX700P"));
+        }
+    }
+}
+
+TEST_F(PacketLoopTest, TheLinkLastsFromCopRequestToCopDisc) {
+    ecr.replies = {{0, "1;A;"}};
+    struct Step {
+        std::string request;
+        bool inLink;
+    };
+    const std::vector<Step> steps = {
+        {Request(5, 9, "6;1;"), false},
+        {Request(5, 1), true},
+        {Request(5, 9, "6;1;"), true},
+        {Request(255, 1), true},
+        {kDisc, false},
+        {Request(5, 1, "x"), false},
+        {Request(5, 1), true},
+        {Bytes({5, 5, 1, 0}), true},
+    };
+    for (const Step& step : steps) {
+        loop.OnReceive(step.request);
+        EXPECT_EQ(loop.InLink(), step.inLink) << testing::PrintToString(step.request);
+    }
+    loop.Reset();
+    EXPECT_FALSE(loop.InLink());
+}
+
+TEST_F(PacketLoopTest, TellsEachRelayedCommandWithItsResult) {
+    ecr.replies = {{0, "6;1;HEADER;"}, {0, "E12"}, {5, ""}};
+    std::vector<std::tuple<int, std::string, int>> seen;
+    loop.SetCommandObserver([&](const kassgate::RelayedCommand& command) {
+        seen.emplace_back(command.cmd, std::string(command.text), command.result);
+        EXPECT_GE(command.took.count(), 0);
+    });
+    loop.OnReceive(Request(5, 9, "6;1;") + Request(5, 6, "6;2;X;", 3) + Request(5, 13) +
+                   Request(5, 1) + kDisc);
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, std::string, int>>{
+                        {9, "6;1;", 0}, {6, "6;2;X;", 13}, {13, "", 13}}));
+}

@@ -1,4 +1,5 @@
 #include "server/dispatch/RelayServer.h"
+#include "server/dispatch/AllowList.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -6,6 +7,12 @@
 #include <QTest>
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using kassgate::AllowList;
+using kassgate::LinkHold;
 using kassgate::RelayServer;
 
 namespace {
@@ -20,6 +27,10 @@ QByteArray Bytes(std::initializer_list<int> b) {
 }
 
 const QByteArray kDisc = Bytes({5, 5, 2, 0, 7, 0});
+const QByteArray kCopRequest = Bytes({5, 5, 1, 0, 7, 0});
+const QByteArray kServerName = Bytes({14, 5, 1, 0, 7, 0}) + "SRVQX700P";
+const QByteArray kRead = Bytes({9, 5, 9, 0, 7, 0}) + "6;1;";
+const QByteArray kReadAnswer = Bytes({11, 5, 9, 0, 7, 0}) + "1;ABC;";
 
 // Connects a tool. The handshake completes in the kernel; the server takes the
 // connection when the event loop next runs.
@@ -57,6 +68,8 @@ class RelayServerTest : public QObject {
 private:
     std::vector<std::string> ecrRequests_;
     QStringList messages_;
+    QStringList events_;
+    std::string ecrAnswer_;
     std::unique_ptr<RelayServer> server_;
 
     quint16 Port() const { return server_->ServerPort(); }
@@ -65,14 +78,17 @@ private slots:
     void init() {
         ecrRequests_.clear();
         messages_.clear();
+        ecrAnswer_ = "1;ABC;";
         server_ = std::make_unique<RelayServer>(
             [this](std::string_view request, std::string& answer, ecrserial::Status& status) {
                 ecrRequests_.emplace_back(request);
-                answer = "1;ABC;";
+                answer = ecrAnswer_;
                 status.fill(0x80);
                 return 0;
             });
         server_->SetMessageHandler([this](const QString& text) { messages_ << text; });
+        server_->SetEventHandler([this](const QString& line) { events_ << line; });
+        events_.clear();
         QVERIFY(server_->Listen(QHostAddress::LocalHost, 0));
         QVERIFY(server_->IsListening());
     }
@@ -169,6 +185,210 @@ private slots:
         QVERIFY(!second.IsListening());
         QVERIFY(!second.ListenError().isEmpty());
         QVERIFY(server_->IsListening());
+    }
+
+    void allowListMatches_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("empty takes all") << ""
+                                         << "203.0.113.9" << true;
+        QTest::newRow("one address") << "10.0.0.5"
+                                     << "10.0.0.5" << true;
+        QTest::newRow("another address") << "10.0.0.5"
+                                         << "10.0.0.6" << false;
+        QTest::newRow("in a range") << "192.168.1.0/24"
+                                    << "192.168.1.200" << true;
+        QTest::newRow("outside a range") << "192.168.1.0/24"
+                                         << "192.168.2.1" << false;
+        QTest::newRow("IPv4 client on an IPv6 socket") << "127.0.0.0/8"
+                                                       << "::ffff:127.0.0.1" << true;
+        QTest::newRow("IPv6 range") << "fd00::/8, ::1"
+                                    << "fd12::34" << true;
+        QTest::newRow("IPv6 loopback") << "fd00::/8 ::1"
+                                       << "::1" << true;
+        QTest::newRow("IPv6 outside") << "fd00::/8"
+                                      << "2001:db8::1" << false;
+        QTest::newRow("IPv4 list, IPv6 client") << "0.0.0.0/0"
+                                                << "2001:db8::1" << false;
+    }
+
+    void allowListMatches() {
+        QFETCH(QString, list);
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        const auto parsed = AllowList::Parse(list);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->Allows(QHostAddress(address)), allowed);
+    }
+
+    void allowListRefusesWhatIsNoAddress() {
+        for (const char* text :
+             {"10.0.0.300", "10.0.0.0/33", "fd00::/129", "shop-pc", "10.0.0.0/"}) {
+            QString error;
+            QVERIFY2(!AllowList::Parse(text, &error), text);
+            QVERIFY(error.contains(QString::fromLatin1(text).split('/').front()));
+        }
+    }
+
+    // A connection from an address not on the list is closed before a byte is read.
+    void connectionFromElsewhereIsClosedAtOnce() {
+        server_->SetAllowList(*AllowList::Parse("192.0.2.0/24,2001:db8::/32"));
+        auto tool = ConnectTool(Port());
+        QVERIFY(tool);
+        const QString peer = "127.0.0.1:" + QString::number(tool->localPort());
+        QSignalSpy closed(tool.get(), &QAbstractSocket::disconnected);
+        Send(*tool, kCopRequest);
+        QVERIFY(WaitUntilDisconnected(*tool, closed));
+        QCOMPARE(tool->readAll(), QByteArray());
+        QCOMPARE(server_->Client(), nullptr);
+        QCOMPARE(events_.size(), 1);
+        QCOMPARE(events_.front(), "refused " + peer + ": address not allowed");
+
+        server_->SetAllowList(*AllowList::Parse("192.0.2.0/24 127.0.0.1"));
+        auto allowed = ConnectTool(Port());
+        QVERIFY(allowed);
+        Send(*allowed, kCopRequest);
+        QCOMPARE(ReadAnswer(*allowed, kServerName.size()), kServerName);
+    }
+
+    void passwordDecidesTheConnection_data() {
+        QTest::addColumn<QByteArray>("requests");
+        QTest::addColumn<QByteArray>("answers");
+        QTest::addColumn<bool>("closed");
+        const QByteArray right = Bytes({11, 5, 1, 0, 7, 0}) + "s3cret";
+        QTest::newRow("right") << right + kRead << kServerName + kReadAnswer << false;
+        QTest::newRow("wrong") << Bytes({10, 5, 1, 0, 7, 0}) + "guess" + kRead
+                               << Bytes({5, 5, 1, 0, 7, 8}) << true;
+        QTest::newRow("missing") << kCopRequest << Bytes({5, 5, 1, 0, 7, 8}) << true;
+        QTest::newRow("command first") << kRead + right << Bytes({5, 5, 9, 0, 7, 8}) << true;
+    }
+
+    void passwordDecidesTheConnection() {
+        QFETCH(QByteArray, requests);
+        QFETCH(QByteArray, answers);
+        QFETCH(bool, closed);
+        server_->SetPassword("s3cret");
+        auto tool = ConnectTool(Port());
+        QVERIFY(tool);
+        QSignalSpy disconnected(tool.get(), &QAbstractSocket::disconnected);
+        Send(*tool, requests);
+        QCOMPARE(ReadAnswer(*tool, answers.size()), answers);
+        if (closed) {
+            QVERIFY(WaitUntilDisconnected(*tool, disconnected));
+            QVERIFY2(
+                events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: refused: ")).size() == 1,
+                qPrintable(events_.join('\n')));
+        } else {
+            QCOMPARE(tool->state(), QAbstractSocket::ConnectedState);
+        }
+        QCOMPARE(ecrRequests_.size(), std::size_t(closed ? 0 : 1));
+    }
+
+    // A second tool does not cut the first one's link: it waits until COP_DISC,
+    // then it is served and the first connection is closed.
+    void aToolInsideALinkKeepsTheNextWaiting() {
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+
+        auto second = ConnectTool(Port());
+        QVERIFY(second);
+        Send(*second, kCopRequest);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
+
+        // Answered: the server still serves the first tool.
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QCOMPARE(second->bytesAvailable(), 0);
+
+        QSignalSpy firstClosed(first.get(), &QAbstractSocket::disconnected);
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+        QVERIFY(WaitUntilDisconnected(*first, firstClosed));
+        QCOMPARE(server_->Waiting(), nullptr);
+    }
+
+    // A tool that stays in its link without a word for idleMs, or keeps the newcomer
+    // waiting for maxWaitMs, loses to it; so does one that leaves.
+    void theWaitEnds_data() {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("maxWaitMs");
+        QTest::addColumn<bool>("firstLeaves");
+        QTest::newRow("idle client") << 50 << 3600000 << false;
+        QTest::newRow("longest wait") << 3600000 << 50 << false;
+        QTest::newRow("client leaves") << 3600000 << 3600000 << true;
+    }
+
+    void theWaitEnds() {
+        QFETCH(int, idleMs);
+        QFETCH(int, maxWaitMs);
+        QFETCH(bool, firstLeaves);
+        server_->SetLinkHold(LinkHold{idleMs, maxWaitMs});
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+
+        auto second = ConnectTool(Port());
+        QVERIFY(second);
+        Send(*second, kCopRequest);
+        if (firstLeaves) {
+            QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
+            first->disconnectFromHost();
+        }
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+        QVERIFY(events_.filter(QRegularExpression("^serve 127.0.0.1:\\d+ after \\d+ ms$")).size() ==
+                1);
+    }
+
+    // A client that sends request after request and reads none of the answers is
+    // closed once they pass the bound; they never pile up beyond it.
+    void aClientThatNeverReadsIsClosed() {
+        ecrAnswer_ = std::string(200, 'a');
+        // A plain socket with a small receive buffer, so that the answers stay
+        // with the server.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Client() != nullptr, kWaitMs);
+
+        QByteArray burst; // 25 requests of 10 bytes, within the server's 256
+        for (int i = 0; i < 25; ++i)
+            burst += kRead;
+        qint64 mostUnsent = 0;
+        constexpr int kMaxBursts = 20000; // 100 MB of answers
+        int bursts = 0;
+        for (; bursts < kMaxBursts; ++bursts) {
+            if (::send(fd, burst.constData(), std::size_t(burst.size()), MSG_NOSIGNAL) !=
+                burst.size())
+                break;
+            // The next burst goes once the server has relayed this one, or has
+            // closed the connection.
+            const std::size_t relayed = ecrRequests_.size() + 25;
+            while (ecrRequests_.size() < relayed && server_->Client())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!server_->Client())
+                break;
+            mostUnsent = std::max(mostUnsent, server_->Client()->bytesToWrite());
+        }
+        ::close(fd);
+        QVERIFY2(bursts < kMaxBursts, "the server never closed the connection");
+        QVERIFY(mostUnsent <= RelayServer::kMaxUnsentBytes);
+        QCOMPARE(events_.filter("answers not read").size(), 1);
+
+        auto next = ConnectTool(Port());
+        QVERIFY(next);
+        Send(*next, kCopRequest);
+        QCOMPARE(ReadAnswer(*next, kServerName.size()), kServerName);
     }
 };
 

@@ -205,6 +205,65 @@ TEST(Transaction, DeviceFailureEndsAtOnce) {
     }
 }
 
+// A device that goes away (a USB adapter unplugged) is closed, the commands meanwhile
+// get 2, and the first command after it is back opens it again and is answered.
+TEST(Transaction, LostDeviceIsOpenedAgainWhenItIsBack) {
+    struct Case {
+        const char* name;
+        bool failReads, failWrites, gone;
+    };
+    const Case cases[] = {
+        {"read fails", true, false, false},
+        {"write fails", false, true, false},
+        {"device reported gone while idle", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeLine first(clock), second(clock);
+        bool back = false;
+        int opens = 0;
+        std::vector<LineEvent> events;
+        ComPort port(clock);
+        port.Attach(std::make_unique<FakeSerialDevice>(first),
+                    [&]() -> std::unique_ptr<SerialDevice> {
+                        ++opens;
+                        return back ? std::make_unique<FakeSerialDevice>(second) : nullptr;
+                    });
+        port.SetObserver([&](LineEvent event, std::string_view) {
+            if (event == LineEvent::DeviceLost || event == LineEvent::DeviceBack)
+                events.push_back(event);
+        });
+        first.failReads = c.failReads;
+        first.failWrites = c.failWrites;
+        first.gone = c.gone;
+        std::string answer;
+        Status status{};
+
+        const int gone = EcrTransaction(port, kRequest, answer, status);
+        EXPECT_EQ(gone, c.gone ? 2 : 5);
+        EXPECT_EQ(first.ops.back(), Op::Close);
+        EXPECT_EQ(first.written.empty(), c.gone || c.failWrites);
+        EXPECT_TRUE(port.IsOpen());
+
+        EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 2);
+        EXPECT_TRUE(second.ops.empty());
+
+        back = true;
+        second.replies = {{{10, Answer("1;ABC")}}};
+        ASSERT_EQ(EcrTransaction(port, kRequest, answer, status), 0);
+        EXPECT_EQ(answer, "1;ABC");
+        EXPECT_EQ(second.written.size(), 1u);
+        EXPECT_EQ(opens, c.gone ? 3 : 2);
+        EXPECT_EQ(events, (std::vector<LineEvent>{LineEvent::DeviceLost, LineEvent::DeviceBack}));
+
+        // Closing ends the reopening: the port is closed for good.
+        CloseComPort(port);
+        EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 2);
+        EXPECT_EQ(opens, c.gone ? 3 : 2);
+    }
+}
+
 TEST(Transaction, TickCountWrapsDuringTheWait) {
     struct Wrap {
         const char* name;

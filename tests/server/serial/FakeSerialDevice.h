@@ -38,6 +38,7 @@ public:
     std::vector<Reply> replies;
     bool failReads = false;
     bool failWrites = false;
+    bool gone = false; // the device reports that it went away
 
     std::vector<Op> ops;
     std::vector<std::string> written;
@@ -142,6 +143,7 @@ public:
         line_.ops.push_back(FakeLine::Op::Close);
         closed_ = true;
     }
+    bool Failed() const override { return line_.gone; }
 
 private:
     void CheckOpen() const {

@@ -138,3 +138,74 @@ TEST_F(QtSerial, MissingDeviceCannotBeOpened) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(OpenComPort(port, "0", 38400), 1);
 }
+
+// Bytes that come while no transaction runs are dropped as they come; the next
+// transaction gets only its own answer.
+TEST_F(QtSerial, BytesBetweenTransactionsAreDropped) {
+    auto opened = QtSerialDevice::Open(master.slavePath, 38400);
+    ASSERT_TRUE(opened);
+    QtSerialDevice* device = opened.get();
+    SlowClock clock;
+    ComPort port(clock);
+    port.Attach(std::move(opened));
+
+    const std::string noise(4096, '\x55');
+    constexpr int kChunks = 64;
+    std::uint64_t sent = 0;
+    for (int i = 0; i < kChunks; ++i) {
+        ASSERT_TRUE(master.Send(noise));
+        sent += noise.size();
+        while (device->Discarded() < sent)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(device->Discarded(), sent);
+
+    const std::uint8_t seq = port.sequence;
+    std::thread ecr([&] {
+        master.ReadFrame();
+        master.Send(BuildAnswerFrame(seq, 0xFF, "1;ABC", kStatus));
+    });
+    std::string answer;
+    Status status{};
+    EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 0);
+    ecr.join();
+    EXPECT_EQ(answer, "1;ABC");
+    EXPECT_EQ(device->Discarded(), sent);
+}
+
+// The device behind a path goes away and another takes its place (a USB adapter
+// plugged in again): the port opens the path again for the next command.
+TEST_F(QtSerial, ADeviceThatWentAwayIsOpenedAgain) {
+    char folder[] = "/tmp/kassgate-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string link = std::string(folder) + "/ecr";
+    auto first = std::make_unique<PtyMaster>();
+    ASSERT_EQ(symlink(first->slavePath.c_str(), link.c_str()), 0);
+
+    SlowClock clock;
+    ComPort port(clock);
+    ASSERT_EQ(OpenComPort(port, link, 38400), 0);
+    std::string answer;
+    Status status{};
+
+    first.reset(); // the other end of the line is gone
+    EXPECT_NE(EcrTransaction(port, kRequest, answer, status), 0);
+    EXPECT_TRUE(port.IsOpen());
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 2);
+
+    PtyMaster second;
+    ASSERT_EQ(symlink(second.slavePath.c_str(), link.c_str()), 0);
+    std::thread ecr([&] {
+        const std::string frame = second.ReadFrame();
+        const auto seq = frame.size() > 2 ? static_cast<std::uint8_t>(frame[2]) : 0;
+        second.Send(BuildAnswerFrame(seq, 0xFF, "1;ABC", kStatus));
+    });
+    EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 0);
+    ecr.join();
+    EXPECT_EQ(answer, "1;ABC");
+
+    CloseComPort(port);
+    unlink(link.c_str());
+    rmdir(folder);
+}

@@ -1,0 +1,51 @@
+#include "server/dispatch/AllowList.h"
+
+#include <QRegularExpression>
+
+namespace kassgate {
+
+std::optional<AllowList> AllowList::Parse(const QString& text, QString* error) {
+    AllowList list;
+    static const QRegularExpression kSeparators(QStringLiteral("[,\\s]+"));
+    for (const QString& item : text.split(kSeparators, Qt::SkipEmptyParts)) {
+        QPair<QHostAddress, int> range;
+        if (item.contains(u'/')) {
+            range = QHostAddress::parseSubnet(item);
+        } else {
+            const QHostAddress address(item);
+            const int bits = address.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+            range = {address, bits};
+        }
+        if (range.first.isNull() || range.second < 0) {
+            if (error)
+                *error = QStringLiteral("not an address or a range: %1").arg(item);
+            return std::nullopt;
+        }
+        range.first = PlainAddress(range.first);
+        if (range.first.protocol() == QAbstractSocket::IPv4Protocol && range.second > 32)
+            range.second -= 96; // ::ffff:a.b.c.d/120 is a.b.c.d/24
+        list.ranges_.push_back(range);
+    }
+    return list;
+}
+
+bool AllowList::Allows(const QHostAddress& address) const {
+    if (ranges_.isEmpty())
+        return true;
+    const QHostAddress plain = PlainAddress(address);
+    for (const auto& [network, bits] : ranges_) {
+        if (plain.isInSubnet(network, bits))
+            return true;
+    }
+    return false;
+}
+
+QHostAddress PlainAddress(const QHostAddress& address) {
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4) : address;
+}
+
+} // namespace kassgate

@@ -1,0 +1,218 @@
+// kassgate and its serial line as a technician meets them: finding the port,
+// a register that goes away and comes back, and the log of the line.
+#include "tests/e2e/RawTool.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+namespace tillora {
+namespace {
+
+using test::KassgateProcess;
+using test::RawTool;
+using test::Request;
+using ::testing::HasSubstr;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome Kassgate(const QStringList& args) {
+    test::EnsureApplication();
+    QProcess process;
+    process.start(KASSGATE_PROGRAM, args);
+    Outcome run;
+    if (!process.waitForFinished(test::kProcessWaitMs))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    return run;
+}
+
+// The simulated register as its own program, its pty reached through a link.
+class Ecrsim {
+public:
+    explicit Ecrsim(const QString& link) {
+        test::EnsureApplication();
+        process_.start(ECRSIM_PROGRAM, {"--link", link});
+        // The pty's path comes once the link is made.
+        process_.waitForStarted(test::kProcessWaitMs);
+        while (!process_.canReadLine() && process_.waitForReadyRead(test::kProcessWaitMs)) {
+        }
+        path_ = process_.readLine().trimmed().toStdString();
+    }
+    ~Ecrsim() { Stop(); }
+    Ecrsim(const Ecrsim&) = delete;
+    Ecrsim& operator=(const Ecrsim&) = delete;
+
+    bool Started() const { return path_.starts_with("/dev/"); }
+    // Ends the register; it takes its link away.
+    void Stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        process_.waitForFinished(test::kProcessWaitMs);
+    }
+
+private:
+    QProcess process_;
+    std::string path_;
+};
+
+// The result byte of an answer, -1 when none came.
+int ResultOf(const std::string& answer) {
+    return answer.size() >= 6 ? static_cast<unsigned char>(answer[5]) : -1;
+}
+
+TEST(KassgateLine, ListPortsShowsOneLinePerPortOrSaysThereIsNone) {
+    const Outcome run = Kassgate({"--list-ports"});
+    ASSERT_EQ(run.status, 0);
+    const QStringList lines = QString::fromStdString(run.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    if (lines.front() == "No serial ports found.") {
+        EXPECT_EQ(lines.size(), 1);
+        return;
+    }
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        EXPECT_EQ(fields.size(), 4) << line.toStdString();
+        EXPECT_TRUE(fields.front().startsWith("/dev/")) << line.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression("^(-|[0-9a-f]{4}:[0-9a-f]{4})$").match(fields.back()).hasMatch())
+            << line.toStdString();
+    }
+}
+
+// A pseudo-terminal is no port of the machine's list; the probe finds the
+// register on it all the same.
+TEST(KassgateLine, ProbeTellsWhereARegisterAnswers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("ecr");
+    Ecrsim ecr(link);
+    ASSERT_TRUE(ecr.Started());
+    const int silent = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(grantpt(silent), 0);
+    ASSERT_EQ(unlockpt(silent), 0);
+    const QString silentPath = ptsname(silent);
+
+    struct Case {
+        QString port;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {link, 0, link.toStdString() + ": a register answers at 38400 baud\n"},
+        {silentPath, 1,
+         silentPath.toStdString() + ": no register answers at 2400 to 115200 baud\n"},
+        {dir.filePath("none"), 1,
+         dir.filePath("none").toStdString() +
+             ": cannot be opened (missing, or in use by another program)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        const Outcome run = Kassgate({"--probe", c.port});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.line);
+    }
+    ::close(silent);
+}
+
+// The register's device goes away while the server runs (a USB adapter pulled
+// out) and comes back at the same path: the commands meanwhile fail with
+// RESULT 13, the server stays, and the next command after the return works.
+TEST(KassgateLine, ARegisterThatGoesAwayAndComesBackIsServedAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("ecr");
+    const QString log = dir.filePath("kassgate.log");
+    auto ecr = std::make_unique<Ecrsim>(link);
+    ASSERT_TRUE(ecr->Started());
+    KassgateProcess server({"--serial", link, "--log", log});
+    RawTool tool(server.Port());
+    ASSERT_EQ(tool.Exchange(Request(5, 1)), Request(5, 1, "SRVQX700P"));
+    const std::string read = Request(5, 9, "6;1;");
+    const std::string row = tool.Exchange(read);
+    ASSERT_EQ(ResultOf(row), 0);
+
+    ecr.reset();
+    ASSERT_FALSE(QFile::exists(link));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tool.Exchange(read), Request(5, 9, "E", 13)) << i;
+
+    ecr = std::make_unique<Ecrsim>(link);
+    ASSERT_TRUE(ecr->Started());
+    EXPECT_EQ(tool.Exchange(read), row);
+    EXPECT_EQ(tool.Exchange(Request(5, 9, "6;2;")).substr(5, 5), std::string(1, '\0') + "6;2;");
+
+    const std::string text = test::ReadText(log);
+    EXPECT_THAT(text, HasSubstr("line lost"));
+    EXPECT_THAT(text, HasSubstr("line back"));
+}
+
+// The log of a short exchange, line by line.
+TEST(KassgateLine, TheLogHasALinePerEvent) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "plain");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString log = dir.filePath("kassgate.log");
+        QStringList args{"--simulate", "--log", log};
+        if (verbose)
+            args << "--verbose";
+        std::string peer;
+        {
+            KassgateProcess server(args);
+            RawTool tool(server.Port());
+            peer = tool.Peer();
+            ASSERT_EQ(ResultOf(tool.Exchange(Request(5, 1))), 0);
+            ASSERT_EQ(ResultOf(tool.Exchange(Request(5, 9, "6;1;"))), 0);
+            ASSERT_EQ(ResultOf(tool.Exchange(Request(5, 9, "99;1;"))), 13);
+            ASSERT_EQ(ResultOf(tool.Exchange(Request(5, 2))), 0);
+        }
+        ASSERT_TRUE(test::WaitForText(log, "stop"));
+
+        const std::string client =
+            QRegularExpression::escape(QString::fromStdString(peer)).toStdString();
+        const std::string frames = verbose ? "line > 01 [0-9A-F ]+ 03\n"
+                                             "line < 01 [0-9A-F ]+ 03\n"
+                                           : "";
+        const std::string expected =
+            "start: listening on 127\\.0\\.0\\.1:\\d+, ECR on /dev/pts/\\d+ at 38400 baud\n"
+            "connect " +
+            client + "\n" + frames + "command " + client +
+            " CMD 9 table 6 row 1 result 0 \\d+\\.\\d ms\n" + frames + "command " + client +
+            " CMD 9 table 99 row 1 result 13 \\d+\\.\\d ms\n"
+            "(close " +
+            client +
+            ": server stopped\n)?"
+            "disconnect " +
+            client +
+            "\n"
+            "stop\n";
+        // Each line begins with its local time to the millisecond.
+        const QString text = QString::fromStdString(test::ReadText(log));
+        QString withoutTimes = text;
+        withoutTimes.replace(
+            QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ",
+                               QRegularExpression::MultilineOption),
+            "");
+        EXPECT_EQ(withoutTimes.count('\n'), text.count(QRegularExpression("(^|\n)\\d{4}-")));
+        EXPECT_TRUE(QRegularExpression("^" + QString::fromStdString(expected) + "$")
+                        .match(withoutTimes)
+                        .hasMatch())
+            << text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace tillora
