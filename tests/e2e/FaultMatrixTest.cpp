@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -151,35 +152,48 @@ TEST_F(FaultMatrixTest, ARegisterMisbehavingOnItsLine) {
 }
 
 TEST_F(FaultMatrixTest, TheLineOrTheServerGoesAwayInTheMiddleOfATable) {
-    enum class Away { Line, Server };
-    for (Away away : {Away::Line, Away::Server}) {
-        SCOPED_TRACE(away == Away::Line ? "pty closed" : "kassgate killed");
+    struct Away {
+        const char* Name;
+        std::function<void(ecrsim::PtySimulator&, pid_t)> Happen;
+        std::string Message; // after the server's address
+        bool ServerStaysUp;
+    };
+    const std::vector<Away> cases{
+        {"pty closed", [](ecrsim::PtySimulator& ecr, pid_t) { ecr.Stop(); }, "", true},
+        {"kassgate killed", [](ecrsim::PtySimulator&, pid_t gate) { ::kill(gate, SIGKILL); },
+         " closed the connection.", false},
+        // The server stops answering: the deadline ends the command.
+        {"kassgate stopped", [](ecrsim::PtySimulator&, pid_t gate) { ::kill(gate, SIGSTOP); },
+         " did not answer within 2 s", true},
+    };
+    for (const Away& c : cases) {
+        SCOPED_TRACE(c.Name);
         ecrsim::Options options;
         options.baud = 38400; // a table that takes seconds, not milliseconds
         ecrsim::PtySimulator ecr{options};
         test::KassgateProcess gate({"--serial", QString::fromStdString(ecr.Start())});
+        const auto gatePid = static_cast<pid_t>(gate.ProcessId());
         UsePort(gate.Port());
         WriteFile("items.csv", kPreviousFile);
 
         QProcess cli;
         cli.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
-        cli.setArguments({"--settings", Q("settings.ini"), "read", "items", "-o", Q("items.csv")});
+        cli.setArguments({"--settings", Q("settings.ini"), "--timeout", "2", "read", "items", "-o",
+                          Q("items.csv")});
         cli.start();
         ASSERT_TRUE(cli.waitForStarted(test::kProcessWaitMs));
         ASSERT_TRUE(ecr.WaitForFrames(30, std::chrono::milliseconds(test::kProcessWaitMs)));
-        if (away == Away::Line)
-            ecr.Stop();
-        else
-            ::kill(static_cast<pid_t>(gate.ProcessId()), SIGKILL);
+        c.Happen(ecr, gatePid);
         ASSERT_TRUE(cli.waitForFinished(test::kProcessWaitMs));
+        ::kill(gatePid, SIGCONT);
         EXPECT_EQ(cli.exitCode(), 1);
         const std::string err = cli.readAllStandardError().toStdString();
-        EXPECT_THAT(err, HasSubstr(away == Away::Line
-                                       ? "times without an answer from the ECR"
+        EXPECT_THAT(err, HasSubstr(c.Message.empty()
+                                       ? std::string("times without an answer from the ECR")
                                        : "The ECR server 127.0.0.1:" + std::to_string(gate.Port()) +
-                                             " closed the connection."));
+                                             c.Message));
         EXPECT_EQ(ReadFile("items.csv"), kPreviousFile);
-        if (away == Away::Line) {
+        if (c.ServerStaysUp) {
             EXPECT_TRUE(ServesTheNextClient(gate.Port()));
         }
     }
