@@ -21,9 +21,9 @@ std::optional<AllowList> AllowList::Parse(const QString& text, QString* error) {
                 *error = QStringLiteral("not an address or a range: %1").arg(item);
             return std::nullopt;
         }
-        range.first = PlainAddress(range.first);
-        if (range.first.protocol() == QAbstractSocket::IPv4Protocol && range.second > 32)
-            range.second -= 96; // ::ffff:a.b.c.d/120 is a.b.c.d/24
+        const QHostAddress plain = PlainAddress(range.first);
+        if (plain.protocol() != range.first.protocol() && range.second >= 96)
+            range = {plain, range.second - 96}; // ::ffff:a.b.c.d/120 is a.b.c.d/24
         list.ranges_.push_back(range);
     }
     return list;
@@ -43,9 +43,14 @@ bool AllowList::Allows(const QHostAddress& address) const {
 QHostAddress PlainAddress(const QHostAddress& address) {
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return address;
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(v4) : address;
+    // Only ::ffff:a.b.c.d: Qt also takes "::" for the IPv4 address 0.0.0.0.
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 0; i < 10; ++i)
+        if (bytes[i] != 0)
+            return address;
+    if (bytes[10] != 0xff || bytes[11] != 0xff)
+        return address;
+    return QHostAddress(address.toIPv4Address());
 }
 
 } // namespace kassgate

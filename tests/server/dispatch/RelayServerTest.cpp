@@ -211,6 +211,13 @@ private slots:
                                       << "2001:db8::1" << false;
         QTest::newRow("IPv4 list, IPv6 client") << "0.0.0.0/0"
                                                 << "2001:db8::1" << false;
+        // "::" is no IPv4 address, though Qt counts it as one mapped.
+        QTest::newRow("every IPv6 address") << "::/0"
+                                            << "2001:db8::1" << true;
+        QTest::newRow("every IPv6 address, IPv4 client") << "::/0"
+                                                         << "10.0.0.1" << false;
+        QTest::newRow("a range that masks to ::") << "fd::/8"
+                                                  << "fd::1" << true;
     }
 
     void allowListMatches() {
