@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // a refusal always says which item
         return 0;
     }
-    // Every single address the list names is allowed.
+    // Every address the list names, and the first of every range, is allowed.
     for (const QString& item : text.split(QRegularExpression(QStringLiteral("[,\\s]+")),
                                           Qt::SkipEmptyParts)) {
-        const QHostAddress address(item);
+        const QHostAddress address =
+            item.contains(u'/') ? QHostAddress::parseSubnet(item).first : QHostAddress(item);
         if (!address.isNull() && !list->Allows(address))
             std::abort();
     }
