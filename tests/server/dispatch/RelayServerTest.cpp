@@ -66,6 +66,18 @@ class RelayServerTest : public QObject {
     Q_OBJECT
 
 private:
+    // A first tool that has opened its link, and a second one that asks to open its own.
+    void OneToolInALinkAndOneComing(std::unique_ptr<QTcpSocket>& first,
+                                    std::unique_ptr<QTcpSocket>& second) {
+        first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        second = ConnectTool(Port());
+        QVERIFY(second);
+        Send(*second, kCopRequest);
+    }
+
     std::vector<std::string> ecrRequests_;
     QStringList messages_;
     QStringList events_;
@@ -295,14 +307,9 @@ private slots:
     // A second tool does not cut the first one's link: it waits until COP_DISC,
     // then it is served and the first connection is closed.
     void aToolInsideALinkKeepsTheNextWaiting() {
-        auto first = ConnectTool(Port());
-        QVERIFY(first);
-        Send(*first, kCopRequest);
-        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
-
-        auto second = ConnectTool(Port());
-        QVERIFY(second);
-        Send(*second, kCopRequest);
+        std::unique_ptr<QTcpSocket> first, second;
+        OneToolInALinkAndOneComing(first, second);
+        QVERIFY(first && second);
         QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
 
         // Answered: the server still serves the first tool.
@@ -334,14 +341,9 @@ private slots:
         QFETCH(int, maxWaitMs);
         QFETCH(bool, firstLeaves);
         server_->SetLinkHold(LinkHold{idleMs, maxWaitMs});
-        auto first = ConnectTool(Port());
-        QVERIFY(first);
-        Send(*first, kCopRequest);
-        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
-
-        auto second = ConnectTool(Port());
-        QVERIFY(second);
-        Send(*second, kCopRequest);
+        std::unique_ptr<QTcpSocket> first, second;
+        OneToolInALinkAndOneComing(first, second);
+        QVERIFY(first && second);
         if (firstLeaves) {
             QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
             first->disconnectFromHost();
