@@ -2,6 +2,7 @@
 
 #include "server/serial/Frame.h"
 #include "sim/DemoData.h"
+#include "sim/FactoryData.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +56,9 @@ std::string ErrorText(EcrError error) {
 }
 
 EcrDevice::EcrDevice(bool empty) {
-    if (!empty)
+    if (empty)
+        LoadFactoryData(tables_);
+    else
         LoadDemoData(tables_, registers_);
 }
 

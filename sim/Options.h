@@ -16,7 +16,7 @@ struct Faults {
 };
 
 struct Options {
-    bool empty = false;      // no rows in the programmable tables, zero registers
+    bool empty = false;      // a register after a factory reset: empty lists, zero registers
     std::uint32_t items = 0; // this many generated items (codes 1..N) in place of the demo's
     std::uint32_t baud = 0;  // pace outgoing bytes at this line speed; 0 = at once
     std::uint64_t seed = 1;

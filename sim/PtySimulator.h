@@ -30,6 +30,7 @@ public:
     // The register itself, to look at what it holds; only while it is not
     // served (before Start, after Stop).
     const Simulator& Register() const { return simulator_; }
+    Simulator& Register() { return simulator_; }
     std::uint64_t FramesServed() const { return framesServed_.load(); }
     // Waits until `frames` request frames have been served, or the serving
     // has ended, or `timeout` has passed; returns whether the frames were served.

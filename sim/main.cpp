@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Simulated ECR: answers the ECR server's serial frames on a pseudo-terminal.\n"
                  "Prints the pty's path, then serves it until SIGINT or SIGTERM."};
     app.add_flag("--empty", options.empty,
-                 "Start with no rows in the programmable tables and zero registers");
+                 "Start as after a factory reset: no items, departments, stock groups or "
+                 "operators, factory settings, zero registers");
     app.add_option("--items", options.items,
                    "Start with N generated items (codes 1 to N) in place of the demo items")
         ->type_name("N")

@@ -355,14 +355,27 @@ TEST_F(DemoRegister, RowTooLongForOneAnswerIsRefusedNotCut) {
     EXPECT_EQ(Read(sim, "53;1;"), "E10");
 }
 
-TEST_F(EmptyRegister, HasNoRowsAndZeroRegisters) {
-    for (const TableLayout& table : TableLayouts()) {
-        if (table.access == TableAccess::WriteOnly || table.number == 53)
-            continue;
-        EXPECT_EQ(Read(sim, std::to_string(table.number) + ";0;"), "D") << table.name;
-    }
+TEST_F(EmptyRegister, ListsAreEmptyAndSettingsHaveFactoryValues) {
+    // The lists and the registers start empty.
+    for (const char* table : {"0", "2", "8", "13", "50", "51", "52"})
+        EXPECT_EQ(Read(sim, std::string(table) + ";0;"), "D") << table;
     EXPECT_EQ(Read(sim, "53;1;"), "53;1;" + Repeat("0;", 43));
     EXPECT_EQ(Ask(sim, 0x88, "0;1;"), "D");
+    // The settings and the fixed lines are there from their first row to their last.
+    const std::pair<std::string, std::string> cases[] = {
+        {"1;1;", "1;1;1;" + Repeat("0;", 14)},
+        {"3;6;", "3;6;" + Ecr("ДРУГО") + ";"},
+        {"5;1;", "5;1;" + Repeat("0;", 8)},
+        {"6;10;", "6;10;;"},
+        {"7;1;", "7;1;;"},
+        {"12;99;", "12;99;0;"},
+        {"14;1;", "14;1;192.168.001.100;255.255.255.000;192.168.001.001;192.168.001.001;"
+                  "000.000.000.000;"},
+    };
+    for (const auto& [request, answer] : cases)
+        EXPECT_EQ(Utf8(Read(sim, request)), Utf8(answer)) << request;
+    for (const char* table : {"1;2;", "3;7;", "6;11;", "12;100;"})
+        EXPECT_EQ(Read(sim, table), "D") << table;
 }
 
 TEST_F(EmptyRegister, ReportsFollowTheProgrammedRows) {
@@ -373,9 +386,9 @@ TEST_F(EmptyRegister, ReportsFollowTheProgrammedRows) {
     EXPECT_EQ(Read(sim, "51;1;"), "51;100;0.00;0.000;");
     EXPECT_EQ(Read(sim, "50;1;"), "50;7;0.00;0.000;");
     EXPECT_EQ(Read(sim, "52;1;"), "52;3;OP;3;" + Repeat("0;", 22));
-    // A parameter row written with empty fields keeps them empty.
-    EXPECT_EQ(Write(sim, "1;1;;0;0;;;0;0;0;0;0;0;0;0;0;0;"), "");
-    EXPECT_EQ(Read(sim, "1;1;"), "1;1;;0;0;;;0;0;0;0;0;0;0;0;0;0;");
+    // Empty fields of a parameter row keep the values the register holds.
+    EXPECT_EQ(Write(sim, "1;1;;1;0;;;0;0;0;0;0;0;0;0;0;1;"), "");
+    EXPECT_EQ(Read(sim, "1;1;"), "1;1;1;1;0;0;0;0;0;0;0;0;0;0;0;0;1;");
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(EcrsimProgram, PrintsItsPtyServesItAndStopsOnSignals) {
         EcrsimProcess ecrsim({"--empty"});
         const std::string path = ecrsim.FirstLine();
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-        EXPECT_EQ(AskOver(path, RequestFrame(0x89, "6;1;")), "D");
+        EXPECT_EQ(AskOver(path, RequestFrame(0x89, "8;1;")), "D");
         EXPECT_EQ(ecrsim.StopWith(signal), 0);
     }
 }

@@ -7,6 +7,7 @@
 #include "tool/cli/CliHost.h"
 #include "tool/cli/Fleet.h"
 #include "tool/cli/TableText.h"
+#include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/pages/FrameIPAddress.h"
@@ -131,7 +132,8 @@ public:
         if (options_.OutputFile.empty() || options_.OutputFile == "-") {
             // A terminal gets readable text; a pipe or file gets the file's own bytes.
             const std::string text = TableFile::Write(page->MemTable);
-            env_.Out << (env_.OutIsTerminal ? cp1251::ToUtf8(text) : text) << std::flush;
+            env_.Out << (env_.OutIsTerminal ? ForTerminal(cp1251::ToUtf8(text)) : text)
+                     << std::flush;
         } else
             TableFile::Save(page->MemTable, options_.OutputFile);
         return kExitOk;
@@ -193,10 +195,11 @@ public:
         for (const auto& [info, file] : compared) {
             const std::vector<RowDifference> differences = tool.Diff(*info, file);
             for (const RowDifference& d : differences)
-                env_.Out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind, d.Key,
-                                        d.Kind == '~'   ? d.Register + " -> " + d.File
-                                        : d.Kind == '+' ? d.File
-                                                        : d.Register);
+                env_.Out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind,
+                                        ForTerminalCell(d.Key),
+                                        ForTerminalCell(d.Kind == '~' ? d.Register + " -> " + d.File
+                                                        : d.Kind == '+' ? d.File
+                                                                        : d.Register));
             equal = equal && differences.empty();
         }
         env_.Out << std::flush;
@@ -209,7 +212,7 @@ public:
         if (!options_.PreviewFile.empty())
             page->SavePreview(options_.PreviewFile);
         const std::string summary = page->InputSummary();
-        env_.Out << (summary.empty() ? TableText(*page) : summary) << std::flush;
+        env_.Out << (summary.empty() ? TableText(*page) : ForTerminal(summary)) << std::flush;
         return kExitOk;
     }
 
@@ -288,7 +291,7 @@ private:
     void PrintAddresses(const TfrmFrameIpAddress& page) {
         for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
             env_.Out << fmt::format("{:<17}{}\n", TfrmFrameIpAddress::kAddressFields[i].Caption,
-                                    page.Address(i));
+                                    ForTerminalCell(page.Address(i)));
         env_.Out << std::flush;
     }
 

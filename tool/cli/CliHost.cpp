@@ -1,5 +1,7 @@
 #include "tool/cli/CliHost.h"
 
+#include "tool/cli/TerminalText.h"
+
 #include "tool/link/Fields.h"
 #include "tool/operations/EcrCommThread.h"
 
@@ -13,29 +15,6 @@ namespace {
 constexpr const char* kClearLine = "\r\x1b[K";
 
 } // namespace
-
-std::string ForTerminal(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    // Texts from the server or a file may carry control characters: a
-    // message never moves the cursor or recolours the terminal.
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-            shown += fmt::format("\\x{:02X}", c);
-        } else if (c1) {
-            shown += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
 
 TCliHost::TCliHost(const Settings& settings, bool answerYes, std::ostream& err, bool progress)
     : settings_(settings), answerYes_(answerYes), err_(err), progress_(progress) {}

@@ -69,7 +69,4 @@ private:
     std::size_t rowsMoved_ = 0;
 };
 
-// A message for the terminal: the string table's CR LF line ends as LF.
-std::string ForTerminal(std::string text);
-
 } // namespace tillora

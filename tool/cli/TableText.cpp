@@ -1,5 +1,7 @@
 #include "tool/cli/TableText.h"
 
+#include "tool/cli/TerminalText.h"
+
 #include "common/Cp1251.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageSetup.h"
@@ -59,8 +61,8 @@ std::string TableText(TfrmBaseFrame& page) {
         column.Width = Characters(column.Title);
     for (int row = 0; row < table.RecordCount(); ++row)
         for (const Column& column : columns) {
-            cells[static_cast<std::size_t>(row)].push_back(
-                cp1251::ToUtf8(CellText(*column.Def, table.RowValue(row, column.Field))));
+            cells[static_cast<std::size_t>(row)].push_back(ForTerminalCell(
+                cp1251::ToUtf8(CellText(*column.Def, table.RowValue(row, column.Field)))));
         }
     for (const auto& row : cells)
         for (std::size_t c = 0; c < columns.size(); ++c)

@@ -187,7 +187,7 @@ private slots:
         QVERIFY(server.WaitForLine().startsWith("Kassgate listening on *:"));
         QTcpSocket tool;
         QVERIFY(Connect(tool, port));
-        QCOMPARE(Exchange(tool, Packet(5, 9, "6;1;")).mid(6, 1), QByteArray("D"));
+        QCOMPARE(Exchange(tool, Packet(5, 9, "8;1;")).mid(6, 1), QByteArray("D"));
 
         QCOMPARE(::kill(static_cast<pid_t>(server.Process().processId()), signalNumber), 0);
         QVERIFY(server.Process().waitForFinished(kWaitMs));

@@ -4,6 +4,8 @@
 
 #include "tests/support/KassgateProcess.h"
 
+#include "sim/PtySimulator.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -207,6 +209,37 @@ TEST_F(CliTest, ReadGivesFileBytesToPipesAndTextToTerminals) {
     const Result shown = Run(args, true);
     ASSERT_EQ(shown.Status, 0) << shown.Err;
     EXPECT_THAT(shown.Out, HasSubstr("МАГАЗИН ЗОРА"));
+}
+
+// A register whose texts carry terminal control sequences: what reaches the
+// terminal shows them as escapes, the table file keeps their bytes.
+TEST_F(CliTest, RegisterTextNeverDrivesTheTerminal) {
+    const std::string line = "\x1b[2J\x1b]2 owned\x07RED\tX";
+    ecrsim::PtySimulator ecr{ecrsim::Options{}};
+    ecr.Register().Device().Tables().Put(6, 1, {line});
+    const std::string pty = ecr.Start();
+    test::KassgateProcess server({"--serial", QString::fromStdString(pty)});
+    const std::vector<std::string> port = {"--port", std::to_string(server.Port())};
+    auto run = [&](std::vector<std::string> args, bool terminal) {
+        args.insert(args.begin(), port.begin(), port.end());
+        return Run(args, terminal);
+    };
+
+    const Result piped = run({"read", "cliche"}, false);
+    ASSERT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_THAT(piped.Out, HasSubstr(line));
+
+    const Result shown = run({"read", "cliche"}, true);
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_THAT(shown.Out, HasSubstr("\\x1B[2J\\x1B]2 owned\\x07RED"));
+
+    WriteFile(Path("cliche.csv"), piped.Out.substr(0, piped.Out.find(line)) + "PLAIN" +
+                                      piped.Out.substr(piped.Out.find(line) + line.size()));
+    const Result diff = run({"diff", "cliche", Path("cliche.csv")}, false);
+    EXPECT_EQ(diff.Status, 3) << diff.Err;
+    EXPECT_THAT(diff.Out, HasSubstr("\\x1B[2J"));
+    for (const Result* result : {&shown, &diff})
+        EXPECT_EQ(result->Out.find_first_of("\x1b\x07"), std::string::npos) << result->Out;
 }
 
 } // namespace
