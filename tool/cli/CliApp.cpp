@@ -135,7 +135,8 @@ public:
             env_.Out << (env_.OutIsTerminal ? ForTerminal(cp1251::ToUtf8(text)) : text)
                      << std::flush;
         } else
-            TableFile::Save(page->MemTable, options_.OutputFile);
+            TableFile::Save(page->MemTable, options_.OutputFile,
+                            std::chrono::seconds(settings_.LinkTimeout));
         return kExitOk;
     }
 

@@ -1,5 +1,7 @@
 #include "tool/data/TableFile.h"
 
+#include "tool/data/DeviceFile.h"
+
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 
@@ -277,25 +279,12 @@ void TableFile::Read(MemTable& table, std::string_view text) {
     table.First();
 }
 
-namespace {
-
-// Writes `text` into a device or pipe as it is.
-void WriteDirectly(const std::string& text, const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()))
-        throw Error(
-            fmt::sprintf("Cannot create file \"%s\". %s", path, file.errorString().toStdString()));
-}
-
-} // namespace
-
-void TableFile::Save(const MemTable& table, const std::string& path) {
+void TableFile::Save(const MemTable& table, const std::string& path,
+                     std::chrono::milliseconds deadline) {
     std::string text = Write(table);
     const QFileInfo target(QString::fromStdString(path));
     if (target.exists() && !target.isFile() && !target.isDir()) {
-        WriteDirectly(text, path);
+        WriteToDevice(text, path, deadline);
         return;
     }
     QSaveFile file(QString::fromStdString(path));

@@ -6,6 +6,7 @@
 #include "tool/data/Error.h"
 #include <cstdint>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -42,9 +43,12 @@ public:
 
     // `path` is UTF-8. Saving replaces a regular file only once it is
     // completely written, so a failed save leaves the previous file whole; a
-    // device or a pipe is written directly, never replaced by a file. Errors:
+    // device or a pipe is written directly, never replaced by a file, and
+    // must take the text within `deadline`. Errors:
     // "Cannot create file \"%s\". %s" and "Cannot open file \"%s\". %s".
-    static void Save(const MemTable& table, const std::string& path);
+    static constexpr std::chrono::milliseconds kDeviceDeadline{15000};
+    static void Save(const MemTable& table, const std::string& path,
+                     std::chrono::milliseconds deadline = kDeviceDeadline);
     // A file that cannot be read, or is larger than kMaxFileSize, leaves the
     // table as it was.
     static void Load(MemTable& table, const std::string& path);

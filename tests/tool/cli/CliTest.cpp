@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace tillora {
 namespace {
@@ -240,6 +241,16 @@ TEST_F(CliTest, RegisterTextNeverDrivesTheTerminal) {
     EXPECT_THAT(diff.Out, HasSubstr("\\x1B[2J"));
     for (const Result* result : {&shown, &diff})
         EXPECT_EQ(result->Out.find_first_of("\x1b\x07"), std::string::npos) << result->Out;
+}
+
+TEST_F(CliTest, OutputIntoAPipeNobodyReadsEndsAtTheDeadline) {
+    test::KassgateProcess server;
+    const std::string pipe = Path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Result result = Run(
+        {"--port", std::to_string(server.Port()), "--timeout", "1", "read", "cliche", "-o", pipe});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_THAT(result.Err, HasSubstr("Nobody opened it for reading in time."));
 }
 
 } // namespace
