@@ -5,6 +5,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,11 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     btnCancel->setObjectName("btnCancel");
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A port outside 1..65535 is not taken for another one: OK waits for a real one.
+    ePort->setValidator(new QIntValidator(1, 65535, ePort));
+    ePort->setToolTip(QStringLiteral("The TCP port of the ECR server, 1 to 65535"));
+    connect(ePort, &QLineEdit::textChanged, this,
+            [this] { btnOK->setEnabled(ePort->hasAcceptableInput()); });
 
     auto* form = new QFormLayout;
     form->addRow(Label1, eIP);

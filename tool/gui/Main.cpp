@@ -8,6 +8,7 @@
 #include "tool/gui/DBNavigator.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MessageBoxes.h"
+#include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/PageViewFactory.h"
 #include "tool/gui/SmallProgressForm.h"
@@ -25,6 +26,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -101,20 +104,47 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
     pcFrames->setObjectName("pcFrames");
     pcFrames->setDocumentMode(true);
     pcFrames->setUsesScrollButtons(true);
-    connect(pcFrames, &QTabWidget::currentChanged, this, [this] { pcFramesChange(); });
+    pcFrames->tabBar()->hide();
+    connect(pcFrames, &QTabWidget::currentChanged, this, [this](int index) {
+        lvPages->SetCurrent(index);
+        pcFramesChange();
+    });
+    lvPages = new TPageList(this);
+    connect(lvPages, &TPageList::pageChosen, pcFrames, &QTabWidget::setCurrentIndex);
+    // The next and the previous page from anywhere in the window.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int count = pcFrames->count();
+            if (count > 0)
+                pcFrames->setCurrentIndex((pcFrames->currentIndex() + step + count) % count);
+        });
+    }
     DBNavigator = new TDBNavigator(this);
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 0);
-    layout->setSpacing(0);
-    layout->addWidget(pcFrames, 1);
-    layout->addWidget(DBNavigator);
+    auto* pageSide = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(pageSide);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(pcFrames, 1);
+    pageLayout->addWidget(DBNavigator);
+    auto* central = new QSplitter(Qt::Horizontal, this);
+    central->setObjectName("spPages");
+    central->setChildrenCollapsible(false);
+    central->addWidget(lvPages);
+    central->addWidget(pageSide);
+    central->setStretchFactor(0, 0);
+    central->setStretchFactor(1, 1);
     setCentralWidget(central);
 
     sbMainPanel = new QLabel(statusBar());
     sbMainPanel->setObjectName("sbMain");
     sbMainPanel->setMinimumWidth(350);
-    statusBar()->addWidget(sbMainPanel);
+    // Permanent: hovering a menu or button never hides the connection line.
+    statusBar()->addPermanentWidget(sbMainPanel, 1);
     CreateMenus();
 
     resize(960, 640);
@@ -248,6 +278,8 @@ void TfmMain::UpdateStatusBar() {
 void TfmMain::DestroyPages() {
     if (DBNavigator != nullptr)
         DBNavigator->SetView(nullptr);
+    if (lvPages != nullptr)
+        lvPages->Clear();
     if (pcFrames != nullptr) {
         const QSignalBlocker blocker(pcFrames);
         while (pcFrames->count() > 0) {
@@ -290,7 +322,9 @@ void TfmMain::BuildPages() {
         Pages[static_cast<std::size_t>(tag)] = std::move(page);
         const int index = pcFrames->addTab(view, Qs(info.Title));
         pcFrames->tabBar()->setTabData(index, tag);
+        lvPages->AddPage(info.Group, Qs(info.Title), index);
     }
+    lvPages->SetCurrent(pcFrames->currentIndex());
     setWindowTitle(Qs(WindowCaption(appTitle_, model.ModelName)));
     pcFramesChange();
 }

@@ -26,6 +26,7 @@ class QTabWidget;
 namespace tillora {
 
 class TDBNavigator;
+class TPageList;
 class TPageView;
 
 // A file dialog as the file commands open it.
@@ -95,7 +96,8 @@ public:
     // The application's error box.
     void ShowError(const std::string& message);
 
-    QTabWidget* pcFrames = nullptr;
+    QTabWidget* pcFrames = nullptr; // the pages; its tabs are chosen from lvPages
+    TPageList* lvPages = nullptr;
     TDBNavigator* DBNavigator = nullptr;
     QLabel* sbMainPanel = nullptr;
     QMenu* miFile = nullptr;

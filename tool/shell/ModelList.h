@@ -8,11 +8,15 @@
 
 namespace tillora {
 
+// Where the window lists a page.
+enum class PageGroup { Programming, Settings, Reports };
+
 struct PageInfo {
     std::string_view ClassName; // the page class, e.g. "TfrmFrameCliche"
     std::string_view ShortName; // the name tillora-cli knows the page by
     std::string_view Title;     // PageTitle: the tab caption
     int TableNumber;            // the ECR table the page edits or reports
+    PageGroup Group = PageGroup::Programming;
 };
 
 inline constexpr std::string_view kIpConfigurationTitle = "IP configuration";
@@ -27,15 +31,17 @@ inline constexpr std::array<PageInfo, 17> kPages{{
     {"TfrmFooter", "footer", "Footer", 7},
     {"TfrmFrameOperators", "operators", "Operators", 2},
     {"TfrmFrameLogo_QX_700_Plus", "logo", "Logo", 70},
-    {"TfrmFrameTable2QX700PLUS", "configuration", "Configuration", 1},
-    {"TfrmFrameTable5QX700PLUS", "receipt-format", "Receipt format", 5},
-    {"TfrmFrameIpAddress", "ip", kIpConfigurationTitle, 14},
-    {"TfrmFrameKey_DP01_DP99", "keys", "The key parameters DP01..DP99", 12},
-    {"TfrmFrameReportsStGrp", "groups-report", "Groups report", 50},
-    {"TfrmFrameReportsDepartments", "departments-report", "Departments report", 51},
-    {"TfrmFrameReportsOperators", "operator-registers", "Operator registers", 52},
-    {"TfrmFrameReportsECRREg", "ecr-registers", "ECR registers", 53},
-    {"TfrmFramePLUDatabaseReport", "items-report", "Items Report", 0},
+    {"TfrmFrameTable2QX700PLUS", "configuration", "Configuration", 1, PageGroup::Settings},
+    {"TfrmFrameTable5QX700PLUS", "receipt-format", "Receipt format", 5, PageGroup::Settings},
+    {"TfrmFrameIpAddress", "ip", kIpConfigurationTitle, 14, PageGroup::Settings},
+    {"TfrmFrameKey_DP01_DP99", "keys", "The key parameters DP01..DP99", 12, PageGroup::Settings},
+    {"TfrmFrameReportsStGrp", "groups-report", "Groups report", 50, PageGroup::Reports},
+    {"TfrmFrameReportsDepartments", "departments-report", "Departments report", 51,
+     PageGroup::Reports},
+    {"TfrmFrameReportsOperators", "operator-registers", "Operator registers", 52,
+     PageGroup::Reports},
+    {"TfrmFrameReportsECRREg", "ecr-registers", "ECR registers", 53, PageGroup::Reports},
+    {"TfrmFramePLUDatabaseReport", "items-report", "Items Report", 0, PageGroup::Reports},
 }};
 
 inline constexpr std::size_t kMaxFrames = 18;

@@ -7,6 +7,7 @@
 #include "tool/gui/DBNavigator.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
+#include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
 #include "tool/pages/PageFactory.h"
 #include "tool/shell/MainTexts.h"
@@ -22,6 +23,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <deque>
 
 using namespace tillora;
@@ -153,6 +157,7 @@ private slots:
     void freshStartWithDefaults();
     void unwritableSettingsFileStillBuildsEveryPage();
     void tabsPerModelAndModelChange();
+    void pageListShowsEveryPageByGroup();
     void fileCommandsOffOnIpConfiguration();
     void connectionDialogKeepsPasswordUntouched();
     void logicalNumber_data();
@@ -264,6 +269,50 @@ void MainWindowTest::tabsPerModelAndModelChange() {
     QCOMPARE(window.CurrentView(), view);
 }
 
+// Every page in sight at the window's smallest usual width, under its group,
+// chosen by a click or by the keyboard.
+void MainWindowTest::pageListShowsEveryPageByGroup() {
+    Answers answers;
+    TfmMain window(dir_.filePath("list.INI"), &AnyPage, answers.Dialogs());
+    window.resize(1024, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TPageList& list = *window.lvPages;
+    QStringList groups;
+    QStringList listed;
+    const QRect shown = list.viewport()->rect();
+    for (int g = 0; g < list.topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = list.topLevelItem(g);
+        groups << group->text(0);
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* page = group->child(i);
+            listed << page->text(0);
+            const QRect place = list.visualItemRect(page);
+            QVERIFY2(shown.contains(place), qPrintable(page->text(0)));
+            QVERIFY2(list.fontMetrics().horizontalAdvance(page->text(0)) <=
+                         place.width() - list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin),
+                     qPrintable(page->text(0)));
+        }
+    }
+    QCOMPARE(groups, (QStringList{"Programming", "Settings", "Reports"}));
+    QStringList tabs = TabTitles(window);
+    std::sort(tabs.begin(), tabs.end());
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, tabs);
+    QVERIFY(window.pcFrames->tabBar()->isHidden());
+
+    // A click on a report shows it; the keys step to the next and back.
+    QTreeWidgetItem* report = list.topLevelItem(2)->child(0);
+    list.setCurrentItem(report);
+    QCOMPARE(window.pcFrames->tabText(window.pcFrames->currentIndex()), report->text(0));
+    const int at = window.pcFrames->currentIndex();
+    QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(window.pcFrames->currentIndex(), at + 1);
+    QCOMPARE(list.currentItem()->text(0), window.pcFrames->tabText(at + 1));
+    QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window.pcFrames->currentIndex(), at);
+}
+
 void MainWindowTest::fileCommandsOffOnIpConfiguration() {
     Answers answers;
     TfmMain window(dir_.filePath("ip.INI"), &AnyPage, answers.Dialogs());
@@ -313,18 +362,26 @@ void MainWindowTest::connectionDialogKeepsPasswordUntouched() {
         QCOMPARE(dialog->eIP->text(), QString("10.1.1.1"));
         QCOMPARE(dialog->ePort->text(), QString("5000"));
         dialog->eIP->setText("192.168.0.7");
-        dialog->ePort->setText("abc");
+        // Only a port from 1 to 65535 can be taken.
+        for (const char* typed : {"abc", "0", "70000", ""}) {
+            dialog->ePort->clear();
+            QTest::keyClicks(dialog->ePort, typed);
+            QVERIFY2(!dialog->btnOK->isEnabled(), typed);
+        }
+        dialog->ePort->clear();
+        QTest::keyClicks(dialog->ePort, "5001");
+        QVERIFY(dialog->btnOK->isEnabled());
         dialog->btnOK->click();
     });
     window.acServerCfg->trigger();
     QCOMPARE(shown, QString("********"));
     QCOMPARE(settings.ServerPassword, std::string("secret"));
     QCOMPARE(settings.ServerIP, std::string("192.168.0.7"));
-    QCOMPARE(int(settings.ServerPort), 4999);
+    QCOMPARE(int(settings.ServerPort), 5001);
     QCOMPARE(Setting(ini, "ServerIP"), QString("192.168.0.7"));
     QCOMPARE(Setting(ini, "ServerPassword"), QString("secret"));
     QCOMPARE(window.sbMainPanel->text(),
-             QString("ECR Log. No: 1    ECR Server IP: 192.168.0.7    ECR Server Port: 4999"));
+             QString("ECR Log. No: 1    ECR Server IP: 192.168.0.7    ECR Server Port: 5001"));
 
     // Cancel changes nothing.
     WhenModal<TfmConCfg>([](TfmConCfg* dialog) {
