@@ -39,11 +39,11 @@ void TCliHost::Refuse(const std::string& text) {
 }
 
 ProgressLine::ProgressLine(std::string caption, std::size_t total, Clock::time_point start)
-    : caption_(std::move(caption)), total_(total), start_(start) {}
+    : caption_(std::move(caption)), meter_(total, start) {}
 
 std::optional<std::string> ProgressLine::Step(const std::string& status, Clock::time_point now) {
-    ++done_;
-    if (shown_ && now - lastShown_ < kInterval && done_ != total_)
+    meter_.Step();
+    if (shown_ && now - lastShown_ < kInterval && meter_.Done() != meter_.Total())
         return std::nullopt;
     shown_ = true;
     lastShown_ = now;
@@ -51,18 +51,7 @@ std::optional<std::string> ProgressLine::Step(const std::string& status, Clock::
 }
 
 std::string ProgressLine::Text(const std::string& status, Clock::time_point now) const {
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::string text = caption_ + ": " + status + " - ";
-    text += total_ > 0 ? fmt::format("{}/{} rows", done_, total_) : fmt::format("{} rows", done_);
-    if (seconds <= 0)
-        return text;
-    const double rate = static_cast<double>(done_) / seconds;
-    text += fmt::format(", {:.0f} rows/s", rate);
-    if (total_ > 0 && rate > 0 && done_ <= total_) {
-        const auto left = static_cast<long long>(static_cast<double>(total_ - done_) / rate + 0.5);
-        text += fmt::format(", {}:{:02} left", left / 60, left % 60);
-    }
-    return text;
+    return caption_ + ": " + status + " - " + meter_.Text(now);
 }
 
 void TCliHost::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {

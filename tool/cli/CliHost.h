@@ -2,6 +2,7 @@
 // The pages' host for tillora-cli: no windows. Questions are answered by the
 // --yes option or refused, operations run on a thread of their own while the
 // caller waits, and their status texts make a progress line on a terminal.
+#include "tool/operations/ProgressMeter.h"
 #include "tool/pages/PageHost.h"
 #include "tool/shell/Settings.h"
 
@@ -17,7 +18,7 @@ namespace tillora {
 // One status text is one row; the line is drawn at most ten times a second.
 class ProgressLine {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TProgressMeter::Clock;
     static constexpr Clock::duration kInterval = std::chrono::milliseconds(100);
 
     // `total` 0: not known.
@@ -30,9 +31,7 @@ public:
 
 private:
     std::string caption_;
-    std::size_t total_;
-    Clock::time_point start_;
-    std::size_t done_ = 0;
+    TProgressMeter meter_;
     bool shown_ = false;
     Clock::time_point lastShown_;
 };

@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tillora {
@@ -25,6 +28,10 @@ QFont StatusFont() {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setBold(true);
     return font;
+}
+
+int BarValue(std::size_t rows) {
+    return static_cast<int>(std::min<std::size_t>(rows, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -47,6 +54,13 @@ TSmallProgressForm::TSmallProgressForm(QWidget* parent) : QDialog(parent) {
     eStat->setFocusPolicy(Qt::NoFocus);
     eStat->setFont(StatusFont());
 
+    pbRows = new QProgressBar(this);
+    pbRows->setObjectName("pbRows");
+    pbRows->setRange(0, 0); // busy until the total is known
+    pbRows->setTextVisible(false);
+    lRows = new QLabel(this);
+    lRows->setObjectName("lRows");
+
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName("btnCancel");
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -58,16 +72,34 @@ TSmallProgressForm::TSmallProgressForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(eStat);
+    layout->addWidget(pbRows);
+    layout->addWidget(lRows);
     layout->addStretch();
     layout->addLayout(panel);
 
-    resize(368, 126);
-    setMinimumWidth(368);
+    resize(420, 170);
+    setMinimumWidth(420);
 }
 
 void TSmallProgressForm::SetThread(TSmProgressThread* operation, QThread* worker) {
     Thread = operation;
     worker_ = worker;
+}
+
+void TSmallProgressForm::SetTotal(std::size_t rows) {
+    total_ = rows;
+    pbRows->setRange(0, BarValue(rows));
+    pbRows->setTextVisible(rows != 0);
+}
+
+void TSmallProgressForm::ShowStatus(const std::string& text) {
+    eStat->setText(QString::fromStdString(text));
+    if (!meter_)
+        return;
+    meter_->Step();
+    if (total_ != 0)
+        pbRows->setValue(BarValue(std::min(meter_->Done(), total_)));
+    lRows->setText(QString::fromStdString(meter_->RowText(TProgressMeter::Clock::now())));
 }
 
 void TSmallProgressForm::showEvent(QShowEvent* event) {
@@ -88,9 +120,8 @@ void TSmallProgressForm::FormShow() {
         QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
     };
     // Runs on this thread through the operation's host.
-    Thread->OnProgress = [this](TSmProgressThread&, const std::string& text) {
-        eStat->setText(QString::fromStdString(text));
-    };
+    Thread->OnProgress = [this](TSmProgressThread&, const std::string& text) { ShowStatus(text); };
+    meter_.emplace(total_, TProgressMeter::Clock::now());
     worker_->start();
 }
 
@@ -121,7 +152,8 @@ void WaitForThreadEnd(QThread& worker) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void RunWithProgress(TSmProgressThread& operation, const std::string& caption, QWidget* parent) {
+void RunWithProgress(TSmProgressThread& operation, const std::string& caption, QWidget* parent,
+                     std::size_t total) {
     TGuiOperationHost host;
     operation.SetHost(host);
     std::unique_ptr<QThread> worker(QThread::create([&operation] { operation.Execute(); }));
@@ -129,6 +161,7 @@ void RunWithProgress(TSmProgressThread& operation, const std::string& caption, Q
         TSmallProgressForm form(parent);
         form.setWindowTitle(QString::fromStdString(caption));
         form.SetThread(&operation, worker.get());
+        form.SetTotal(total);
         form.exec();
         // The form outlives the thread, whose OnFinish may still post to it.
         if (worker->isRunning())

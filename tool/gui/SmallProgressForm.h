@@ -2,12 +2,19 @@
 // The modal progress window of a background operation: it starts the
 // operation when shown, shows its status texts, closes when the operation
 // ends, and cancels it when closed before.
+#ifndef Q_MOC_RUN
+#include "tool/operations/ProgressMeter.h"
+#endif
+
 #include <QDialog>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QThread;
 
@@ -23,9 +30,14 @@ public:
     // The operation and the thread that runs its Execute; both may be null
     // (the window then closes at once). Neither is owned.
     void SetThread(TSmProgressThread* operation, QThread* worker);
+    // The rows the operation works through, when known: the bar then fills
+    // and the time left is shown. One status text is one row.
+    void SetTotal(std::size_t rows);
 
     QLabel* Label1 = nullptr;
     QLineEdit* eStat = nullptr;
+    QProgressBar* pbRows = nullptr;
+    QLabel* lRows = nullptr;
     QPushButton* btnCancel = nullptr;
 
 public slots:
@@ -39,11 +51,14 @@ protected:
 private:
     void FormShow();
     void FormCloseQuery();
+    void ShowStatus(const std::string& text);
 
     TSmProgressThread* Thread = nullptr;
     QThread* worker_ = nullptr;
     bool started_ = false;
     bool closing_ = false;
+    std::size_t total_ = 0;
+    std::optional<TProgressMeter> meter_;
 };
 
 // Waits on the calling (GUI) thread until `worker` has ended, serving the
@@ -55,7 +70,8 @@ void WaitForThreadEnd(QThread& worker);
 // tillora::Error after the window has closed; a cancelled operation reports
 // nothing. Status texts and completion calls of the operation run on the GUI
 // thread.
+// `total`: the rows it works through, 0 when not known.
 void RunWithProgress(TSmProgressThread& operation, const std::string& caption,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, std::size_t total = 0);
 
 } // namespace tillora

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -151,6 +153,8 @@ class ProgressTest : public QObject {
     Q_OBJECT
 private slots:
     void formWithoutOperationClosesAtOnce();
+    void barCountsTheRowsOfAKnownTotal_data();
+    void barCountsTheRowsOfAKnownTotal();
     void statusFirstErrorAfterTheWindow_data();
     void statusFirstErrorAfterTheWindow();
     void cancelWaitsServesStatusReportsNothing_data();
@@ -174,6 +178,43 @@ void ProgressTest::formWithoutOperationClosesAtOnce() {
     QVERIFY(form.eStat->font().bold());
     QCOMPARE(form.exec(), int(QDialog::Rejected)); // returns by itself
     QVERIFY(!form.isVisible());
+}
+
+void ProgressTest::barCountsTheRowsOfAKnownTotal_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("known") << 3 << 3 << 2 << "Row 2 of 3";
+    QTest::newRow("not known") << 0 << 0 << 0 << "Row 2";
+}
+
+void ProgressTest::barCountsTheRowsOfAKnownTotal() {
+    QFETCH(int, total);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
+    QFETCH(QString, rows);
+    ScriptedOperation operation;
+    int maximum = -1;
+    int value = -1;
+    QString shown;
+    operation.Work = [&](ScriptedOperation& self) {
+        self.Status("Record of the row 1 from table 8");
+        self.Status("Record of the row 2 from table 8");
+        self.OnHost([&] {
+            if (TSmallProgressForm* form = ProgressForm()) {
+                maximum = form->pbRows->maximum();
+                value = form->pbRows->value();
+                shown = form->lRows->text();
+            }
+        });
+    };
+    RunWithProgress(operation, "Write departments into ECR 1", nullptr,
+                    static_cast<std::size_t>(total));
+    QCOMPARE(maximum, barMaximum);
+    if (total != 0)
+        QCOMPARE(value, barValue);
+    QVERIFY2(shown.startsWith(rows), qPrintable(shown));
 }
 
 void ProgressTest::statusFirstErrorAfterTheWindow_data() {
