@@ -48,10 +48,6 @@ bool IsTimeout(int code) {
     Raise(ECONNABORTED, what + SysErrorText(ECONNABORTED));
 }
 
-[[noreturn]] void RaiseDeadline() {
-    Raise(EBlockSockException::kTimedOut, "Socket - the block did not pass within the deadline");
-}
-
 // Waits until `socket` is ready for `events` (or has failed, which the call
 // that follows reports), and raises kTimedOut once `deadline` has passed.
 void WaitReady(int socket, short events, const TBaseBlockSocket::Deadline& deadline) {
@@ -61,7 +57,8 @@ void WaitReady(int socket, short events, const TBaseBlockSocket::Deadline& deadl
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             *deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            RaiseDeadline();
+            Raise(EBlockSockException::kTimedOut,
+                  "Socket - the block did not pass within the deadline");
         pollfd p{socket, events, 0};
         const int ready = ::poll(&p, 1,
                                  static_cast<int>(std::min<std::int64_t>(
