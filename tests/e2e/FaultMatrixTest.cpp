@@ -53,6 +53,19 @@ protected:
         return ReadFile("reference.csv");
     }
 
+    // `items` generated items (codes 1 to `items`) as the items page's file.
+    std::string ItemsOf(std::uint32_t items) {
+        ecrsim::Options options;
+        options.items = items;
+        ecrsim::PtySimulator ecr{options};
+        test::KassgateProcess gate({"--serial", QString::fromStdString(ecr.Start())});
+        UsePort(gate.Port());
+        const Result read = Cli({"read", "items", "-o", Q("source.csv")});
+        EXPECT_EQ(read.Status, 0) << read.Err;
+        UsePort(server->Port());
+        return ReadFile("source.csv");
+    }
+
     // Runs `args` with the file `name` already holding other contents.
     Result RunOnto(const std::string& name, const QStringList& args) {
         WriteFile(name, kPreviousFile);
@@ -196,6 +209,92 @@ TEST_F(FaultMatrixTest, TheLineOrTheServerGoesAwayInTheMiddleOfATable) {
         if (c.ServerStaysUp) {
             EXPECT_TRUE(ServesTheNextClient(gate.Port()));
         }
+    }
+}
+
+TEST_F(FaultMatrixTest, AWriteOnALineThatLosesAnswersIsSentAgainAndCompletes) {
+    // Without a second sending, one of the rows' answers is lost almost surely.
+    const std::string items = ItemsOf(100);
+    WriteFile("items.csv", items);
+    for (std::uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ecrsim::Options options;
+        options.empty = true;
+        options.seed = seed;
+        options.faults.dropProbability = 0.05;
+        ecrsim::PtySimulator ecr{options};
+        test::KassgateProcess gate({"--serial", QString::fromStdString(ecr.Start())});
+        UsePort(gate.Port());
+        const Result write = Cli({"--yes", "write", "items", Q("items.csv")});
+        EXPECT_EQ(write.Status, 0) << write.Err;
+        const Result read = Cli({"read", "items", "-o", Q("back.csv")});
+        EXPECT_EQ(read.Status, 0) << read.Err;
+        EXPECT_EQ(ReadFile("back.csv"), items);
+    }
+}
+
+TEST_F(FaultMatrixTest, ACutWriteSaysWhichRowsWereConfirmedInFlightAndNeverSent) {
+    struct Cut {
+        const char* Name;
+        std::function<void(ecrsim::PtySimulator&, pid_t)> Happen;
+        std::string InFlight; // how the row in flight is reported
+    };
+    const std::vector<Cut> cases{
+        {"pty closed", [](ecrsim::PtySimulator& ecr, pid_t) { ecr.Stop(); },
+         "Sent 3 times without an answer, so the ECR may or may not hold it: row "},
+        {"kassgate killed", [](ecrsim::PtySimulator&, pid_t gate) { ::kill(gate, SIGKILL); },
+         "Sent without an answer, so the ECR may or may not hold it: row "},
+        {"kassgate stopped", [](ecrsim::PtySimulator&, pid_t gate) { ::kill(gate, SIGSTOP); },
+         "Sent without an answer, so the ECR may or may not hold it: row "},
+    };
+    constexpr int kItems = 300;
+    WriteFile("items.csv", ItemsOf(kItems));
+    for (const Cut& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ecrsim::Options options;
+        options.empty = true;
+        options.baud = 38400; // a table that takes seconds, not milliseconds
+        ecrsim::PtySimulator ecr{options};
+        test::KassgateProcess gate({"--serial", QString::fromStdString(ecr.Start())});
+        const auto gatePid = static_cast<pid_t>(gate.ProcessId());
+        UsePort(gate.Port());
+
+        QProcess cli;
+        cli.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
+        cli.setArguments({"--settings", Q("settings.ini"), "--timeout", "2", "--yes", "write",
+                          "items", Q("items.csv")});
+        cli.start();
+        ASSERT_TRUE(cli.waitForStarted(test::kProcessWaitMs));
+        ASSERT_TRUE(ecr.WaitForFrames(30, std::chrono::milliseconds(test::kProcessWaitMs)));
+        c.Happen(ecr, gatePid);
+        ASSERT_TRUE(cli.waitForFinished(test::kProcessWaitMs));
+        ::kill(gatePid, SIGCONT);
+        ecr.Stop();
+        EXPECT_EQ(cli.exitCode(), 1);
+        const std::string err = cli.readAllStandardError().toStdString();
+
+        // The items are 1 to kItems, written in that order.
+        const auto number = [&err](const std::string& before) {
+            const auto at = err.find(before);
+            return at == std::string::npos ? -1 : std::atoi(err.c_str() + at + before.size());
+        };
+        const int confirmed = number("Confirmed by the ECR: the first ");
+        const int inFlight = number(c.InFlight);
+        const int neverSent = number("Never sent: ");
+        const int firstNeverSent = number(" rows, from row ");
+        ASSERT_GT(confirmed, 0) << err;
+        EXPECT_EQ(inFlight, confirmed + 1) << err;
+        EXPECT_EQ(neverSent, kItems - confirmed - 1) << err;
+        EXPECT_EQ(firstNeverSent, confirmed + 2) << err;
+        EXPECT_THAT(err, HasSubstr(" rows of the 300, the last one row " +
+                                   std::to_string(confirmed) + "."));
+
+        // What the register holds: every confirmed row, perhaps the one in
+        // flight, none of the rows never sent.
+        const auto& held = ecr.Register().Device().Tables().Rows(0);
+        for (int item = 1; item <= confirmed; ++item)
+            EXPECT_EQ(held.count(item), 1u) << item;
+        EXPECT_EQ(held.lower_bound(confirmed + 2), held.end()) << err;
     }
 }
 

@@ -1,12 +1,15 @@
 #include "tool/link/BlockSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <fmt/printf.h>
+#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -45,8 +48,32 @@ bool IsTimeout(int code) {
     Raise(ECONNABORTED, what + SysErrorText(ECONNABORTED));
 }
 
+// Waits until `socket` is ready for `events` (or has failed, which the call
+// that follows reports), and raises kTimedOut once `deadline` has passed.
+void WaitReady(int socket, short events, const TBaseBlockSocket::Deadline& deadline) {
+    if (!deadline)
+        return;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            *deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            Raise(EBlockSockException::kTimedOut,
+                  "Socket - the block did not pass within the deadline");
+        pollfd p{socket, events, 0};
+        const int ready = ::poll(&p, 1,
+                                 static_cast<int>(std::min<std::int64_t>(
+                                     left.count(), std::numeric_limits<int>::max())));
+        if (ready > 0)
+            return;
+        if (ready < 0 && errno != EINTR)
+            RaiseErrno("Socket - wait error !\r\n");
+    }
+}
+
 // One recv that is retried when a signal interrupts it.
-ssize_t ReceiveSome(int socket, char* into, std::size_t count) {
+ssize_t ReceiveSome(int socket, char* into, std::size_t count,
+                    const TBaseBlockSocket::Deadline& deadline) {
+    WaitReady(socket, POLLIN, deadline);
     ssize_t got;
     do {
         got = ::recv(socket, into, count, 0);
@@ -65,10 +92,11 @@ EBlockSockException::EBlockSockException(int errorCode, const std::string& text)
     : Error(fmt::sprintf("Error code: %d\r\n%s", errorCode, text)), errorCode_(errorCode),
       text_(text) {}
 
-void TBaseBlockSocket::SendBlock(int socket, const Block& block) {
+void TBaseBlockSocket::SendBlock(int socket, const Block& block, Deadline deadline) {
     const std::size_t total = static_cast<unsigned char>(block[0]) + std::size_t{1};
     std::size_t offset = 0;
     while (offset < total) {
+        WaitReady(socket, POLLOUT, deadline);
         const ssize_t sent = ::send(socket, block.data() + offset, total - offset, MSG_NOSIGNAL);
         if (sent == 0)
             RaiseGracefulClose();
@@ -81,8 +109,8 @@ void TBaseBlockSocket::SendBlock(int socket, const Block& block) {
     }
 }
 
-int TBaseBlockSocket::RecvBlock(int socket, Block& block) {
-    const ssize_t first = ReceiveSome(socket, block.data(), 1);
+int TBaseBlockSocket::RecvBlock(int socket, Block& block, Deadline deadline) {
+    const ssize_t first = ReceiveSome(socket, block.data(), 1, deadline);
     if (first < 0)
         RaiseErrno("Socket receive error !\r\n");
     if (first == 0)
@@ -90,7 +118,7 @@ int TBaseBlockSocket::RecvBlock(int socket, Block& block) {
     const std::size_t count = static_cast<unsigned char>(block[0]);
     std::size_t have = 0;
     while (have < count) {
-        const ssize_t got = ReceiveSome(socket, block.data() + 1 + have, count - have);
+        const ssize_t got = ReceiveSome(socket, block.data() + 1 + have, count - have, deadline);
         if (got == 0)
             RaiseGracefulClose();
         if (got < 0)
@@ -235,7 +263,8 @@ void TBlockSockClient::RaiseTimedOut(const std::string& host, std::uint16_t port
 void TBlockSockClient::RaiseFailure(const EBlockSockException& e, int fd, const char* cutOff) {
     if (Release(fd))
         RaiseCutOff(cutOff);
-    if (timeout_ > 0 && IsTimeout(e.ErrorCode()))
+    if (timeout_ > 0 &&
+        (IsTimeout(e.ErrorCode()) || e.ErrorCode() == EBlockSockException::kTimedOut))
         RaiseTimedOut(Host(), Port());
     // The bare text does not say who hung up; a user needs to know it was the server.
     const int code = e.ErrorCode();
@@ -250,7 +279,7 @@ void TBlockSockClient::SendBlock(const Block& block) {
     if (fd < 0)
         Raise(ENOTCONN, "Socket - send error !\r\n" + SysErrorText(ENOTCONN));
     try {
-        TBaseBlockSocket::SendBlock(fd, block);
+        TBaseBlockSocket::SendBlock(fd, block, BlockDeadline());
     } catch (const EBlockSockException& e) {
         RaiseFailure(e, fd, "Socket - send error !\r\n");
     }
@@ -263,12 +292,18 @@ int TBlockSockClient::RecvBlock(Block& block) {
         Raise(ENOTCONN, "Socket receive error !\r\n" + SysErrorText(ENOTCONN));
     int count = 0;
     try {
-        count = TBaseBlockSocket::RecvBlock(fd, block);
+        count = TBaseBlockSocket::RecvBlock(fd, block, BlockDeadline());
     } catch (const EBlockSockException& e) {
         RaiseFailure(e, fd, "Socket - receive error !\r\n");
     }
     Release(fd);
     return count;
+}
+
+TBaseBlockSocket::Deadline TBlockSockClient::BlockDeadline() const {
+    if (timeout_ <= 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::now() + std::chrono::seconds(timeout_);
 }
 
 bool TBlockSockClient::Connected() const {

@@ -4,8 +4,10 @@
 #include "tool/data/Error.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,7 @@ public:
     static constexpr int kGracefulClose = -2;
     static constexpr int kAlreadyConnected = -3;
     static constexpr int kInvalidAddress = -4;
-    static constexpr int kTimedOut = -5; // a wait passed the link's deadline
+    static constexpr int kTimedOut = -5; // a block did not pass within the link's deadline
 
     // The message is "Error code: <code>\r\n<text>".
     EBlockSockException(int errorCode, const std::string& text);
@@ -39,15 +41,20 @@ private:
 
 class TBaseBlockSocket {
 public:
+    // The moment by which a whole block must have passed; nothing waits for ever.
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
     TBaseBlockSocket() = default;
     TBaseBlockSocket(const TBaseBlockSocket&) = delete;
     TBaseBlockSocket& operator=(const TBaseBlockSocket&) = delete;
     ~TBaseBlockSocket() = default;
 
-    // Sends the count byte and the N content bytes of `block`.
-    static void SendBlock(int socket, const Block& block);
-    // Receives one block into `block`, count byte first, and returns N.
-    static int RecvBlock(int socket, Block& block);
+    // Sends the count byte and the N content bytes of `block`. Past `deadline`
+    // raises kTimedOut, however the bytes trickle.
+    static void SendBlock(int socket, const Block& block, Deadline deadline = {});
+    // Receives one block into `block`, count byte first, and returns N. Past
+    // `deadline` raises kTimedOut, however the bytes trickle.
+    static int RecvBlock(int socket, Block& block, Deadline deadline = {});
 };
 
 // One IPv4 connection. A single thread uses it; Disconnect and Abort may also
@@ -57,9 +64,10 @@ public:
     TBlockSockClient() = default;
     ~TBlockSockClient();
 
-    // The longest any one wait of the link (connect, send, receive) may take,
-    // in seconds; 0 waits for ever. Takes effect at the next Connect. A wait
-    // that passes it closes the connection and raises kTimedOut.
+    // The longest a connect, or the passing of one whole block (sent or
+    // received, however its bytes trickle), may take, in seconds; 0 waits for
+    // ever. A connect takes it when it starts, a block likewise. A wait that
+    // passes it closes the connection and raises kTimedOut.
     void SetTimeout(int seconds) { timeout_ = seconds; }
     int Timeout() const { return timeout_; }
 
@@ -85,6 +93,8 @@ private:
     bool Release(int fd);
     bool ReleaseLocked(int fd);
     void CloseLocked();
+    // When a block that starts now must have passed; nothing without a timeout.
+    Deadline BlockDeadline() const;
     // Raises the deadline's error for `host`:`port`, the link closed.
     [[noreturn]] void RaiseTimedOut(const std::string& host, std::uint16_t port);
     // The error of a send or receive on `fd`, said as the user should read it.

@@ -2,10 +2,13 @@
 
 #include "common/Cp1251.h"
 #include "tool/link/Fields.h"
+#include "tool/operations/WriteProgress.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace tillora {
@@ -17,8 +20,10 @@ constexpr const char* kWriteRowStatus = "Record of the row %d from table %d";
 constexpr const char* kDeleteAllStatus = "Delete ALL items from ECR %d";
 constexpr const char* kItemReportStatus = "Read report of item %d";
 
-// How often a read asks for a row that the server says the register did not answer.
-constexpr int kUnansweredReads = 3;
+// How often a command is sent in all while the server says that the register
+// did not answer it: a read asks again, and so does a write (the same row text
+// twice leaves the same row).
+constexpr int kUnansweredAttempts = 3;
 
 constexpr std::int64_t kLastNumber = std::numeric_limits<std::int64_t>::max();
 
@@ -53,25 +58,71 @@ std::optional<std::int64_t> ItemOf(const std::string& entry) {
     return ParseInt64(GetField(entry, 1));
 }
 
+// Sends `command` again while the server says that the register did not
+// answer it, up to kUnansweredAttempts times in all; the last such error then
+// leaves. The register's own refusal ("E<number>") is final at once.
+template <typename Command>
+auto RepeatedWhileUnanswered(const Command& command) -> decltype(command()) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return command();
+        } catch (const EEcrCommandException& e) {
+            if (!e.NoEcrAnswer() || attempt == kUnansweredAttempts)
+                throw;
+        }
+    }
+}
+
 // One read, asked again while the server says that the register did not
 // answer: a line that failed for a moment is neither the end of a table nor a
 // failed read, and one that stays dead must not look like the end either.
 template <typename Read>
 auto AskedUntilAnswered(const Read& read, const std::string& what) -> decltype(read()) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return read();
-        } catch (const EEcrCommandException& e) {
-            if (!e.NoEcrAnswer())
-                throw;
-            if (attempt == kUnansweredReads)
-                throw tillora::Error(fmt::format(
-                    "{}\r\n{} was asked {} times without an answer from the ECR (the line to it "
-                    "failed, or it failed the command); the table was not read to its end.",
-                    e.what(), what, kUnansweredReads));
-        }
+    try {
+        return RepeatedWhileUnanswered(read);
+    } catch (const EEcrCommandException& e) {
+        if (!e.NoEcrAnswer())
+            throw;
+        throw tillora::Error(fmt::format(
+            "{}\r\n{} was asked {} times without an answer from the ECR (the line to it "
+            "failed, or it failed the command); the table was not read to its end.",
+            e.what(), what, kUnansweredAttempts));
     }
 }
+
+// The rows one read has asked for, as runs of consecutive numbers: a read
+// that goes up row by row keeps one run, however long the table.
+class AskedRows {
+public:
+    // False when `row` was asked before.
+    bool Add(std::int64_t row) {
+        auto next = runs_.upper_bound(row); // the first run that starts after row
+        if (next != runs_.begin()) {
+            auto run = std::prev(next);
+            if (row <= run->second)
+                return false;
+            if (run->second + 1 == row) {
+                run->second = row;
+                if (next != runs_.end() && next->first - 1 == row) {
+                    run->second = next->second;
+                    runs_.erase(next);
+                }
+                return true;
+            }
+        }
+        if (next != runs_.end() && next->first - 1 == row) {
+            const std::int64_t last = next->second;
+            runs_.erase(next);
+            runs_.emplace(row, last);
+            return true;
+        }
+        runs_.emplace(row, row);
+        return true;
+    }
+
+private:
+    std::map<std::int64_t, std::int64_t> runs_; // first row -> last row
+};
 
 [[noreturn]] void RefuseEntry(const char* what, std::size_t index, const std::string& entry,
                               const char* consequence) {
@@ -88,6 +139,9 @@ void TReadAllRecInTable::DoWork() {
         std::int64_t row = 1;
         if (Rows != nullptr)
             Rows->clear();
+        AskedRows asked;
+        asked.Add(row);
+        std::int64_t answers = 0; // kept or not: the limit holds either way
         for (;;) {
             SetStatus(fmt::sprintf(kReadRowStatus, row, TableNumber));
             std::string answer;
@@ -95,6 +149,7 @@ void TReadAllRecInTable::DoWork() {
             try {
                 answer = AskedUntilAnswered([&] { return Commands().ReadRow(TableNumber, row); },
                                             fmt::format("Row {} of table {}", row, TableNumber));
+                ++answers;
                 if (Rows != nullptr)
                     Rows->push_back(answer);
             } catch (const EEcrCommandException& e) {
@@ -103,21 +158,22 @@ void TReadAllRecInTable::DoWork() {
                     throw;
                 last = true;
             }
-            // Go on after the row the ECR answered with: rows it skips are not asked for.
+            // Go on after the row the ECR answered with, in whatever order it
+            // answers: rows it skips are not asked for.
             const auto answered = ParseInt64(GetField(answer, 1));
             if (!answered && IsEndOfTable(answer))
                 last = true;
-            if (answered && *answered < row && !last)
-                throw tillora::Error(
-                    fmt::format("The ECR answered row {} of table {} when row {} was "
-                                "asked; the read was stopped.",
-                                *answered, TableNumber, row));
             const std::int64_t current = answered.value_or(row);
             if (last || current == kLastNumber || Terminated())
                 return;
-            if (Rows != nullptr && Rows->size() >= static_cast<std::size_t>(MaxRows))
+            if (answers >= MaxRows)
                 throw tillora::Error(fmt::format(
                     "Table {} has more than {} rows; the read was stopped.", TableNumber, MaxRows));
+            if (!asked.Add(current + 1))
+                throw tillora::Error(fmt::format(
+                    "The ECR answered row {} of table {} when row {} was asked, and row {} has "
+                    "already been asked in this read; the read was stopped.",
+                    current, TableNumber, row, current + 1));
             row = current + 1;
         }
     });
@@ -153,37 +209,32 @@ void TWriteAllRecInTable::DoWork() {
             RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
     // The page may free its rows when it is handed them (OnDone, before an
     // error comes back here): what the message needs is taken now.
-    const std::size_t total = rows.size();
-    std::size_t confirmed = 0;
-    std::int64_t lastConfirmed = 0;
-    std::int64_t sending = 0;
-    bool started = false;
+    WriteProgress progress(rows.size(), kUnansweredAttempts);
     try {
         RunOnLink(Commands(), [&] {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const WriteEntry entry = *ToWriteEntry(rows[i], i);
-                sending = entry.Row;
-                started = true;
                 SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
-                Commands().WriteRow(TableNumber, entry.Row, entry.Fields);
-                ++confirmed;
-                lastConfirmed = entry.Row;
+                progress.Sending(entry.Row, i + 1 < rows.size()
+                                                ? ToWriteEntry(rows[i + 1], i + 1)->Row
+                                                : std::optional<std::int64_t>());
+                try {
+                    RepeatedWhileUnanswered(
+                        [&] { Commands().WriteRow(TableNumber, entry.Row, entry.Fields); });
+                } catch (...) {
+                    progress.Failed(std::current_exception());
+                    throw;
+                }
+                progress.Confirmed();
                 if (Terminated())
                     return;
             }
         });
     } catch (const tillora::Error& e) {
-        if (!started || confirmed == total)
+        if (!progress.Started() || progress.AllConfirmed())
             throw;
         // What the register holds now: the user decides what to send again.
-        throw tillora::Error(
-            confirmed == 0
-                ? fmt::format("{}\r\nNo row was confirmed by the ECR: row {} was the first one "
-                              "sent.",
-                              e.what(), sending)
-                : fmt::format("{}\r\nThe ECR confirmed {} of the {} rows, the last one row {}; "
-                              "row {} and the rows after it were not written.",
-                              e.what(), confirmed, total, lastConfirmed, sending));
+        throw tillora::Error(fmt::format("{}\r\n{}", e.what(), progress.Report()));
     }
 }
 

@@ -5,7 +5,10 @@
 namespace tillora {
 
 // Reads the table from row 1 to its end into Rows: one answer text per row,
-// the final "D" answer included. The register's refusal (RESULT 13 with its
+// the final "D" answer included. After an answer for row R it asks row R + 1,
+// whatever row it asked (a register may answer out of order), and stops with
+// an error only when that row was already asked in this read (a loop) or past
+// MaxRows answers, kept or not. The register's refusal (RESULT 13 with its
 // error number) ends the table quietly; a row that the server says the
 // register did not answer is asked again, and the read fails if it stays so.
 class TReadAllRecInTable : public TEcrCommThread {
@@ -33,6 +36,9 @@ protected:
 // Writes every row text of Rows. Field 1, when a number, is the row number and
 // is not sent; other texts are numbered by their position. An entry with an
 // empty or out-of-range number refuses the whole write before the link opens.
+// A row whose answer the server says was lost is sent again (the same row
+// text twice leaves the same row); a write that is cut says which rows the
+// ECR confirmed, which one was in flight and which were never sent.
 class TWriteAllRecInTable : public TEcrCommThread {
 public:
     using TEcrCommThread::TEcrCommThread;

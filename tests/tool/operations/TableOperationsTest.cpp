@@ -115,6 +115,11 @@ TEST(TableOperationsTest, ReadAllFollowsTheRowsTheEcrAnswers) {
          {{"6;1;", 0, "0;x;A;"}},
          {"x;A;", "2;B;", "D"},
          Reads(6, {1, 2, 3})},
+        {"answers out of order are followed",
+         {},
+         {{"6;1;", 0, "0;5;E;"}, {"6;6;", 0, "0;2;B;"}, {"6;3;", 0, "D"}},
+         {"5;E;", "2;B;", "D"},
+         Reads(6, {1, 6, 3})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,26 +166,58 @@ TEST(TableOperationsTest, StatusIsShownThroughTheHostBeforeTheCommandItAnnounces
     EXPECT_EQ(operation->StatusText(), "Read row 2 from table 6");
 }
 
-TEST(TableOperationsTest, AnAnswerForAnEarlierRowStopsTheRead) {
-    // A peer that answers row 1 whatever is asked would be read for ever.
-    Session s;
-    s.ecr.SetRow(6, 1, "A;");
-    s.ecr.Script(9, "6;2;", 0, "0;1;A;");
-    EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>),
-              "The ECR answered row 1 of table 6 when row 2 was asked; the read was stopped.");
-    EXPECT_EQ(s.rows, (std::vector<std::string>{"1;A;", "1;A;"}));
+TEST(TableOperationsTest, AReadStopsOnlyWhereItWouldAskARowAgain) {
+    // A peer that answers an earlier row again and again would be read for ever.
+    struct Case {
+        const char* name;
+        const char* text; // the request answered with row 1
+        std::string error;
+        Rows rows;
+        Requests asked;
+    };
+    const std::vector<Case> cases{
+        {"row 1 for row 2",
+         "6;2;",
+         "The ECR answered row 1 of table 6 when row 2 was asked, and row 2 has already been "
+         "asked in this read; the read was stopped.",
+         {"1;A;", "1;A;"},
+         Reads(6, {1, 2})},
+        {"row 1 for row 4",
+         "6;4;",
+         "The ECR answered row 1 of table 6 when row 4 was asked, and row 2 has already been "
+         "asked in this read; the read was stopped.",
+         {"1;A;", "2;B;", "3;C;", "1;A;"},
+         Reads(6, {1, 2, 3, 4})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ecr.SetRow(6, 1, "A;");
+        s.ecr.SetRow(6, 2, "B;");
+        s.ecr.SetRow(6, 3, "C;");
+        s.ecr.Script(9, c.text, 0, "0;1;A;");
+        EXPECT_EQ(s.Run(OperationClassOf<TReadAllRecInTable>), c.error);
+        EXPECT_EQ(s.rows, c.rows);
+        EXPECT_EQ(s.Commands(), c.asked);
+    }
 }
 
 TEST(TableOperationsTest, ATableLongerThanTheRowLimitStopsTheRead) {
-    // A peer that never ends a table: the read stops at its limit and says so.
-    Session s;
-    for (int row = 1; row <= 20; ++row)
-        s.ecr.SetRow(6, row, "A;");
-    auto operation = s.Make(OperationClassOf<TReadAllRecInTable>);
-    static_cast<TReadAllRecInTable&>(*operation).MaxRows = 10;
-    EXPECT_EQ(s.Run(*operation), "Table 6 has more than 10 rows; the read was stopped.");
-    EXPECT_EQ(s.rows.size(), 10u);
-    EXPECT_EQ(s.Commands().size(), 10u);
+    // A peer that never ends a table: the read stops at its limit and says so,
+    // whether the rows are kept or not.
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "rows kept" : "rows not kept");
+        Session s;
+        for (int row = 1; row <= 20; ++row)
+            s.ecr.SetRow(6, row, "A;");
+        auto operation = s.Make(OperationClassOf<TReadAllRecInTable>);
+        static_cast<TReadAllRecInTable&>(*operation).MaxRows = 10;
+        if (!kept)
+            operation->Rows = nullptr;
+        EXPECT_EQ(s.Run(*operation), "Table 6 has more than 10 rows; the read was stopped.");
+        EXPECT_EQ(s.rows.size(), kept ? 10u : 0u);
+        EXPECT_EQ(s.Commands().size(), 10u);
+    }
 }
 
 TEST(TableOperationsTest, ARegisterThatKeepsNotAnsweringFailsTheRead) {
@@ -269,27 +306,76 @@ TEST(TableOperationsTest, WriteTakesTheRowNumberFromFieldOneOrThePosition) {
     }
 }
 
-TEST(TableOperationsTest, AnInterruptedWriteSaysWhereItStopped) {
-    const struct {
-        const char* Failing; // the write the register refuses
-        const char* Where;
-    } cases[] = {
-        {"6;0;A;", "No row was confirmed by the ECR: row 0 was the first one sent."},
-        {"6;7;C;",
-         "The ECR confirmed 2 of the 3 rows, the last one row 5; row 7 and the rows after it "
-         "were not written."},
+TEST(TableOperationsTest, AWriteWhoseAnswerWasLostIsSentAgain) {
+    struct Case {
+        const char* name;
+        int result;
+        const char* answer;
+        int times; // the answers to row 5 that are not its confirmation
+        std::string error;
+        int sent; // writes of row 5
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Failing);
+    const std::vector<Case> cases{
+        {"lost once", 13, "E", 1, "", 2},
+        {"lost twice", 13, "E", 2, "", 3},
+        {"lost three times", 13, "E", 3, "Sent 3 times without an answer", 3},
+        {"the register's own refusal is final", 13, "E4", 1, "Refused by the ECR", 1},
+        {"other errors are final", 22, "", 1, "Refused by the ECR", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Session s;
-        s.rows = {"0;A;", "5;B;", "7;C;"};
-        s.ecr.Script(6, c.Failing, 5, "");
+        s.rows = {"1;A;", "5;B;", "7;C;"};
+        s.ecr.Script(6, "6;5;B;", c.result, c.answer, c.times);
+        const std::string error = s.Run(OperationClassOf<TWriteAllRecInTable>);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_THAT(error, ::testing::HasSubstr(c.error));
+        }
+        Requests written{{6, "6;1;A;"}};
+        written.insert(written.end(), static_cast<std::size_t>(c.sent), {6, "6;5;B;"});
+        if (c.error.empty())
+            written.push_back({6, "6;7;C;"});
+        EXPECT_EQ(s.Commands(), written);
+        EXPECT_EQ(s.doneCalls, 1);
+    }
+}
+
+TEST(TableOperationsTest, AnInterruptedWriteSaysWhichRowsWereConfirmedInFlightAndNeverSent) {
+    struct Case {
+        const char* name;
+        const char* failing; // the write that fails
+        int result;          // its RESULT; 0: its answer never comes
+        const char* answer;
+        std::string where;
+    };
+    const std::vector<Case> cases{
+        {"first row refused", "6;0;A;", 5, "",
+         "Error: 5\r\nSyntax error in command\r\nConfirmed by the ECR: none of the 4 rows."
+         "\r\nRefused by the ECR, so not written: row 0.\r\nNever sent: 3 rows, from row 5 on."},
+        {"answer lost on every attempt", "6;7;C;", 13, "E",
+         "Block from ECR: E\r\n\r\nConfirmed by the ECR: the first 2 rows of the 4, the last "
+         "one row 5.\r\nSent 3 times without an answer, so the ECR may or may not hold it: row "
+         "7.\r\nNever sent: 1 row, from row 9 on."},
+        {"no answer before the deadline", "6;9;D;", 0, "",
+         " did not answer within 1 s; the link was closed.\r\nConfirmed by the ECR: the first 3 "
+         "rows of the 4, the last one row 7.\r\nSent without an answer, so the ECR may or may "
+         "not hold it: row 9.\r\nNever sent: none."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.Values().LinkTimeout = 1;
+        s.rows = {"0;A;", "5;B;", "7;C;", "9;D;"};
+        if (c.result == 0)
+            s.ecr.Stall(6, c.failing);
+        else
+            s.ecr.Script(6, c.failing, c.result, c.answer);
         auto operation = s.Make(OperationClassOf<TWriteAllRecInTable>);
         // As a page does: the rows are its own again once it is handed them.
         operation->OnDone = [&s] { std::vector<std::string>().swap(s.rows); };
-        const std::string error = s.Run(*operation);
-        EXPECT_NE(error.find("Error: 5"), std::string::npos) << error;
-        EXPECT_NE(error.find(c.Where), std::string::npos) << error;
+        EXPECT_THAT(s.Run(*operation), ::testing::EndsWith(c.where));
     }
 }
 
