@@ -99,11 +99,7 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     const std::unique_ptr<TEcrCommThread> operation = operationClass(Host().Connection());
     operation->Rows = Rows.get();
     operation->OnDone = [this] {
-        struct Taking {
-            bool& flag;
-            explicit Taking(bool& f) : flag(f) { flag = true; }
-            ~Taking() { flag = false; }
-        } taking(takingAnswer_);
+        const ScopedFlag taking(takingAnswer_);
         OperationDone();
     };
     operation->TableNumber = TableNumber();

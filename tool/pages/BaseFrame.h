@@ -40,6 +40,19 @@
 
 namespace tillora {
 
+// Sets a flag for as long as it lives (a page's "now taking the register's
+// rows" and the like).
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 // The question, progress and operation of one page command.
 struct PageCommand {
     enum class Ask { Never, Always, WhenTableHasRows };

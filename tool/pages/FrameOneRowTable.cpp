@@ -216,11 +216,7 @@ void TfrmFrameOneRowTable::ParseRows() {
     std::optional<Value> current;
     if (!MemTable.IsEmpty())
         current = MemTable.Fields(fFieldNo).AsValue();
-    struct Reading {
-        bool& flag;
-        explicit Reading(bool& f) : flag(f) { flag = true; }
-        ~Reading() { flag = false; }
-    } reading(reading_);
+    const ScopedFlag reading(reading_);
     MemTable.First();
     for (; !MemTable.Eof(); MemTable.Next()) {
         const int field = static_cast<int>(MemTable.Fields(fFieldNo).AsInteger()) + 1;

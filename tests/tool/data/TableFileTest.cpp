@@ -241,6 +241,15 @@ TEST_F(ReadLines, ReadsFilesAsTheFormatAllows) {
          {"1|-|-|-12.3456", "2|-|-|7"}},
         {"an empty file", "", {}},
         {"a header alone", "\"Line\";\"Text\";\r\n", {}},
+        {"Windows-1251 texts stay as they are",
+         "\"Line\";\"Text\";\r\n1;\"\xCA\xE0\xF1\";\r\n",
+         {"1|[\xCA\xE0\xF1]|-|-"}},
+        {"UTF-8 texts are taken into Windows-1251, a byte-order mark dropped",
+         "\xEF\xBB\xBF\"Line\";\"Text\";\r\n1;\"\xD0\x9A\xD0\xB0\";\r\n2;\"\xE2\x84\x96\";\r\n",
+         {"1|[\xCA\xE0]|-|-", "2|[\xB9]|-|-"}},
+        {"what only looks like UTF-8 stays as it is: an overlong form, a surrogate",
+         "\"Line\";\"Text\";\r\n1;\"\xC0\x80\";\r\n2;\"\xED\xA0\x80\";\r\n3;\"\xD0\x9A\";\r\n",
+         {"1|[\xC0\x80]|-|-", "2|[\xED\xA0\x80]|-|-", "3|[\xD0\x9A]|-|-"}},
     };
     for (const auto& c : cases) {
         TableFile::Read(table, c.text);
