@@ -6,6 +6,7 @@
 #include "tool/data/Error.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <string>
 #include <string_view>
 
