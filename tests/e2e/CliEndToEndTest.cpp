@@ -193,8 +193,7 @@ TEST_F(ItemsEndToEndTest, BadInputIsRefusedBeforeTheLinkOpens) {
     UsePort(listener.Port());
     const Result refused = Cli({"--yes", "write", "items", File("bad.csv")});
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_THAT(refused.Err,
-                HasSubstr("bad.csv, line 4: \";\" is not a valid symbol in item name!"));
+    EXPECT_THAT(refused.Err, HasSubstr("bad.csv, line 4: \";\" is not a valid symbol in \"Name\""));
 
     for (const char* list : {"5,,7", "x", "7-5", "-3", "1-"}) {
         SCOPED_TRACE(list);
@@ -230,10 +229,10 @@ TEST_F(CliEndToEndTest, ParameterPagesReadWriteAndSet) {
     const std::string original = ReadFile("configuration.csv");
     EXPECT_THAT(original, ::testing::StartsWith(
                               "\"Description\";\"Value\";\"FieldNo\";\"Reserved\";\"FunctionNo\";"
-                              "\r\n\"Logical number\";\""));
+                              "\"ReadFromEcr\";\r\n\"Logical number\";\""));
     const std::vector<std::string> before = FileValues(original);
     ASSERT_EQ(before.size(), 15u);
-    EXPECT_EQ(before[1], "0"); // "ECR Type" is always read as 0
+    EXPECT_EQ(before[1], "0"); // "ECR Type" as the register holds it
 
     // One setting changes; the others stay as the register had them.
     const std::string drawer = before[2] == "1" ? "0" : "1";

@@ -65,21 +65,76 @@ TEST_F(TablePagesEndToEndTest, PaymentsNameTheLineTheyLeaveOut) {
     EXPECT_THAT(read.Out, ::testing::Not(HasSubstr("CASH")));
 }
 
-TEST_F(TablePagesEndToEndTest, AValueOutOfRangeRefusesTheFileAtItsLine) {
-    const Result before = Cli({"read", "operators"});
-    ASSERT_EQ(before.Status, 0) << before.Err;
-    WriteFile("bad.csv", "\"Number\";\"Name\";\"Password\";\r\n"
-                         "\"1\";\"NEW\";\"1\";\r\n"
-                         "\"31\";\"BAD\";\"1\";\r\n");
-    test::LoopbackListener listener;
-    UsePort(listener.Port());
-    const Result refused = Write("bad.csv", "operators");
+// A file the page refuses stops the write before the link opens, naming its
+// line and why: a value out of range, a text that would split its row or
+// that the register cannot hold, a price the register would refuse.
+TEST_F(TablePagesEndToEndTest, ARefusedFileStopsTheWriteAtItsLine) {
+    const struct {
+        const char* Page;
+        std::string File;
+        const char* Message;
+    } cases[] = {
+        {"operators",
+         "\"Number\";\"Name\";\"Password\";\r\n\"1\";\"NEW\";\"1\";\r\n\"31\";\"BAD\";\"1\";\r\n",
+         "line 3: Valid codes are operators from 1 to 30"},
+        {"operators", "\"Number\";\"Name\";\"Password\";\r\n\"1\";\"OP;9\";\"1\";\r\n",
+         "line 2: \";\" is not a valid symbol in \"Name\""},
+        {"departments",
+         "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A;B\";\"1\";\"0.00\";\r\n",
+         "line 2: \";\" is not a valid symbol in \"DepName\""},
+        {"departments",
+         "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A\tB\";\"1\";\"0.00\";\r\n",
+         "line 2: The control character TAB (0x09) is not a valid symbol in \"DepName\""},
+        {"departments",
+         "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"中文\";\"1\";\"0.00\";\r\n",
+         "line 2: \"中\" is not a valid symbol in \"DepName\""},
+        {"departments", "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A\";\"1\";\"12,5\";\r\n",
+         "line 2: Incorrect sum!"},
+        {"departments", "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A\";\"1\";\"abc\";\r\n",
+         "line 2: Incorrect sum!"},
+        {"cliche", "\"Line\";\"Text\";\r\n\"1\";\"X;Y\";\r\n",
+         "line 2: \";\" is not a valid symbol in \"Text\""},
+        {"footer", "\"Line\";\"Text\";\r\n\"1\";\"A%nB\";\r\n",
+         "line 2: The control character LF (0x0A) is not a valid symbol in \"Text\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Page) + ": " + c.Message);
+        UsePort(server->Port());
+        const Result before = Cli({"read", c.Page});
+        ASSERT_EQ(before.Status, 0) << before.Err;
+        WriteFile("bad.csv", c.File);
+        test::LoopbackListener listener;
+        UsePort(listener.Port());
+        const Result refused = Write("bad.csv", c.Page);
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_THAT(refused.Err, HasSubstr(c.Message));
+        EXPECT_FALSE(listener.HasConnection());
+        UsePort(server->Port());
+        EXPECT_EQ(Cli({"read", c.Page}).Out, before.Out);
+    }
+}
+
+// "ECR Type" is the register's own: a set of another function writes it back
+// as the register holds it.
+TEST_F(TablePagesEndToEndTest, SettingAFunctionKeepsTheRegistersType) {
+    const Result read =
+        Cli({"read", "configuration", "-o", QString::fromStdString(Path("conf.csv"))});
+    ASSERT_EQ(read.Status, 0) << read.Err;
+    std::string file = ReadFile("conf.csv");
+    const std::string type = "\"ECR Type\";\"0\";";
+    ASSERT_NE(file.find(type), std::string::npos) << file;
+    file.replace(file.find(type), type.size(), "\"ECR Type\";\"1\";");
+    WriteFile("conf.csv", file);
+    const Result write = Write("conf.csv", "configuration");
+    ASSERT_EQ(write.Status, 0) << write.Err;
+
+    const Result set = Cli({"--yes", "set", "configuration", "6=0"});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_THAT(Cli({"read", "configuration"}).Out, HasSubstr("\"ECR Type\";\"1\";"));
+    const Result refused = Cli({"--yes", "set", "configuration", "2=0"});
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_THAT(refused.Err, HasSubstr("Valid codes are operators from 1 to 30"));
-    EXPECT_THAT(refused.Err, HasSubstr("3")); // the file's line
-    EXPECT_FALSE(listener.HasConnection());
-    UsePort(server->Port());
-    EXPECT_EQ(Cli({"read", "operators"}).Out, before.Out);
+    EXPECT_THAT(refused.Err, HasSubstr("the register's own setting"));
+    EXPECT_THAT(Cli({"read", "configuration"}).Out, HasSubstr("\"ECR Type\";\"1\";"));
 }
 
 } // namespace

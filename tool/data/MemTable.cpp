@@ -216,6 +216,8 @@ void MemTable::Post() {
     CheckActive();
     if (!Editing())
         throw Error(kNotEditingMessage);
+    if (BeforePostRule)
+        BeforePostRule(*this);
     if (BeforePost)
         BeforePost(*this);
     if (!Editing()) // the handler ended the edit itself

@@ -4,6 +4,7 @@
 
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
+#include "tool/data/RegisterText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,12 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr char kDelimiter = ';';
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string TooManyFieldsMessage() {
+    return fmt::format("The line has more than {} fields: no table has so many.",
+                       TableFile::kMaxLineFields);
+}
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n' || c == '\0';
@@ -157,9 +164,9 @@ private:
 // Fills the row being inserted from one data line.
 class RowFiller {
 public:
-    RowFiller(MemTable& table, std::vector<int> columns)
+    RowFiller(MemTable& table, std::vector<int> columns, bool utf8)
         : table_(table), columns_(std::move(columns)),
-          filled_(static_cast<std::size_t>(table.FieldCount())) {}
+          filled_(static_cast<std::size_t>(table.FieldCount())), utf8_(utf8) {}
 
     void Fill(std::string_view line) {
         std::fill(filled_.begin(), filled_.end(), false);
@@ -174,6 +181,9 @@ public:
             Set(field, value, quoted);
             filled_[static_cast<std::size_t>(field)] = true;
         }
+        for (std::size_t count = columns_.size(); values.Next(value, quoted);)
+            if (++count > TableFile::kMaxLineFields)
+                throw Error(TooManyFieldsMessage());
         // Defaults an insert handler gave are not the file's: what no column
         // gives stays empty.
         for (std::size_t field = 0; field < filled_.size(); ++field)
@@ -191,6 +201,8 @@ private:
         switch (field.Def().Type) {
         case FieldType::String:
             DecodePercent(value, text_);
+            if (utf8_)
+                text_ = TextFromUtf8(field.Name(), text_);
             field.SetText(text_);
             break;
         case FieldType::Boolean:
@@ -204,10 +216,42 @@ private:
     MemTable& table_;
     std::vector<int> columns_; // field of each column, -1 for none
     std::vector<bool> filled_;
+    bool utf8_;
     std::string text_;
 };
 
+// A file saved as UTF-8 (with its byte-order mark, or well-formed UTF-8 with
+// characters beyond ASCII, which Windows-1251 texts practically never are):
+// its texts are taken into Windows-1251.
+bool IsUtf8File(std::string_view text) {
+    if (text.starts_with(kUtf8Bom))
+        return true;
+    bool ascii = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return !ascii && IsUtf8(text);
+}
+
+// Counts the data lines first, so that a file past the limit is refused
+// before its rows take memory.
+void CheckRowCount(std::string_view text) {
+    LineReader lines(text);
+    std::string_view line;
+    std::int64_t count = -1; // the header is no row
+    while (lines.Next(line))
+        if (++count > TableFile::kMaxFileRows)
+            throw Error(fmt::format("The file has more than {} rows: no table holds so many.",
+                                    TableFile::kMaxFileRows));
+}
+
 void ReadRows(MemTable& table, std::string_view text) {
+    const bool utf8 = IsUtf8File(text);
+    if (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
+    CheckRowCount(text);
     LineReader lines(text);
     std::string_view line;
     if (!lines.Next(line))
@@ -216,9 +260,12 @@ void ReadRows(MemTable& table, std::string_view text) {
     LineSplitter header(line);
     std::string_view name;
     bool quoted = false;
-    while (header.Next(name, quoted))
+    while (header.Next(name, quoted)) {
+        if (columns.size() == TableFile::kMaxLineFields)
+            throw ERowRefused(TooManyFieldsMessage(), lines.Number());
         columns.push_back(table.FindField(name));
-    RowFiller filler(table, std::move(columns));
+    }
+    RowFiller filler(table, std::move(columns), utf8);
     while (lines.Next(line)) {
         try {
             table.Append();

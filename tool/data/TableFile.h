@@ -4,6 +4,7 @@
 // texts with "%" sequences for "%", CR, LF and NUL, lines ending in CR LF.
 // The bytes are the table's own (Windows-1251); nothing is converted.
 #include "tool/data/Error.h"
+#include <cstddef>
 #include <cstdint>
 
 #include <chrono>
@@ -29,6 +30,11 @@ class TableFile {
 public:
     // The largest file Load reads (a table of 30,000 items is about 2 MB).
     static constexpr std::int64_t kMaxFileSize = 256LL * 1024 * 1024;
+    // The most rows a file may hold (as many as a read of the register
+    // keeps) and the most fields on one of its lines; a file past either is
+    // refused before its rows are read.
+    static constexpr std::int64_t kMaxFileRows = 1'000'000;
+    static constexpr std::size_t kMaxLineFields = 256;
 
     // The file's text for the table's posted rows.
     static std::string Write(const MemTable& table);
@@ -38,7 +44,9 @@ public:
     // BeforePost checks it and its key refuses a duplicate; the first row
     // refused or holding a value that does not convert ends the load with
     // that error as an ERowRefused and the rows before it stay. Display updates are suspended
-    // meanwhile; the table ends on its first row.
+    // meanwhile; the table ends on its first row. A text saved as UTF-8 (a
+    // byte-order mark, or well-formed UTF-8 beyond ASCII) has its texts taken
+    // into Windows-1251; a character that code page cannot hold refuses its row.
     static void Read(MemTable& table, std::string_view text);
 
     // `path` is UTF-8. Saving replaces a regular file only once it is

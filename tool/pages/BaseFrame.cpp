@@ -1,6 +1,7 @@
 #include "tool/pages/BaseFrame.h"
 
 #include "tool/data/Error.h"
+#include "tool/data/RegisterText.h"
 #include "tool/data/TableFile.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
@@ -16,6 +17,18 @@ namespace tillora {
 TfrmBaseFrame::TfrmBaseFrame(TPageHost& host) : host_(host) {
     MemTable.AfterPost = [](tillora::MemTable& table) { MarkDirty(table); };
     MemTable.AfterDelete = [](tillora::MemTable& table) { MarkDirty(table); };
+    MemTable.BeforePostRule = [this](tillora::MemTable& table) { CheckRowTexts(table); };
+}
+
+void TfrmBaseFrame::CheckRowTexts(const tillora::MemTable& table) const {
+    if (takingAnswer_)
+        return;
+    const std::vector<FieldDef>& fields = table.FieldDefs();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].Type == FieldType::String)
+            CheckRegisterText(
+                fields[i].Name,
+                table.ViewValue(table.ViewCurrentRow(), static_cast<int>(i)).StringView());
 }
 
 TfrmBaseFrame::~TfrmBaseFrame() = default;
@@ -60,6 +73,11 @@ void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
     MemTable.SetTag(0);
 }
 
+void TfrmBaseFrame::CheckInputHasRows(const std::string& fileName) const {
+    if (HasTableFile() && MemTable.IsEmpty())
+        throw Error(fmt::sprintf("%s holds no rows: nothing was written.", fileName));
+}
+
 void TfrmBaseFrame::SavePreview(const std::string& /*fileName*/) const {
     throw Error("The page \"" + Title() + "\" has no preview.");
 }
@@ -80,7 +98,10 @@ const PageAction* TfrmBaseFrame::FindAction(ActionRole role) const {
 void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::string& caption) {
     const std::unique_ptr<TEcrCommThread> operation = operationClass(Host().Connection());
     operation->Rows = Rows.get();
-    operation->OnDone = [this] { OperationDone(); };
+    operation->OnDone = [this] {
+        const ScopedFlag taking(takingAnswer_);
+        OperationDone();
+    };
     operation->TableNumber = TableNumber();
     lastCancelled_ = false;
     Host().RunWithProgress(*operation, caption);

@@ -40,6 +40,19 @@
 
 namespace tillora {
 
+// Sets a flag for as long as it lives (a page's "now taking the register's
+// rows" and the like).
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 // The question, progress and operation of one page command.
 struct PageCommand {
     enum class Ask { Never, Always, WhenTableHasRows };
@@ -95,6 +108,10 @@ public:
     // a table file into MemTable, or refuses on a page without one; a page
     // with a file of its own kind (the logo's picture) loads that.
     virtual void LoadInputFile(const std::string& fileName);
+    // Refuses a loaded input that gives a write nothing to send, naming the
+    // file: what tillora-cli's write checks before it opens the link. A
+    // backup's empty page is no such case: a restore writes it as it is.
+    virtual void CheckInputHasRows(const std::string& fileName) const;
     // What show tells of the loaded input (UTF-8); empty: the table itself.
     virtual std::string InputSummary() const { return {}; }
     // Saves a picture of what the loaded input gives (a print preview);
@@ -129,6 +146,12 @@ public:
 
     // AfterPost / AfterDelete handler: the table's modified marker.
     static void MarkDirty(MemTable& table) { table.SetTag(1); }
+
+    // The rule every page's rows pass before they are posted (MemTable's
+    // BeforePostRule): each text field must reach the register whole
+    // (CheckRegisterText). Rows the register itself sent are taken as they
+    // are, so that a read never fails on the register's own texts.
+    void CheckRowTexts(const tillora::MemTable& table) const;
 
     tillora::MemTable MemTable;
     std::unique_ptr<std::vector<std::string>> Rows;
@@ -193,6 +216,7 @@ protected:
 
 private:
     bool lastCancelled_ = false;
+    bool takingAnswer_ = false; // OperationDone is taking the register's rows
     TPageHost& host_;
     int decPoint_ = 2;
 };

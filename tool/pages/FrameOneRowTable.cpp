@@ -14,7 +14,7 @@ namespace tillora {
 
 namespace {
 
-enum Fields { fDescription, fValue, fFieldNo, fReserved, fFunctionNo };
+enum Fields { fDescription, fValue, fFieldNo, fReserved, fFunctionNo, fReadFromEcr };
 
 constexpr int kDescriptionSize = 100;
 
@@ -38,6 +38,10 @@ const FieldSpec kFields[] = {
      .Width = 32,
      .Alignment = ColumnAlignment::Center,
      .Flags = kReadOnly},
+    // Kept rows: True when Value is what the register sent, and so is
+    // written back. Files from before it have no such column: their value of
+    // a kept row is not sent.
+    {.Name = "ReadFromEcr", .Type = FieldType::Boolean, .Flags = kNoColumn},
 };
 
 const ActionSpec<TfrmFrameOneRowTable> kActions[] = {
@@ -155,11 +159,34 @@ std::string TfrmFrameOneRowTable::BuildRowText() {
     text += kFieldSep;
     // The table's order is its FieldNo index.
     for (int row = 0; row < MemTable.RecordCount(); ++row) {
-        if (!MemTable.RowValue(row, fReserved).AsBoolean())
+        const bool sent = KeptRow(row) ? MemTable.RowValue(row, fReadFromEcr).AsBoolean()
+                                       : !MemTable.RowValue(row, fReserved).AsBoolean();
+        if (sent)
             MemTable.RowValue(row, fValue).AppendText(text);
         text += kFieldSep;
     }
     return text;
+}
+
+const ParamRowSpec* TfrmFrameOneRowTable::KeptRow(int row) const {
+    const Value& functionNo = MemTable.RowValue(row, fFunctionNo);
+    const ParamRowSpec* spec = functionNo.IsNull() ? nullptr : ParamRow(functionNo.AsInteger());
+    return spec && spec->Kept ? spec : nullptr;
+}
+
+std::string TfrmFrameOneRowTable::RowNote(int row) const {
+    if (KeptRow(row) == nullptr)
+        return {};
+    if (MemTable.RowValue(row, fReadFromEcr).AsBoolean())
+        return "The register's own setting, as it was read: written back unchanged.";
+    return "The register's own setting, not read from it: a write leaves it as the register "
+           "holds it.";
+}
+
+void TfrmFrameOneRowTable::RefuseKept(const ParamRowSpec& row) {
+    throw Error(fmt::format("\"{}\" is the register's own setting: it is shown as read and "
+                            "written back unchanged.",
+                            row.Description));
 }
 
 void TfrmFrameOneRowTable::acReadExecute() {
@@ -189,13 +216,19 @@ void TfrmFrameOneRowTable::ParseRows() {
     std::optional<Value> current;
     if (!MemTable.IsEmpty())
         current = MemTable.Fields(fFieldNo).AsValue();
+    const ScopedFlag reading(reading_);
     MemTable.First();
     for (; !MemTable.Eof(); MemTable.Next()) {
-        const std::int64_t fieldNo = MemTable.Fields(fFieldNo).AsInteger();
-        const ParamRowSpec* row = ParamRow(MemTable.Fields(fFunctionNo).AsInteger());
+        const int field = static_cast<int>(MemTable.Fields(fFieldNo).AsInteger()) + 1;
         MemTable.Edit();
-        MemTable.Fields(fValue).SetAsInteger(
-            row && row->ZeroOnRead ? 0 : Int32Field(entry, static_cast<int>(fieldNo) + 1, 0));
+        if (KeptRow(MemTable.RecNo() - 1) != nullptr) {
+            // Not a number: unknown, and so not sent.
+            const std::optional<std::int32_t> value = ParseInt32(GetField(entry, field));
+            MemTable.Fields(fValue).SetValue(value ? Value(*value) : Value());
+            MemTable.Fields(fReadFromEcr).SetAsBoolean(value.has_value());
+        } else {
+            MemTable.Fields(fValue).SetAsInteger(Int32Field(entry, field, 0));
+        }
         MemTable.Post(); // the page's check; a refused value stays in edit
     }
     if (current)
@@ -223,8 +256,17 @@ void TfrmFrameOneRowTable::CheckValue(const ParamRowSpec& row, const Value& valu
 void TfrmFrameOneRowTable::MemTableBeforePost(tillora::MemTable& table) {
     if (table.Fields(fFunctionNo).IsNull())
         return;
-    if (const ParamRowSpec* row = ParamRow(table.Fields(fFunctionNo).AsInteger()))
+    const ParamRowSpec* row = ParamRow(table.Fields(fFunctionNo).AsInteger());
+    if (row == nullptr)
+        return;
+    if (!row->Kept) {
         CheckValue(*row, table.Fields(fValue).AsValue());
+        return;
+    }
+    // Whatever the register holds is taken as it is; only a read (or a
+    // file's row) gives a kept row its value.
+    if (table.State() == TableState::Edit && !reading_)
+        RefuseKept(*row);
 }
 
 bool TfrmFrameOneRowTable::LocateFunction(std::int64_t functionNo) {
@@ -242,6 +284,8 @@ void TfrmFrameOneRowTable::SetValue(std::int64_t functionNo, const Value& value)
         MemTable.Post();
     if (!LocateFunction(functionNo))
         throw Error(fmt::format("The page has no function {}.", functionNo));
+    if (const ParamRowSpec* row = KeptRow(MemTable.RecNo() - 1))
+        RefuseKept(*row);
     MemTable.Edit();
     MemTable.Fields(fValue).SetValue(value);
     MemTable.Post();

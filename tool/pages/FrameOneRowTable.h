@@ -24,7 +24,10 @@ struct ParamRowSpec {
     bool Reserved = false; // sent empty, whatever the row holds
     std::int64_t Min = 0;  // the allowed values; an empty value always passes
     std::int64_t Max = 1;
-    bool ZeroOnRead = false; // a read sets 0 and leaves the ECR's field unused
+    // The register's own setting: shown as the register sent it, never
+    // changed on the page, and written back as it was read (empty, which the
+    // register takes as "keep yours", when it was not read).
+    bool Kept = false;
 };
 
 struct OneRowPageSpec {
@@ -56,8 +59,11 @@ public:
     // Empties the table, fills the page's rows and goes to the first.
     void ResetRows();
     // "1;" and the value of every row in FieldNo order (empty when the value
-    // is empty or the row reserved), each followed by ";".
+    // is empty or the row reserved, or the row is kept and its value was not
+    // read from the register), each followed by ";".
     std::string BuildRowText();
+    // A kept row tells where its value comes from.
+    std::string RowNote(int row) const override;
 
     void acReadExecute();
     void acWriteExecute();
@@ -68,7 +74,7 @@ public:
     static void CheckValue(const ParamRowSpec& row, const Value& value);
     // The value of the row with this function number (it must exist), and
     // the same row changed and posted (the page's check may refuse it; the
-    // row then stays in edit).
+    // row then stays in edit). A kept row is refused.
     Value ValueOf(std::int64_t functionNo);
     void SetValue(std::int64_t functionNo, const Value& value);
 
@@ -82,8 +88,11 @@ protected:
 private:
     void MemTableBeforePost(tillora::MemTable& table);
     bool LocateFunction(std::int64_t functionNo);
+    const ParamRowSpec* KeptRow(int row) const; // by table row; null when not kept
+    [[noreturn]] static void RefuseKept(const ParamRowSpec& row);
 
     const OneRowPageSpec& data_;
+    bool reading_ = false; // ParseRows is taking the register's row
 };
 
 } // namespace tillora

@@ -23,8 +23,6 @@ constexpr std::size_t kMaxPluText = 15;
 
 constexpr const char* kVeryLargePlu = "Very large number for PLU code!";
 constexpr const char* kValidPlu = "Valid PLU is: %d - %d";
-constexpr const char* kBadNameSymbol = "\";\" is not a valid symbol in item name!";
-constexpr const char* kBadBarcodeSymbol = "\";\" is not a valid symbol in item barcode!";
 constexpr const char* kValidPrice = "Valid Price is: %0.2f - %0.2f";
 constexpr const char* kValidVat = "Valid VAT is: %d - %d";
 constexpr const char* kValidStn = "Valid Stn is: %d - %d";
@@ -146,10 +144,6 @@ void TfrmFramePluDatabaseItems::MemTableBeforePost(tillora::MemTable& table) {
     if (plu.AsText().size() > kMaxPluText)
         throw Error(kVeryLargePlu);
     CheckRange(plu.AsInteger(), PluRange(), kValidPlu);
-    if (table.Fields(fName).AsValue().StringView().find(kFieldSep) != std::string_view::npos)
-        throw Error(kBadNameSymbol);
-    if (table.Fields(fBar).AsValue().StringView().find(kFieldSep) != std::string_view::npos)
-        throw Error(kBadBarcodeSymbol);
     const std::string priceText = table.Fields(fPrc).AsText();
     const std::optional<double> price = PriceValue(priceText);
     if (!price)

@@ -6,11 +6,12 @@ namespace tillora {
 
 namespace {
 
-// FunctionNo equals FieldNo. "ECR Type" is not taken from the ECR: a read
-// shows 0. An empty value passes everywhere: in rows 2 to 15 it counts as 0.
+// FunctionNo equals FieldNo. "ECR Type" is the register's own: shown as read
+// and written back as it was. An empty value passes everywhere: in rows 2 to
+// 15 it counts as 0.
 const ParamRowSpec kRows[] = {
     {1, "Logical number", false, 1, 99},
-    {2, "ECR Type", false, 0, 1, /*ZeroOnRead=*/true},
+    {2, "ECR Type", false, 0, 1, /*Kept=*/true},
     {3, "Open the drawer at every total"},
     {4, "Reserved", true},
     {5, "Reserved", true},

@@ -32,6 +32,16 @@ void CheckTypedPrice(std::string& text, int decPoint) {
         throw Error(kVeryLargePriceMessage);
 }
 
+void CheckPriceField(Field field, int decPoint) {
+    if (field.IsNull())
+        return;
+    const std::string before = field.AsText();
+    std::string text = before;
+    CheckTypedPrice(text, decPoint);
+    if (text != before)
+        field.SetText(text);
+}
+
 std::string PriceFromEcr(std::string_view field, int decPoint) {
     if (decPoint != 0)
         return Fixed::Parse(field).value_or(Fixed()).Format(2);

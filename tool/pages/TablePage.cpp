@@ -103,6 +103,14 @@ std::string TfrmTablePage::RowNote(int row) const {
     return {};
 }
 
+void TfrmTablePage::CheckInputHasRows(const std::string& fileName) const {
+    TfrmBaseFrame::CheckInputHasRows(fileName);
+    if (data_.WritesFromSecondRow && MemTable.RecordCount() == 1)
+        throw Error(fmt::sprintf("%s holds only its first line, which a write leaves out: "
+                                 "nothing was written.",
+                                 fileName));
+}
+
 void TfrmTablePage::acReadExecute() {
     ReadAllCommand(data_.Texts);
 }
@@ -149,6 +157,8 @@ void TfrmTablePage::MemTableBeforePost(tillora::MemTable& table) {
     for (const RowCheck& check : data_.Checks)
         if (!Passes(check, table.FieldByName(check.Field)))
             throw Error(MessageOf(check));
+    if (data_.PriceField != nullptr)
+        CheckPriceField(table.FieldByName(data_.PriceField), DecPoint());
 }
 
 } // namespace tillora

@@ -78,6 +78,7 @@ public:
     std::string Title() const override;
     int TableNumber() const override;
     std::string RowNote(int row) const override;
+    void CheckInputHasRows(const std::string& fileName) const override;
 
     void acReadExecute();
     void acWriteExecute();

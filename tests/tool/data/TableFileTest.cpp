@@ -241,6 +241,15 @@ TEST_F(ReadLines, ReadsFilesAsTheFormatAllows) {
          {"1|-|-|-12.3456", "2|-|-|7"}},
         {"an empty file", "", {}},
         {"a header alone", "\"Line\";\"Text\";\r\n", {}},
+        {"Windows-1251 texts stay as they are",
+         "\"Line\";\"Text\";\r\n1;\"\xCA\xE0\xF1\";\r\n",
+         {"1|[\xCA\xE0\xF1]|-|-"}},
+        {"UTF-8 texts are taken into Windows-1251, a byte-order mark dropped",
+         "\xEF\xBB\xBF\"Line\";\"Text\";\r\n1;\"\xD0\x9A\xD0\xB0\";\r\n2;\"\xE2\x84\x96\";\r\n",
+         {"1|[\xCA\xE0]|-|-", "2|[\xB9]|-|-"}},
+        {"what only looks like UTF-8 stays as it is: an overlong form, a surrogate",
+         "\"Line\";\"Text\";\r\n1;\"\xC0\x80\";\r\n2;\"\xED\xA0\x80\";\r\n3;\"\xD0\x9A\";\r\n",
+         {"1|[\xC0\x80]|-|-", "2|[\xED\xA0\x80]|-|-", "3|[\xD0\x9A]|-|-"}},
     };
     for (const auto& c : cases) {
         TableFile::Read(table, c.text);
@@ -251,7 +260,7 @@ TEST_F(ReadLines, ReadsFilesAsTheFormatAllows) {
 TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* message;
         std::vector<std::string> rows;
     } cases[] = {
@@ -279,6 +288,19 @@ TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
          "\"Line\";\"Text\";\r\n\"1\";\"12345678901\";\r\n",
          "Line 2: '12345678901' is too long for field \"Text\" (at most 10 characters)",
          {}},
+        {"a header of more fields than any table has",
+         "\"Line\";" + std::string(256, ';') + "\r\n\"1\";\r\n",
+         "Line 1: The line has more than 256 fields: no table has so many.",
+         {}},
+        {"a row of more fields than any table has",
+         "\"Line\";\r\n\"1\";\r\n\"2\";" + std::string(256, ';') + "\r\n",
+         "Line 3: The line has more than 256 fields: no table has so many.",
+         {"1|-|-|-"}},
+        {"a UTF-8 text holding what Windows-1251 has not",
+         "\"Line\";\"Text\";\r\n\"1\";\"\xD0\x9A\";\r\n\"2\";\"\xE4\xB8\xAD\";\r\n",
+         "Line 3: \"\xE4\xB8\xAD\" is not a valid symbol in \"Text\": Windows-1251, the ECR's code "
+         "page, cannot hold it.",
+         {"1|[\xCA]|-|-"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorOf([&] { TableFile::Read(table, c.text); }), c.message) << c.name;
@@ -286,6 +308,19 @@ TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
         EXPECT_EQ(table.State(), TableState::Browse) << c.name;
         EXPECT_EQ(table.RecNo(), c.rows.empty() ? 0 : 1) << c.name;
     }
+}
+
+TEST_F(ReadLines, AFileOfMoreRowsThanATableHoldsIsRefusedBeforeItsRowsAreRead) {
+    std::string text = "\"Line\";\r\n";
+    const std::string row = "1;\r\n";
+    text.reserve(text.size() + row.size() * (TableFile::kMaxFileRows + 1));
+    for (std::int64_t i = 0; i <= TableFile::kMaxFileRows; ++i)
+        text += row;
+    AddRow(table, {"7"});
+    // Every row holds the key 1: read, the second would be refused as a duplicate.
+    EXPECT_EQ(ErrorOf([&] { TableFile::Read(table, text); }),
+              "The file has more than 1000000 rows: no table holds so many.");
+    EXPECT_EQ(Dump(table), std::vector<std::string>{}); // emptied, nothing read
 }
 
 class ResetCounter : public TableListener {

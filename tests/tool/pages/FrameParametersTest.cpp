@@ -36,10 +36,14 @@ std::vector<std::optional<std::int64_t>> Values(TfrmFrameOneRowTable& page) {
     return values;
 }
 
-// Sets the values of all rows, in FieldNo order; nullopt empties one.
+// Sets the values of all rows but the kept ones (which only a read sets), in
+// FieldNo order; nullopt empties one.
 void SetValues(TfrmFrameOneRowTable& page, const std::vector<std::optional<std::int64_t>>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        page.SetValue(static_cast<std::int64_t>(i) + 1, values[i] ? Value(*values[i]) : Value());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto function = static_cast<std::int64_t>(i) + 1;
+        if (!page.ParamRow(function)->Kept)
+            page.SetValue(function, values[i] ? Value(*values[i]) : Value());
+    }
 }
 
 struct PageCase {
@@ -165,8 +169,6 @@ TEST(FrameParametersTest, AllowedValues) {
         {"configuration", 1, 99, true},
         {"configuration", 1, 100, false},
         {"configuration", 1, std::nullopt, true},
-        {"configuration", 2, 1, true},
-        {"configuration", 2, 2, false},
         {"configuration", 3, -1, false},
         {"configuration", 4, 9, false},            // reserved rows are checked too
         {"configuration", 15, std::nullopt, true}, // counts as 0
@@ -216,11 +218,12 @@ TEST(FrameParametersTest, TheWrittenTexts) {
         const char* Caption;
     };
     const Case cases[] = {
-        // Reserved rows 4 and 5 go empty whatever they hold.
-        {"configuration", V{5, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-         "1;5;0;1;;;1;0;0;0;0;0;0;0;0;1;", "Write parameters from ECR 3"},
-        {"configuration", V{e, 0, 1, e, e, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-         "1;;0;1;;;1;0;0;0;0;0;0;0;0;1;", "Write parameters from ECR 3"},
+        // Reserved rows 4 and 5 go empty whatever they hold; "ECR Type", not
+        // read, goes empty: the register keeps its own.
+        {"configuration", V{5, e, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         "1;5;;1;;;1;0;0;0;0;0;0;0;0;1;", "Write parameters from ECR 3"},
+        {"configuration", V{e, e, 1, e, e, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         "1;;;1;;;1;0;0;0;0;0;0;0;0;1;", "Write parameters from ECR 3"},
         {"configuration", V(15), "1;;;;;;;;;;;;;;;;", "Write parameters from ECR 3"},
         {"receipt-format", V{10, 1, 2, e, 1, 1, 2, 0}, "1;10;;2;;1;;;;",
          "Write receipt format into ECR 3"},
@@ -258,7 +261,7 @@ TEST(FrameParametersTest, TheWrittenTexts) {
 
 TEST(FrameParametersTest, TheReadAnswers) {
     using V = std::vector<std::optional<std::int64_t>>;
-    const V before{5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const V before{5, std::nullopt, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     struct Case {
         const char* Page;
         std::vector<std::string> Answer;
@@ -267,35 +270,41 @@ TEST(FrameParametersTest, TheReadAnswers) {
         int EditedFieldNo; // the row left in edit, 0 for none
     };
     const Case cases[] = {
-        // "ECR Type" shows 0 although the answer's field 3 is 1.
+        // "ECR Type" shows the answer's field 3, whatever it is.
         {"configuration",
          {"1;7;1;0;0;0;1;1;0;0;0;0;0;0;0;1;", "D"},
-         V{7, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+         V{7, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+         "",
+         0},
+        {"configuration",
+         {"1;7;5;0;0;0;1;1;0;0;0;0;0;0;0;1;", "D"},
+         V{7, 5, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1},
          "",
          0},
         // 9 in the first reserved row: the rows before it are read, the rows
         // after it keep their values.
         {"configuration",
          {"1;7;1;0;9;9;1;1;0;0;0;0;0;0;0;1;", "D"},
-         V{7, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         V{7, 1, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
          "Invalid value!",
          4},
         // Missing and non-numeric fields give 0: a logical number of 0 is refused.
         {"configuration",
          {"1;;"},
-         V{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         V{0, std::nullopt, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
          "Invalid value!",
          1},
+        // ... but "ECR Type" unknown stays empty.
         {"configuration",
-         {"1;99;1;x;0;0;0;0;0;0;0;0;0;0;0"},
-         V{99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {"1;99;x;x;0;0;0;0;0;0;0;0;0;0;0"},
+         V{99, std::nullopt, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          "",
          0},
         // No row at all: the values stay.
         {"configuration", {"D"}, before, "The ECR sent no row 1 of table 1", 0},
         {"configuration", {}, before, "The ECR sent no row 1 of table 1", 0},
         {"receipt-format", {"1;20;1;9;0;1;0;2;1;", "D"}, V{20, 1, 9, 0, 1, 0, 2, 1}, "", 0},
-        {"receipt-format", {"1;21;"}, V{21, 1, 1, 1, 1, 1, 1, 1}, "Invalid value!", 1},
+        {"receipt-format", {"1;21;"}, V{21, std::nullopt, 1, 1, 1, 1, 1, 1}, "Invalid value!", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Answer.empty() ? std::string("(nothing)") : c.Answer[0]);
@@ -347,9 +356,10 @@ TEST(FrameParametersTest, NewEmptiesTheValuesAndTheFileKeepsThem) {
     page->SetValue(1, Value(10));
     page->SetValue(3, Value(2));
     const std::string file = TableFile::Write(page->MemTable);
-    EXPECT_THAT(file, ::testing::StartsWith(
-                          "\"Description\";\"Value\";\"FieldNo\";\"Reserved\";\"FunctionNo\";\r\n"
-                          "\"Printer contrast\";\"10\";\"1\";\"False\";\"1\";\r\n"));
+    EXPECT_THAT(file,
+                ::testing::StartsWith("\"Description\";\"Value\";\"FieldNo\";\"Reserved\";"
+                                      "\"FunctionNo\";\"ReadFromEcr\";\r\n"
+                                      "\"Printer contrast\";\"10\";\"1\";\"False\";\"1\";;\r\n"));
 
     page->ClearTable();
     EXPECT_EQ(page->MemTable.RecordCount(), 8);
@@ -364,6 +374,75 @@ TEST(FrameParametersTest, NewEmptiesTheValuesAndTheFileKeepsThem) {
     std::string bad = file;
     bad.replace(bad.find("\"10\""), 4, "\"21\"");
     EXPECT_THROW(TableFile::Read(page->MemTable, bad), Error);
+}
+
+// "ECR Type" is the register's own: what a read gave is shown and written
+// back as it was, the page never changes it, and a file that does not say
+// the value came from the register (one saved before the page kept it) gets
+// it left as the register holds it.
+TEST(FrameParametersTest, TheRegistersOwnSettingIsWrittenBackAsItWasRead) {
+    ScriptedHost host;
+    auto page = MakePage("configuration", host);
+    std::vector<std::string> sent;
+    host.Run = [&](TEcrCommThread& operation) {
+        if (dynamic_cast<TReadAllRecInTable*>(&operation))
+            *operation.Rows = {"1;7;1;0;0;0;1;1;0;0;0;0;0;0;0;1;", "D"};
+        else
+            sent = *operation.Rows;
+        operation.OnDone();
+    };
+    page->acReadExecute();
+    EXPECT_EQ(page->ValueOf(2), Value(1));
+    EXPECT_THAT(page->RowNote(1), ::testing::HasSubstr("as it was read"));
+    EXPECT_EQ(page->RowNote(0), "");
+
+    // What the set command does: one setting changes, the type goes back as read.
+    page->SetValue(6, Value(0));
+    page->acWriteExecute();
+    EXPECT_THAT(sent, ElementsAre("1;7;1;0;;;0;1;0;0;0;0;0;0;0;1;"));
+
+    // The page never changes it: not by a setting, not in the grid.
+    for (const Value& v : {Value(0), Value()}) {
+        EXPECT_THROW(page->SetValue(2, v), Error);
+        page->MemTable.Locate("FieldNo", Value(2));
+        page->MemTable.Edit();
+        page->MemTable.FieldByName("Value").SetValue(v);
+        try {
+            page->MemTable.Post();
+            ADD_FAILURE() << "the grid changed it";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "\"ECR Type\" is the register's own setting: it is shown as "
+                                   "read and written back unchanged.");
+        }
+        page->MemTable.Cancel();
+        EXPECT_EQ(page->ValueOf(2), Value(1));
+    }
+
+    // A file keeps where the value came from.
+    const std::string file = TableFile::Write(page->MemTable);
+    page->ClearTable();
+    EXPECT_EQ(page->BuildRowText(), "1;;;;;;;;;;;;;;;;");
+    TableFile::Read(page->MemTable, file);
+    EXPECT_EQ(page->BuildRowText(), "1;7;1;0;;;0;1;0;0;0;0;0;0;0;1;");
+
+    // A file from before (no such column, its "ECR Type" 0): the value is
+    // shown as the file has it, but not sent.
+    std::string older;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t end = file.find("\r\n", at) + 2;
+        std::string line = file.substr(at, end - at);
+        line.erase(line.rfind(';', line.size() - 4) + 1, std::string::npos); // the last column
+        older += line + "\r\n";
+        at = end;
+    }
+    ASSERT_THAT(older, ::testing::StartsWith("\"Description\";\"Value\";\"FieldNo\";"
+                                             "\"Reserved\";\"FunctionNo\";\r\n"));
+    const std::string readType = "\"ECR Type\";\"1\"";
+    older.replace(older.find(readType), readType.size(), "\"ECR Type\";\"0\"");
+    TableFile::Read(page->MemTable, older);
+    EXPECT_EQ(page->ValueOf(2), Value(0));
+    EXPECT_THAT(page->RowNote(1), ::testing::HasSubstr("not read from it"));
+    EXPECT_EQ(page->BuildRowText(), "1;7;;0;;;0;1;0;0;0;0;0;0;0;1;");
 }
 
 } // namespace

@@ -138,13 +138,16 @@ TEST(ItemsPageTest, RowChecksInTheirOrder) {
         {"negative code", {{"PLU", "-1"}}, "Valid PLU is: 0 - 9999999999999999"},
         {"name with ;",
          {{"PLU", "2"}, {"Name", "A;B"}},
-         "\";\" is not a valid symbol in item name!"},
+         "\";\" is not a valid symbol in \"Name\": it separates the fields of the row sent to the "
+         "ECR."},
         {"barcode with ; after a bad name",
          {{"PLU", "2"}, {"Name", "A;"}, {"Bar", "1;"}},
-         "\";\" is not a valid symbol in item name!"},
+         "\";\" is not a valid symbol in \"Name\": it separates the fields of the row sent to the "
+         "ECR."},
         {"barcode with ;",
          {{"PLU", "2"}, {"Bar", "12;3"}},
-         "\";\" is not a valid symbol in item barcode!"},
+         "\";\" is not a valid symbol in \"Bar\": it separates the fields of the row sent to the "
+         "ECR."},
         {"price no number",
          {{"PLU", "2"}, {"Prc", "12,5"}},
          "'12,5' is not a valid floating point value"},
@@ -573,7 +576,8 @@ TEST(ItemsPageTest, AFileOfTheDemoKindLoadsAndSavesByteForByte) {
         FAIL();
     } catch (const ERowRefused& error) {
         EXPECT_EQ(error.Line(), 5);
-        EXPECT_STREQ(error.what(), "\";\" is not a valid symbol in item name!");
+        EXPECT_STREQ(error.what(), "\";\" is not a valid symbol in \"Name\": it separates the "
+                                   "fields of the row sent to the ECR.");
     }
     EXPECT_EQ(page.MemTable.RecordCount(), 3);
 }

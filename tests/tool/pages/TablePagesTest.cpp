@@ -3,6 +3,7 @@
 // the row texts they write, as tables of cases.
 #include "tests/support/ScriptedHost.h"
 #include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
 #include "tool/pages/FrameDepartments_QX_700_Plus.h"
 #include "tool/pages/FrameKey_DP01_DP99.h"
 #include "tool/pages/FrameOperators.h"
@@ -249,6 +250,87 @@ TEST(TablePagesTest, TypedPricesFollowTheMainWindowsDecPoint) {
         EXPECT_EQ(text, stored);
         text = decPoint == 0 ? "12.5" : "10000000";
         EXPECT_THROW(price->CheckTypedText(text), Error);
+    }
+}
+
+// A file's department price passes the typed price's check, and takes its
+// form: what the register would refuse never reaches it.
+TEST(TablePagesTest, DepartmentPricesFromAFileAreCheckedAsTypedOnes) {
+    const struct {
+        int DecPoint;
+        const char* Price; // as the file holds it; nullptr: no value
+        const char* Refused;
+        const char* Stored;
+    } cases[] = {
+        {2, "12.5", "", "12.50"},
+        {2, "7", "", "7.00"},
+        {2, "12,5", "Incorrect sum!", nullptr},
+        {2, "abc", "Incorrect sum!", nullptr},
+        {2, " ", "Incorrect sum!", nullptr},
+        {2, "10000000", "Very large price!", nullptr},
+        {2, "9999999.99", "", "9999999.99"},
+        {2, nullptr, "", nullptr},
+        {0, "1250", "", "1250"},
+        {0, "12.50", "Incorrect sum!", nullptr},
+        {0, "10000000", "Very large price!", nullptr},
+    };
+    ScriptedHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.DecPoint << " " << (c.Price ? c.Price : "(none)"));
+        std::unique_ptr<TfrmBaseFrame> page = Page(host, "departments", c.DecPoint);
+        const std::string price = c.Price ? std::string("\"") + c.Price + "\"" : "";
+        const std::string file = "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n"
+                                 "\"1\";\"MILK\";\"2\";\"1\";\r\n"
+                                 "\"2\";\"BREAD\";\"2\";" +
+                                 price + ";\r\n";
+        std::string refused;
+        try {
+            TableFile::Read(page->MemTable, file);
+        } catch (const ERowRefused& e) {
+            refused = "line " + std::to_string(e.Line()) + ": " + e.what();
+        }
+        if (*c.Refused != '\0') {
+            EXPECT_EQ(refused, std::string("line 3: ") + c.Refused);
+            EXPECT_EQ(page->MemTable.RecordCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(refused, "");
+        ASSERT_EQ(page->MemTable.RecordCount(), 2);
+        const Value& stored = page->MemTable.RowValue(1, 3);
+        EXPECT_EQ(stored.IsNull() ? "(none)" : stored.AsText(), c.Stored ? c.Stored : "(none)");
+    }
+}
+
+// tillora-cli's write asks this before it opens the link.
+TEST(TablePagesTest, AnInputWithNoRowToWriteIsRefused) {
+    const struct {
+        const char* Page;
+        std::vector<const char*> Rows;
+        const char* Refused;
+    } cases[] = {
+        {"departments", {}, "in.csv holds no rows: nothing was written."},
+        {"departments", {"1;MILK;1;1.00;"}, ""},
+        {"items", {}, "in.csv holds no rows: nothing was written."},
+        {"payments", {}, "in.csv holds no rows: nothing was written."},
+        {"payments", {"1;CASH;"}, "in.csv holds only its first line, which a write leaves out"},
+        {"payments", {"1;CASH;", "2;CARD;"}, ""},
+    };
+    ScriptedHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Page) + " with " + std::to_string(c.Rows.size()) + " rows");
+        std::unique_ptr<TfrmBaseFrame> page = Page(host, c.Page);
+        for (const char* row : c.Rows)
+            ASSERT_EQ(Post(*page, row), "");
+        std::string refused;
+        try {
+            page->CheckInputHasRows("in.csv");
+        } catch (const Error& e) {
+            refused = e.what();
+        }
+        if (*c.Refused == '\0')
+            EXPECT_EQ(refused, "");
+        else
+            EXPECT_THAT(refused, ::testing::HasSubstr(c.Refused));
     }
 }
 
