@@ -102,6 +102,12 @@ TEST_F(CliEndToEndTest, ErrorsAndUsage) {
     EXPECT_EQ(Cli({"frobnicate"}).Status, 2);
     EXPECT_EQ(Cli({"--help"}).Status, 0);
 
+    // A file of no rows gives a write nothing to send: said, not taken for a success.
+    WriteFile("none.csv", "\"Line\";\"Text\";\"Centred\";\"UseLength\";\r\n");
+    const Result none = Write("none.csv");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_THAT(none.Err, HasSubstr("holds no rows"));
+
     UsePort(test::FreePort());
     const Result down = Cli({"read", "footer", "-o", QString::fromStdString(Path("f.csv"))});
     EXPECT_EQ(down.Status, 1);

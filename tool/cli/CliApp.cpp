@@ -148,6 +148,7 @@ public:
             rows_ ? ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
                   : ActionFor(*page, {ActionRole::WriteAll}, "write");
         page->LoadInputFile(options_.InputFile);
+        page->CheckInputHasRows(options_.InputFile);
         if (rows_)
             SelectRows(*page, /*addMissing=*/false);
         if (!Run(action))
@@ -231,6 +232,10 @@ public:
                     fmt::format("The page \"{}\" has no function {}.", options_.Page, number));
             if (row->Reserved)
                 throw Error(fmt::format("Function {} is reserved: it is never written.", number));
+            if (row->Kept)
+                throw Error(fmt::format("Function {} \"{}\" is the register's own setting: it is "
+                                        "written back as read.",
+                                        number, row->Description));
             try {
                 TfrmFrameOneRowTable::CheckValue(*row, value);
             } catch (const Error& e) {
