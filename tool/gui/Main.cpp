@@ -235,8 +235,9 @@ int TfmMain::MsgBox(const MsgBoxRequest& request) {
 void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
     // The rows handed over are the rows the operation works through; a read
     // of the whole table gets none, and its length is not known beforehand.
-    ::tillora::RunWithProgress(operation, caption, this,
-                               operation.Rows != nullptr ? operation.Rows->size() : 0);
+    ::tillora::RunWithProgress(
+        operation, caption, this,
+        {operation.PageName, operation.Rows != nullptr ? operation.Rows->size() : 0});
 }
 
 std::optional<std::string> TfmMain::ChooseFile(const std::string& title,

@@ -42,6 +42,14 @@ TSmallProgressForm::TSmallProgressForm(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
+    lPage = new QLabel(this);
+    lPage->setObjectName("lPage");
+    QFont large = lPage->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.2);
+    lPage->setFont(large);
+    lPage->hide();
+
     Label1 = new QLabel(QStringLiteral("Status:"), this);
     QFont bold = Label1->font();
     bold.setBold(true);
@@ -70,6 +78,7 @@ TSmallProgressForm::TSmallProgressForm(QWidget* parent) : QDialog(parent) {
     panel->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lPage);
     layout->addWidget(Label1);
     layout->addWidget(eStat);
     layout->addWidget(pbRows);
@@ -90,6 +99,11 @@ void TSmallProgressForm::SetTotal(std::size_t rows) {
     total_ = rows;
     pbRows->setRange(0, BarValue(rows));
     pbRows->setTextVisible(rows != 0);
+}
+
+void TSmallProgressForm::SetPageName(const std::string& name) {
+    lPage->setText(QString::fromStdString(name));
+    lPage->setVisible(!name.empty());
 }
 
 void TSmallProgressForm::ShowStatus(const std::string& text) {
@@ -153,7 +167,7 @@ void WaitForThreadEnd(QThread& worker) {
 }
 
 void RunWithProgress(TSmProgressThread& operation, const std::string& caption, QWidget* parent,
-                     std::size_t total) {
+                     const ProgressDetails& details) {
     TGuiOperationHost host;
     operation.SetHost(host);
     std::unique_ptr<QThread> worker(QThread::create([&operation] { operation.Execute(); }));
@@ -161,7 +175,8 @@ void RunWithProgress(TSmProgressThread& operation, const std::string& caption, Q
         TSmallProgressForm form(parent);
         form.setWindowTitle(QString::fromStdString(caption));
         form.SetThread(&operation, worker.get());
-        form.SetTotal(total);
+        form.SetTotal(details.Total);
+        form.SetPageName(details.PageName);
         form.exec();
         // The form outlives the thread, whose OnFinish may still post to it.
         if (worker->isRunning())

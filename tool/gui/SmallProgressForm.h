@@ -33,7 +33,10 @@ public:
     // The rows the operation works through, when known: the bar then fills
     // and the time left is shown. One status text is one row.
     void SetTotal(std::size_t rows);
+    // The page the operation works for, shown above its status.
+    void SetPageName(const std::string& name);
 
+    QLabel* lPage = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* eStat = nullptr;
     QProgressBar* pbRows = nullptr;
@@ -70,8 +73,13 @@ void WaitForThreadEnd(QThread& worker);
 // tillora::Error after the window has closed; a cancelled operation reports
 // nothing. Status texts and completion calls of the operation run on the GUI
 // thread.
-// `total`: the rows it works through, 0 when not known.
+// What the progress window shows beside the operation's own status texts.
+struct ProgressDetails {
+    std::string PageName;  // UTF-8; none when empty
+    std::size_t Total = 0; // the rows the operation works through, 0 when not known
+};
+
 void RunWithProgress(TSmProgressThread& operation, const std::string& caption,
-                     QWidget* parent = nullptr, std::size_t total = 0);
+                     QWidget* parent = nullptr, const ProgressDetails& details = {});
 
 } // namespace tillora

@@ -51,6 +51,7 @@ public:
 
     std::int64_t Row = 0;                     // the row being read
     std::int32_t TableNumber = 0;             // the page's ECR table
+    std::string PageName;                     // the page's title (UTF-8), for the progress window
     std::vector<std::string>* Rows = nullptr; // the page's row list, not owned
     std::function<void()> OnDone;             // the page's OperationDone
 

@@ -103,6 +103,7 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
         OperationDone();
     };
     operation->TableNumber = TableNumber();
+    operation->PageName = Title();
     lastCancelled_ = false;
     Host().RunWithProgress(*operation, caption);
     lastCancelled_ = operation->Terminated();

@@ -198,6 +198,7 @@ void ProgressTest::barCountsTheRowsOfAKnownTotal() {
     int maximum = -1;
     int value = -1;
     QString shown;
+    QString page;
     operation.Work = [&](ScriptedOperation& self) {
         self.Status("Record of the row 1 from table 8");
         self.Status("Record of the row 2 from table 8");
@@ -206,15 +207,17 @@ void ProgressTest::barCountsTheRowsOfAKnownTotal() {
                 maximum = form->pbRows->maximum();
                 value = form->pbRows->value();
                 shown = form->lRows->text();
+                page = form->lPage->isVisible() ? form->lPage->text() : QString();
             }
         });
     };
     RunWithProgress(operation, "Write departments into ECR 1", nullptr,
-                    static_cast<std::size_t>(total));
+                    {"Departments", static_cast<std::size_t>(total)});
     QCOMPARE(maximum, barMaximum);
     if (total != 0)
         QCOMPARE(value, barValue);
     QVERIFY2(shown.startsWith(rows), qPrintable(shown));
+    QCOMPARE(page, QString("Departments"));
 }
 
 void ProgressTest::statusFirstErrorAfterTheWindow_data() {
