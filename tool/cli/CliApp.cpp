@@ -46,6 +46,7 @@ struct Options {
     std::string Server;
     int Port = 0;
     std::string Password;
+    std::string PasswordFile;
     int Ecr = 0;
     int Timeout = 0;
     std::string Model;
@@ -333,6 +334,8 @@ private:
             settings.ServerPort = static_cast<std::uint16_t>(options.Port);
         if (app.count("--password") != 0)
             settings.ServerPassword = options.Password;
+        else if (const auto hidden = PasswordOutOfSight(options.PasswordFile))
+            settings.ServerPassword = *hidden;
         if (app.count("--ecr") != 0)
             settings.EcrLogNo = options.Ecr;
         if (app.count("--timeout") != 0)
@@ -484,7 +487,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     app.add_option("--port", options.Port, "ECR server TCP port")
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
-    app.add_option("--password", options.Password, "ECR server password")->type_name("TEXT");
+    app.add_option("--password", options.Password,
+                   "ECR server password (seen by every user in the process list: prefer "
+                   "--password-file or TILLORA_PASSWORD)")
+        ->type_name("TEXT");
+    app.add_option("--password-file", options.PasswordFile,
+                   "Read the ECR server password from the first line of FILE")
+        ->type_name("FILE");
     app.add_option("--ecr", options.Ecr, "ECR logical number")
         ->type_name("N")
         ->check(CLI::Range(1, 99));
@@ -676,6 +685,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         }
         try {
             FleetRun run{env.ProgramFilePath, FleetArgs(argc, argv), {}, options.Jobs};
+            run.Password = app.count("--password") != 0
+                               ? std::optional<std::string>(options.Password)
+                               : PasswordOutOfSight(options.PasswordFile);
             if (backup->parsed())
                 run.Outputs.push_back(options.Folder);
             if (read->parsed())
