@@ -684,10 +684,12 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return kExitUsage;
         }
         try {
-            FleetRun run{env.ProgramFilePath, FleetArgs(argc, argv), {}, options.Jobs};
-            run.Password = app.count("--password") != 0
-                               ? std::optional<std::string>(options.Password)
-                               : PasswordOutOfSight(options.PasswordFile);
+            FleetRun run{env.ProgramFilePath,
+                         FleetArgs(argc, argv),
+                         {},
+                         options.Jobs,
+                         app.count("--password") != 0 ? std::optional<std::string>(options.Password)
+                                                      : PasswordOutOfSight(options.PasswordFile)};
             if (backup->parsed())
                 run.Outputs.push_back(options.Folder);
             if (read->parsed())

@@ -270,8 +270,9 @@ TEST(CommandLine, TakesThePasswordOutOfSight) {
         const Parsed parsed = Parse(args);
         qunsetenv(kPasswordVariable);
         EXPECT_EQ(parsed.exitCode.has_value(), c.refused) << parsed.err;
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_EQ(parsed.line.settings.password, c.password);
+        }
     }
 }
 
