@@ -193,12 +193,14 @@ TEST_F(BackupEndToEndTest, ARestoreReadsOnlyItsOwnFolder) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::string("case-") + std::to_string(&c - cases);
         ASSERT_TRUE(QDir(Folder("")).mkpath(Folder(folder)));
-        for (const auto& [name, bytes] : Files("shop"))
+        for (const auto& [name, bytes] : Files("shop")) {
             if (!(c.link && name == "cliche.csv"))
                 WriteFile(folder + "/" + name, bytes);
-        if (c.link)
+        }
+        if (c.link) {
             ASSERT_TRUE(
                 QFile::link(QString::fromStdString(outside), Folder(folder + "/cliche.csv")));
+        }
         WriteFile(folder + "/manifest.ini", c.manifest);
 
         UsePort(listener.Port());
