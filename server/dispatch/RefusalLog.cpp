@@ -9,7 +9,9 @@ RefusalLog::RefusalLog(Clock now, qint64 windowMs) : now_(std::move(now)), windo
 std::optional<QString> RefusalLog::Note(const QString& address, const QString& peer,
                                         const QString& reason) {
     const qint64 now = now_();
-    const auto key = qMakePair(address, reason);
+    auto key = qMakePair(address, reason);
+    if (!windows_.contains(key) && windows_.size() >= kMaxWindows)
+        key.first = QString::fromLatin1(kOthers);
     const auto found = windows_.find(key);
     if (found != windows_.end() && now - found->start < windowMs_) {
         ++found->more;

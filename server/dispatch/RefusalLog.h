@@ -14,6 +14,10 @@ class RefusalLog {
 public:
     using Clock = std::function<qint64()>; // milliseconds on a steady clock
     static constexpr qint64 kWindowMs = 60000;
+    // Addresses counted apart at most; beyond them, refusals of new addresses
+    // are counted together under kOthers.
+    static constexpr int kMaxWindows = 1024;
+    static constexpr const char* kOthers = "other addresses";
 
     explicit RefusalLog(Clock now, qint64 windowMs = kWindowMs);
 

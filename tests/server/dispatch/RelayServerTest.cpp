@@ -556,6 +556,13 @@ private slots:
         QCOMPARE(log.Flush(true), QStringList()); // the others were refused once
         QCOMPARE(log.NextFlushInMs(), std::nullopt);
         QVERIFY(log.Note("10.0.0.1", "10.0.0.1:5003", "wrong password")); // a new window
+
+        // Past the bound, new addresses are counted together.
+        for (int i = 0; i < kassgate::RefusalLog::kMaxWindows + 10; ++i)
+            log.Note(QString("fd00::%1").arg(i, 0, 16), "[fd00::]:1", "address not allowed");
+        now += 1000;
+        QCOMPARE(log.Flush(), QStringList{"refused other addresses: address not allowed, 10 more "
+                                          "times in 1 s"});
     }
 
     // A client that sends request after request and reads none of the answers is
