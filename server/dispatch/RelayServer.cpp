@@ -212,6 +212,7 @@ void RelayServer::Serve(CKassgateSocket* next) {
     DropClient(QStringLiteral("replaced by %1").arg(next->Peer()));
     loop_.Reset();
     client_ = next;
+    clientSpoke_ = false;
     lastActivity_.start();
     // Bytes that came before the connection was taken have been announced to nobody.
     if (client_->bytesAvailable() > 0)
@@ -219,7 +220,10 @@ void RelayServer::Serve(CKassgateSocket* next) {
 }
 
 bool RelayServer::ClientInLink() const {
-    return client_ && client_->state() == QAbstractSocket::ConnectedState && loop_.InLink();
+    // A tool that has just connected counts as inside its link until it speaks:
+    // two tools that connect at once are served one after the other.
+    return client_ && client_->state() == QAbstractSocket::ConnectedState &&
+           (loop_.InLink() || !clientSpoke_);
 }
 
 void RelayServer::CheckLine() {
@@ -396,6 +400,7 @@ void RelayServer::OnClientReceive() {
         }
         if (got == 0)
             return;
+        clientSpoke_ = true;
         const auto sends = loop_.OnReceive(std::string_view(chunk.data(), std::size_t(got)));
         // Idle counts from here: the register's answer, however long it took.
         lastActivity_.start();

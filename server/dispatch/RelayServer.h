@@ -122,6 +122,7 @@ private:
     GuessBrake brake_;
     RefusalLog refusals_;
     QElapsedTimer lastActivity_; // the client's last request or the register's last answer to it
+    bool clientSpoke_ = false;   // the client has sent a byte
     QTimer waitCheck_;
     QTimer refusalFlush_;
     bool checking_ = false;

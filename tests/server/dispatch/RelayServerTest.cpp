@@ -404,6 +404,26 @@ private slots:
         QCOMPARE(events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: busy: ")).size(), 1);
     }
 
+    // Two tools that connect at once: the first keeps the register from its
+    // connection on, before its COP_REQUEST has come.
+    void twoToolsConnectingAtOnceAreServedInTurn() {
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Client() != nullptr, kWaitMs);
+        auto second = ConnectTool(Port());
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
+        Send(*second, kCopRequest);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QCOMPARE(second->bytesAvailable(), 0);
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+    }
+
     // Newcomers are served one after the other, in the order they came.
     void newcomersAreServedInTurn() {
         std::unique_ptr<QTcpSocket> first, second;
