@@ -14,8 +14,10 @@ configure_file("${TILLORA_DIST}/systemd/kassgate.service.in" "${TILLORA_STAGE}/k
                @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
      FILES "${TILLORA_STAGE}/kassgate.service")
-# The administrator's options survive installing again.
+# The administrator's options survive installing again. They may hold the
+# server password: readable by root (which starts the service) alone.
 if(NOT EXISTS "$ENV{DESTDIR}${KASSGATE_ENV_FILE}")
   file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME kassgate
-       FILES "${TILLORA_DIST}/systemd/kassgate.default")
+       FILES "${TILLORA_DIST}/systemd/kassgate.default"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 endif()

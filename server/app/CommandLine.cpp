@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
 
 namespace kassgate {
@@ -30,6 +32,24 @@ std::optional<QHostAddress> ParseAddress(const QString& text) {
     return address;
 }
 
+// The password of a file: its first line, without the line end. Nothing, with
+// the reason in `error`, when the file cannot be read or that line is empty.
+std::optional<std::string> PasswordOfFile(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        error = "--password-file: cannot read " + path;
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty()) {
+        error = "--password-file: the first line of " + path + " is empty";
+        return std::nullopt;
+    }
+    return line;
+}
+
 std::string BaudList() {
     std::string list;
     for (const std::uint32_t rate : kBaudRates)
@@ -47,6 +67,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     std::string listen;
     std::string allow;
     std::string password;
+    std::string passwordFile;
     std::string logPath;
     std::string probePort;
 
@@ -84,12 +105,20 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
             return AllowList::Parse(QString::fromStdString(text), &error) ? std::string()
                                                                           : error.toStdString();
         });
-    app.add_option("--password", password,
-                   "Relay a tool's commands only after a COP_REQUEST with this text (Tillora's "
-                   "server password); a wrong or missing one, or a command before it, gets "
-                   "RESULT 8 and the connection is closed")
-        ->type_name("TEXT")
-        ->check(Check(ParsePassword, kPasswordNotCp1251));
+    auto* passwordOption =
+        app.add_option("--password", password,
+                       "Relay a tool's commands only after a COP_REQUEST with this text "
+                       "(Tillora's server password); a wrong or missing one, or a command "
+                       "before it, gets RESULT 8 and the connection is closed. Every user sees "
+                       "it in the process list: prefer --password-file or " +
+                           std::string(kPasswordVariable))
+            ->type_name("TEXT")
+            ->check(Check(ParsePassword, kPasswordNotCp1251));
+    app.add_option("--password-file", passwordFile,
+                   "Read the password from the first line of FILE (keep it readable by the "
+                   "server's user alone)")
+        ->type_name("FILE")
+        ->excludes(passwordOption);
     app.add_option("--log", logPath,
                    "Log connections and relayed commands to FILE (\"-\": standard error); at "
                    "1 MiB it becomes FILE.1 and FILE starts again")
@@ -132,7 +161,29 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     settings.listen = listen.empty() ? QHostAddress(QHostAddress::Any)
                                      : *ParseAddress(QString::fromStdString(listen));
     settings.allow = *AllowList::Parse(QString::fromStdString(allow));
-    settings.password = *ParsePassword(QString::fromStdString(password));
+    if (app.count("--allow") != 0 && settings.allow.IsEmpty()) {
+        err << "--allow: the list names no address, so it would let every address in; "
+               "name the addresses, or leave --allow out\n";
+        return 2;
+    }
+    if (!passwordFile.empty()) {
+        std::string error;
+        const auto fromFile = PasswordOfFile(passwordFile, error);
+        if (!fromFile) {
+            err << error << "\n";
+            return 2;
+        }
+        password = *fromFile;
+    } else if (app.count("--password") == 0) {
+        if (const char* fromEnvironment = std::getenv(kPasswordVariable))
+            password = fromEnvironment;
+    }
+    const auto checkedPassword = ParsePassword(QString::fromStdString(password));
+    if (!checkedPassword) {
+        err << kPasswordNotCp1251 << "\n";
+        return 2;
+    }
+    settings.password = *checkedPassword;
     settings.logPath = QString::fromStdString(logPath);
     if (!line.headless && IndexFromBaud(settings.baud) < 0) {
         err << "--baud: the dialog offers " << BaudList() << "; other rates need --headless\n";

@@ -10,6 +10,9 @@
 
 namespace kassgate {
 
+// The server password when neither --password nor --password-file gives one.
+inline constexpr const char* kPasswordVariable = "KASSGATE_PASSWORD";
+
 struct CommandLine {
     bool headless = false;
     bool simulate = false; // serve a simulated ECR on a pseudo-terminal

@@ -36,12 +36,31 @@ std::uint8_t ByteAt(std::string_view bytes, std::size_t i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-bool IsRelayed(std::uint8_t cmd) {
+} // namespace
+
+bool IsRelayedCommand(std::uint8_t cmd) {
     return std::find(std::begin(kRelayedCommands), std::end(kRelayedCommands), cmd) !=
            std::end(kRelayedCommands);
 }
 
-} // namespace
+bool PasswordMatches(std::string_view text, std::string_view password) {
+    if (password.empty())
+        return text.empty();
+    unsigned char differ = text.size() == password.size() ? 0 : 1;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        differ |= static_cast<unsigned char>(text[i] ^ password[i % password.size()]);
+    return differ == 0;
+}
+
+std::string AnswerTo(std::string_view packet, std::uint8_t result, std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kMaxAnswerText));
+    std::string answer(1 + kAnswerHeader + text.size(), '\0');
+    answer[0] = static_cast<char>(kAnswerHeader + text.size());
+    std::copy_n(packet.data() + 1, kAnswerHeader - 1, answer.begin() + 1);
+    answer[kAnswerHeader] = static_cast<char>(result);
+    std::copy(text.begin(), text.end(), answer.begin() + 1 + kAnswerHeader);
+    return answer;
+}
 
 PacketLoop::PacketLoop(Transaction transaction) : transaction_(std::move(transaction)) {}
 
@@ -106,7 +125,7 @@ void PacketLoop::Dispatch(std::string_view packet) {
     if (set == ecrlink::kSetRpr) {
         if (cmd == ecrlink::kCmdCopRequest) {
             OpenLink(packet);
-        } else if (IsRelayed(cmd)) {
+        } else if (IsRelayedCommand(cmd)) {
             if (!password_.empty() && !passed_)
                 Refuse(packet, kNoPassword);
             else
@@ -129,11 +148,7 @@ void PacketLoop::Dispatch(std::string_view packet) {
 void PacketLoop::OpenLink(std::string_view packet) {
     const std::string_view text = packet.substr(ecrlink::kHeaderSize);
     if (!password_.empty()) {
-        // Every byte is compared, so the time taken tells nothing of where they differ.
-        unsigned char differ = text.size() == password_.size() ? 0 : 1;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            differ |= static_cast<unsigned char>(text[i] ^ password_[i % password_.size()]);
-        if (differ != 0) {
+        if (!PasswordMatches(text, password_)) {
             Refuse(packet, kWrongPassword);
             return;
         }
@@ -180,15 +195,11 @@ void PacketLoop::Relay(std::string_view packet) {
 }
 
 void PacketLoop::WriteAnswer(std::string_view packet, std::uint8_t result, std::string_view text) {
-    const std::size_t size = 1 + kAnswerHeader + text.size();
-    if (replyCount_ + size > kBufferSize)
+    const std::string answer = AnswerTo(packet, result, text);
+    if (replyCount_ + answer.size() > kBufferSize)
         FlushReply();
-    char* out = reply_.data() + replyCount_;
-    out[0] = static_cast<char>(kAnswerHeader + text.size());
-    std::copy_n(packet.data() + 1, kAnswerHeader - 1, out + 1); // SET, CMD, bytes 3 and 4
-    out[kAnswerHeader] = static_cast<char>(result);
-    std::copy(text.begin(), text.end(), out + 1 + kAnswerHeader);
-    replyCount_ += size;
+    std::copy(answer.begin(), answer.end(), reply_.begin() + replyCount_);
+    replyCount_ += answer.size();
 }
 
 void PacketLoop::FlushReply() {

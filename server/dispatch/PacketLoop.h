@@ -32,6 +32,14 @@ using CommandObserver = std::function<void(const RelayedCommand& command)>;
 // The RESULT of a COP_REQUEST with a wrong password, and of a command relayed before it.
 inline constexpr std::uint8_t kResultWrongPassword = 8;
 
+// Whether SET 5 with this CMD goes to the ECR.
+bool IsRelayedCommand(std::uint8_t cmd);
+// Whether a COP_REQUEST's text is the password. Every byte is compared, so the
+// time taken tells nothing of where they differ.
+bool PasswordMatches(std::string_view text, std::string_view password);
+// One answer to a whole packet: its SET, CMD and bytes 3 and 4, this RESULT and text.
+std::string AnswerTo(std::string_view packet, std::uint8_t result, std::string_view text);
+
 class PacketLoop {
 public:
     static constexpr std::size_t kBufferSize = ecrlink::kMaxPacketSize;

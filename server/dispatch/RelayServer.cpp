@@ -1,5 +1,6 @@
 #include "server/dispatch/RelayServer.h"
 
+#include "server/dispatch/Admission.h"
 #include "server/dispatch/KassgateSocket.h"
 
 #include <QDebug>
@@ -66,10 +67,12 @@ QString NumberField(std::string_view text, int index) {
 } // namespace
 
 RelayServer::RelayServer(Transaction transaction, QObject* parent)
-    : QObject(parent), loop_(std::move(transaction)) {
+    : QObject(parent), loop_(std::move(transaction)), refusals_(GuessBrake::SteadyMs) {
     loop_.SetCommandObserver([this](const RelayedCommand& command) { OnCommand(command); });
     waitCheck_.setSingleShot(true);
-    connect(&waitCheck_, &QTimer::timeout, this, &RelayServer::CheckWaiting);
+    connect(&waitCheck_, &QTimer::timeout, this, &RelayServer::CheckLine);
+    refusalFlush_.setSingleShot(true);
+    connect(&refusalFlush_, &QTimer::timeout, this, [this] { FlushRefusals(); });
 }
 
 RelayServer::~RelayServer() {
@@ -99,8 +102,10 @@ bool RelayServer::Listen(const QHostAddress& address, quint16 port) {
 
 void RelayServer::Close() {
     waitCheck_.stop();
-    CloseConnection(waiting_, QStringLiteral("server stopped"));
+    for (Waiter& waiter : std::exchange(line_, {}))
+        CloseConnection(waiter.socket, QStringLiteral("server stopped"));
     DropClient(QStringLiteral("server stopped"));
+    FlushRefusals(true);
     if (listener_) {
         while (QTcpSocket* waiting = listener_->nextPendingConnection())
             waiting->abort();
@@ -124,7 +129,7 @@ QTcpSocket* RelayServer::Client() const {
 }
 
 QTcpSocket* RelayServer::Waiting() const {
-    return waiting_;
+    return line_.empty() ? nullptr : line_.front().socket.data();
 }
 
 void RelayServer::SetTransaction(Transaction transaction) {
@@ -132,7 +137,13 @@ void RelayServer::SetTransaction(Transaction transaction) {
 }
 
 void RelayServer::SetPassword(std::string password) {
+    password_ = password;
     loop_.SetPassword(std::move(password));
+}
+
+void RelayServer::SetClock(GuessBrake::Clock now) {
+    brake_ = GuessBrake(now);
+    refusals_ = RefusalLog(std::move(now));
 }
 
 void RelayServer::SetMessageHandler(MessageHandler handler) {
@@ -146,7 +157,7 @@ void RelayServer::SetEventHandler(MessageHandler handler) {
 bool RelayServer::Admits(const CKassgateSocket& socket) {
     if (allow_.Allows(socket.peerAddress()))
         return true;
-    Event(QStringLiteral("refused %1: address not allowed").arg(socket.Peer()));
+    NoteRefusal(socket, QStringLiteral("address not allowed"));
     return false;
 }
 
@@ -156,76 +167,225 @@ void RelayServer::OnClientAccept() {
         return; // a notification whose connection was already taken
     auto* next = qobject_cast<CKassgateSocket*>(pending);
     if (!next) {
-        DropClient(QStringLiteral("replaced"));
-        loop_.Reset();
         pending->abort();
         pending->deleteLater();
         Report(QString::fromLatin1(kAcceptFailed));
         return;
     }
     next->setParent(this);
-    Event(QStringLiteral("connect %1").arg(next->Peer()));
+    if (next->state() != QAbstractSocket::ConnectedState) {
+        next->deleteLater();
+        Report(QString::fromLatin1(kAcceptFailed));
+        return;
+    }
+    if (static_cast<int>(line_.size()) >= kMaxWaiting) {
+        Refuse(next, QStringLiteral("too many connections waiting"));
+        return;
+    }
+    const bool passed = password_.empty();
+    if (passed)
+        Admit(*next);
     connect(next, &QAbstractSocket::disconnected, this, [this, next] {
-        Event(QStringLiteral("disconnect %1").arg(next->Peer()));
-        if (next == client_ || next == waiting_)
-            CheckWaiting();
+        if (next->Admitted())
+            Event(QStringLiteral("disconnect %1").arg(next->Peer()));
+        CheckLine();
     });
-    if (LinkHoldsOn())
-        Wait(next);
+    Waiter waiter{next, {}, passed, false};
+    waiter.since.start();
+    line_.push_back(std::move(waiter));
+    CheckLine();
+}
+
+void RelayServer::Admit(CKassgateSocket& socket) {
+    socket.SetAdmitted();
+    Event(QStringLiteral("connect %1").arg(socket.Peer()));
+}
+
+void RelayServer::OnReceive(CKassgateSocket* socket) {
+    if (socket == client_)
+        OnClientReceive();
     else
-        Serve(next);
+        CheckLine();
 }
 
 void RelayServer::Serve(CKassgateSocket* next) {
     DropClient(QStringLiteral("replaced by %1").arg(next->Peer()));
     loop_.Reset();
     client_ = next;
+    clientSpoke_ = false;
     lastActivity_.start();
-    if (client_->state() != QAbstractSocket::ConnectedState) {
-        Report(QString::fromLatin1(kAcceptFailed));
-        return;
-    }
     // Bytes that came before the connection was taken have been announced to nobody.
     if (client_->bytesAvailable() > 0)
         OnClientReceive();
 }
 
-void RelayServer::Wait(CKassgateSocket* next) {
-    CloseConnection(waiting_, QStringLiteral("replaced by %1").arg(next->Peer()));
-    waiting_ = next;
-    waitingSince_.start();
-    Event(QStringLiteral("wait %1: %2 is inside a link").arg(next->Peer(), client_->Peer()));
-    CheckWaiting();
+bool RelayServer::ClientInLink() const {
+    // A tool that has just connected counts as inside its link until it speaks:
+    // two tools that connect at once are served one after the other.
+    return client_ && client_->state() == QAbstractSocket::ConnectedState &&
+           (loop_.InLink() || !clientSpoke_);
 }
 
-bool RelayServer::LinkHoldsOn() const {
-    return client_ && client_->state() == QAbstractSocket::ConnectedState && loop_.InLink() &&
-           !lastActivity_.hasExpired(hold_.idleMs);
+void RelayServer::CheckLine() {
+    // Serving a connection answers its packets, which may end here again.
+    if (checking_) {
+        checkAgain_ = true;
+        return;
+    }
+    checking_ = true;
+    do {
+        checkAgain_ = false;
+        CheckLineOnce();
+    } while (checkAgain_);
+    checking_ = false;
 }
 
-void RelayServer::CheckWaiting() {
-    if (!waiting_)
-        return;
-    if (waiting_->state() != QAbstractSocket::ConnectedState) {
-        waiting_->deleteLater();
-        waiting_ = nullptr;
-        waitCheck_.stop();
-        return;
-    }
-    const qint64 waited = waitingSince_.elapsed();
-    if (LinkHoldsOn() && waited < hold_.maxWaitMs) {
-        // Looked at again when the client would count as idle or the wait ends
-        // (at least a millisecond on, so that the timer does not spin).
-        const qint64 idleIn = hold_.idleMs - lastActivity_.elapsed();
-        waitCheck_.start(static_cast<int>(std::clamp<qint64>(
-            std::min<qint64>(idleIn, hold_.maxWaitMs - waited), 1, hold_.maxWaitMs)));
-        return;
-    }
+void RelayServer::CheckLineOnce() {
     waitCheck_.stop();
-    CKassgateSocket* next = waiting_;
-    waiting_ = nullptr;
-    Event(QStringLiteral("serve %1 after %2 ms").arg(next->Peer()).arg(waited));
-    Serve(next);
+    qint64 nextMs = -1;
+    const auto soonest = [&nextMs](qint64 ms) { nextMs = nextMs < 0 ? ms : std::min(nextMs, ms); };
+    QStringList held; // addresses with a connection kept back after a wrong password
+    bool first = true;
+    for (std::size_t i = 0; i < line_.size();) {
+        Waiter& waiter = line_[i];
+        if (!waiter.socket || waiter.socket->state() != QAbstractSocket::ConnectedState) {
+            if (waiter.socket)
+                waiter.socket->deleteLater();
+            line_.erase(line_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (!waiter.passed) {
+            qint64 judgeIn = -1;
+            if (!Judge(waiter, held, judgeIn)) {
+                line_.erase(line_.begin() + std::ptrdiff_t(i));
+                continue;
+            }
+            if (!waiter.passed) {
+                if (judgeIn >= 0)
+                    soonest(judgeIn);
+                ++i;
+                continue;
+            }
+        }
+        const TurnState state{ClientInLink(), lastActivity_.elapsed(), waiter.since.elapsed(),
+                              first};
+        const Turn turn = NextTurn(hold_, state);
+        if (turn == Turn::Serve) {
+            CKassgateSocket* next = waiter.socket;
+            const bool waited = waiter.told;
+            line_.erase(line_.begin() + std::ptrdiff_t(i));
+            if (waited)
+                Event(QStringLiteral("serve %1 after %2 ms").arg(next->Peer()).arg(state.waitedMs));
+            Serve(next);
+            checkAgain_ = true; // the others now wait for this one
+            return;
+        }
+        if (turn == Turn::Busy) {
+            TurnAway(waiter);
+            line_.erase(line_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (!waiter.told && client_) {
+            waiter.told = true;
+            Event(QStringLiteral("wait %1: %2 is inside a link")
+                      .arg(waiter.socket->Peer(), client_->Peer()));
+        }
+        soonest(NextTurnInMs(hold_, state));
+        first = false;
+        ++i;
+    }
+    if (nextMs >= 0)
+        waitCheck_.start(static_cast<int>(std::clamp<qint64>(nextMs, 1, hold_.maxWaitMs)));
+}
+
+bool RelayServer::Judge(Waiter& waiter, QStringList& held, qint64& nextMs) {
+    CKassgateSocket* socket = waiter.socket;
+    const qint64 waited = waiter.since.elapsed();
+    const qint64 pause = brake_.WaitMs(socket->Address());
+    if (pause > 0) {
+        // One attempt of an address is kept back until its pause ends; others go.
+        if (held.contains(socket->Address())) {
+            Refuse(socket, QStringLiteral("waits after a wrong password"));
+            return false;
+        }
+        held << socket->Address();
+        nextMs = pause;
+        return true;
+    }
+    const QByteArray bytes = socket->peek(qint64(PacketLoop::kBufferSize));
+    const Admission admission =
+        Admission::Of(std::string_view(bytes.constData(), std::size_t(bytes.size())), password_);
+    switch (admission.verdict) {
+    case Admission::Verdict::Passed:
+        brake_.Passed(socket->Address());
+        waiter.passed = true;
+        Admit(*socket);
+        return true;
+    case Admission::Verdict::Refused:
+        if (!admission.answer.empty())
+            brake_.Failed(socket->Address());
+        Refuse(socket,
+               QString::fromLatin1(admission.reason.data(), qsizetype(admission.reason.size())),
+               admission.answer);
+        return false;
+    case Admission::Verdict::Incomplete:
+        break;
+    }
+    if (waited >= hold_.maxWaitMs) {
+        Refuse(socket, QStringLiteral("no COP_REQUEST in time"));
+        return false;
+    }
+    nextMs = hold_.maxWaitMs - waited;
+    return true;
+}
+
+void RelayServer::TurnAway(Waiter& waiter) {
+    CKassgateSocket* socket = waiter.socket;
+    const QString holder = client_ ? client_->Address() : QString();
+    const QByteArray bytes = socket->peek(qint64(PacketLoop::kBufferSize));
+    const std::string_view packet =
+        FirstPacket(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (packet.size() >= ecrlink::kHeaderSize) {
+        const std::string answer = BusyAnswer(packet, holder.toStdString());
+        socket->write(answer.data(), qint64(answer.size()));
+        socket->flush();
+    }
+    CloseConnection(waiter.socket, QStringLiteral("busy: %1 keeps the register after %2 ms")
+                                       .arg(client_ ? client_->Peer() : holder)
+                                       .arg(waiter.since.elapsed()));
+}
+
+void RelayServer::Refuse(CKassgateSocket* socket, const QString& reason,
+                         const std::string& answer) {
+    NoteRefusal(*socket, reason);
+    if (!answer.empty()) {
+        socket->write(answer.data(), qint64(answer.size()));
+        socket->flush();
+        // Closed once the answer has gone, as a client's refusal is.
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        return;
+    }
+    socket->abort();
+    socket->deleteLater();
+}
+
+void RelayServer::NoteRefusal(const CKassgateSocket& socket, const QString& reason) {
+    if (const auto line = refusals_.Note(socket.Address(), socket.Peer(), reason))
+        Event(*line);
+    FlushRefusals();
+}
+
+void RelayServer::FlushRefusals(bool all) {
+    for (const QString& line : refusals_.Flush(all))
+        Event(line);
+    if (const auto next = refusals_.NextFlushInMs())
+        refusalFlush_.start(static_cast<int>(std::max<qint64>(*next, 1)));
+    else
+        refusalFlush_.stop();
 }
 
 void RelayServer::OnClientReceive() {
@@ -240,14 +400,17 @@ void RelayServer::OnClientReceive() {
         }
         if (got == 0)
             return;
-        lastActivity_.start();
+        clientSpoke_ = true;
         const auto sends = loop_.OnReceive(std::string_view(chunk.data(), std::size_t(got)));
+        // Idle counts from here: the register's answer, however long it took.
+        lastActivity_.start();
         if (!client || client != client_)
             return; // replaced while the ECR was answering: the answers have no reader
         for (const std::string& send : sends)
             client->write(send.data(), qint64(send.size()));
         client->flush();
         if (const auto refusal = loop_.Refusal()) {
+            brake_.Failed(client->Address());
             DropClient(QStringLiteral("refused: %1")
                            .arg(QString::fromLatin1(refusal->data(), qsizetype(refusal->size()))));
             break;
@@ -258,7 +421,7 @@ void RelayServer::OnClientReceive() {
             break;
         }
     }
-    CheckWaiting(); // the link may have ended
+    CheckLine(); // the link may have ended
 }
 
 void RelayServer::CloseConnection(QPointer<CKassgateSocket>& socket, const QString& reason) {

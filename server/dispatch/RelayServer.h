@@ -1,9 +1,13 @@
 #pragma once
 // The server side of the tool's TCP link: listens, keeps the one connected
 // tool and answers its packets on this thread. The newest connection wins,
-// except over a tool inside a link (see LinkHold).
+// except over a tool inside a link: then newcomers wait in line (see WaitRule.h).
+// With a password, a newcomer takes its turn only once its COP_REQUEST carries it.
 #include "server/dispatch/AllowList.h"
+#include "server/dispatch/GuessBrake.h"
 #include "server/dispatch/PacketLoop.h"
+#include "server/dispatch/RefusalLog.h"
+#include "server/dispatch/WaitRule.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -12,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -19,16 +24,6 @@ class QTcpSocket;
 namespace kassgate {
 
 class CKassgateSocket;
-
-// How long a tool inside a link (after COP_REQUEST, before COP_DISC) keeps a new
-// connection waiting: while it was active within idleMs, and at most maxWaitMs.
-// The wait ends below the tool's own 15 s deadline, so the newcomer is served.
-struct LinkHold {
-    static constexpr int kIdleMs = 5000;
-    static constexpr int kMaxWaitMs = 10000;
-    int idleMs = kIdleMs;
-    int maxWaitMs = kMaxWaitMs;
-};
 
 class RelayServer : public QObject {
     Q_OBJECT
@@ -45,6 +40,8 @@ public:
     // The system's own buffer of answers on their way: a tool reads each answer
     // before it sends the next request, so this is plenty.
     static constexpr int kSendBufferBytes = 64 * 1024;
+    // Connections waiting for their turn at most; one more is closed at once.
+    static constexpr int kMaxWaiting = 16;
 
     explicit RelayServer(Transaction transaction = {}, QObject* parent = nullptr);
     ~RelayServer() override;
@@ -59,8 +56,9 @@ public:
     quint16 ServerPort() const;
     QString ListenError() const { return listenError_; }
     QTcpSocket* Client() const;
-    // The connection that waits for the client's link to end, if any.
+    // The first connection that waits for its turn, if any, and how many wait.
     QTcpSocket* Waiting() const;
+    int WaitingCount() const { return static_cast<int>(line_.size()); }
 
     void SetTransaction(Transaction transaction);
     // Connections from elsewhere are closed at once, before a byte is read.
@@ -68,6 +66,9 @@ public:
     // See PacketLoop::SetPassword (Windows-1251 bytes, as the tool sends them).
     void SetPassword(std::string password);
     void SetLinkHold(LinkHold hold) { hold_ = hold; }
+    // For tests: the clock of the pause after a wrong password and of the log's
+    // count of refusals.
+    void SetClock(GuessBrake::Clock now);
     // Receives the texts of failures that the user should see; by default they
     // go to the Qt warning log.
     void SetMessageHandler(MessageHandler handler);
@@ -77,16 +78,34 @@ public:
 
     void OnClientAccept();
     void OnClientReceive();
+    // Data from any of the server's connections.
+    void OnReceive(CKassgateSocket* socket);
 
     // For the listener: whether the connection may stay; a refused one is logged.
     bool Admits(const CKassgateSocket& socket);
 
 private:
+    struct Waiter {
+        QPointer<CKassgateSocket> socket;
+        QElapsedTimer since;
+        bool passed = false; // its password was right, or none is asked
+        bool told = false;   // its wait is in the log
+    };
+
+    void Admit(CKassgateSocket& socket);
     void Serve(CKassgateSocket* next);
-    void Wait(CKassgateSocket* next);
-    // Serves the waiting connection once the client's link no longer holds it.
-    void CheckWaiting();
-    bool LinkHoldsOn() const;
+    // Looks at every connection in line: judges the password of the new ones,
+    // serves the first one whose turn has come and turns away those that waited
+    // too long. Then sets the timer for the next look.
+    void CheckLine();
+    void CheckLineOnce();
+    // False when the waiter has been closed.
+    bool Judge(Waiter& waiter, QStringList& held, qint64& nextMs);
+    bool ClientInLink() const;
+    void TurnAway(Waiter& waiter);
+    void Refuse(CKassgateSocket* socket, const QString& reason, const std::string& answer = {});
+    void NoteRefusal(const CKassgateSocket& socket, const QString& reason);
+    void FlushRefusals(bool all = false);
     void CloseConnection(QPointer<CKassgateSocket>& socket, const QString& reason);
     void DropClient(const QString& reason);
     void Report(const QString& message);
@@ -95,13 +114,19 @@ private:
 
     QPointer<QTcpServer> listener_;
     QPointer<CKassgateSocket> client_;
-    QPointer<CKassgateSocket> waiting_;
+    std::vector<Waiter> line_; // in order of arrival
     PacketLoop loop_;
+    std::string password_;
     AllowList allow_;
     LinkHold hold_;
-    QElapsedTimer lastActivity_; // of the client
-    QElapsedTimer waitingSince_;
+    GuessBrake brake_;
+    RefusalLog refusals_;
+    QElapsedTimer lastActivity_; // the client's last request or the register's last answer to it
+    bool clientSpoke_ = false;   // the client has sent a byte
     QTimer waitCheck_;
+    QTimer refusalFlush_;
+    bool checking_ = false;
+    bool checkAgain_ = false;
     MessageHandler message_;
     MessageHandler event_;
     QString listenError_;

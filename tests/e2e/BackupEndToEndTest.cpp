@@ -4,8 +4,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace tillora {
 namespace {
@@ -144,6 +149,132 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     EXPECT_EQ(twice.Status, 1);
     EXPECT_THAT(twice.Err, HasSubstr("repeated"));
     EXPECT_EQ(Cli({"--fleet", Folder("fleet.csv"), "pages"}).Status, 2);
+}
+
+// A restore, and diff --backup, read only the regular files directly inside the
+// backup folder, and only as many rows as the manifest says: anything else is
+// refused before the link opens. The file outside holds the very bytes of the
+// backup's cliche.csv, so that its checksum matches.
+TEST_F(BackupEndToEndTest, ARestoreReadsOnlyItsOwnFolder) {
+    ASSERT_EQ(Cli({"backup", Folder("shop")}).Status, 0);
+    const std::string cliche = PageFile("shop", "cliche.csv");
+    const std::string manifest = ReadFile("shop/manifest.ini");
+    ASSERT_TRUE(QDir(Folder("")).mkpath("outside"));
+    WriteFile("outside/outside.csv", cliche);
+    const std::string outside = Path("outside/outside.csv");
+    // The manifest with one line of the cliche page changed.
+    const auto withCliche = [&manifest](const std::string& from, const std::string& to) {
+        std::string text = manifest;
+        const std::size_t at = text.find(from, text.find("[cliche]"));
+        text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::size_t rowsAt = manifest.find("Rows=", manifest.find("[cliche]")) + 5;
+    const int rows = std::atoi(manifest.c_str() + rowsAt);
+
+    struct Case {
+        const char* name;
+        std::string manifest;
+        bool link; // cliche.csv becomes a link to the file outside
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a path up and out", withCliche("File=cliche.csv", "File=../outside/outside.csv"), false,
+         "not a file directly inside the backup folder"},
+        {"an absolute path", withCliche("File=cliche.csv", "File=" + outside), false,
+         "not a file directly inside the backup folder"},
+        {"a link to a file outside", manifest, true, "not a regular file of the backup"},
+        {"a row count the file does not hold",
+         withCliche("Rows=" + std::to_string(rows), "Rows=" + std::to_string(rows + 1)), false,
+         "holds " + std::to_string(rows) + " rows, its manifest says " + std::to_string(rows + 1)},
+    };
+    test::LoopbackListener listener;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("case-") + std::to_string(&c - cases);
+        ASSERT_TRUE(QDir(Folder("")).mkpath(Folder(folder)));
+        for (const auto& [name, bytes] : Files("shop")) {
+            if (!(c.link && name == "cliche.csv"))
+                WriteFile(folder + "/" + name, bytes);
+        }
+        if (c.link) {
+            ASSERT_TRUE(
+                QFile::link(QString::fromStdString(outside), Folder(folder + "/cliche.csv")));
+        }
+        WriteFile(folder + "/manifest.ini", c.manifest);
+
+        UsePort(listener.Port());
+        for (const QStringList& args :
+             {QStringList{"--yes", "restore", Folder(folder), "--pages", "cliche"},
+              QStringList{"--yes", "restore", Folder(folder)}}) {
+            const Result refused = Cli(args);
+            EXPECT_EQ(refused.Status, 1) << refused.Err;
+            EXPECT_THAT(refused.Err, HasSubstr(c.message));
+        }
+        if (c.message.starts_with("holds"))
+            continue; // diff compares a file with the register, whatever its rows
+        const Result diff = Cli({"diff", "--backup", Folder(folder)});
+        EXPECT_EQ(diff.Status, 1) << diff.Err;
+        EXPECT_THAT(diff.Err, HasSubstr(c.message));
+        EXPECT_FALSE(listener.HasConnection());
+    }
+    EXPECT_FALSE(listener.HasConnection());
+}
+
+// Four registers of a fleet behind one server take their turns at it and all
+// succeed. The password reaches each register's run from a file, through its
+// environment (kassgate takes it from its own).
+TEST_F(BackupEndToEndTest, FourFleetMembersOnOneServerAllSucceed) {
+    qputenv("KASSGATE_PASSWORD", "s3cret");
+    test::KassgateProcess guarded;
+    qunsetenv("KASSGATE_PASSWORD");
+    WriteFile("password", "s3cret\n");
+    std::string fleet = "\"Name\";\"Server\";\"Port\";\"EcrLogNo\";\r\n";
+    for (const char* name : {"one", "two", "three", "four"})
+        fleet += std::string("\"") + name + "\";\"127.0.0.1\";\"" + std::to_string(guarded.Port()) +
+                 "\";\"1\";\r\n";
+    WriteFile("four.csv", fleet);
+    const Result run = Cli({"--password-file", Folder("password"), "--fleet", Folder("four.csv"),
+                            "--jobs", "4", "backup", Folder("four")});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    for (const char* name : {"one", "two", "three", "four"}) {
+        EXPECT_THAT(run.Out, ::testing::ContainsRegex(std::string(name) + " +ok +[0-9]{3,} "));
+        EXPECT_THAT(ReadFile(std::string("four/") + name + "/manifest.ini"), HasSubstr("Rows=327"));
+    }
+}
+
+// SIGTERM (or SIGINT) to a fleet run ends the registers' runs in progress,
+// starts no more, and prints the summary so far.
+TEST_F(BackupEndToEndTest, AStoppedFleetEndsItsRunsAndSummarises) {
+    // A server that takes the connection and never answers: the run waits.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    WriteFile("slow.csv", "\"Name\";\"Server\";\"Port\";\r\n"
+                          "\"first\";\"127.0.0.1\";\"" +
+                              std::to_string(silent.serverPort()) +
+                              "\";\r\n"
+                              "\"second\";\"127.0.0.1\";\"" +
+                              std::to_string(silent.serverPort()) + "\";\r\n");
+    QProcess fleet;
+    fleet.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
+    fleet.setArguments({"--settings", Folder("settings.ini"), "--timeout", "600", "--fleet",
+                        Folder("slow.csv"), "--jobs", "1", "backup", Folder("slow")});
+    fleet.start();
+    ASSERT_TRUE(silent.waitForNewConnection(test::kProcessWaitMs));
+    QTcpSocket* run = silent.nextPendingConnection();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->waitForReadyRead(test::kProcessWaitMs)); // its COP_REQUEST
+
+    ::kill(static_cast<pid_t>(fleet.processId()), SIGTERM);
+    ASSERT_TRUE(fleet.waitForFinished(test::kProcessWaitMs));
+    EXPECT_EQ(fleet.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fleet.exitCode(), 1);
+    const std::string out = fleet.readAllStandardOutput().toStdString();
+    EXPECT_THAT(out, ::testing::ContainsRegex("first +failed +- .*stopped"));
+    EXPECT_THAT(out, ::testing::ContainsRegex("second +failed +- .*not run"));
+    // The register's run has ended: its connection is gone.
+    EXPECT_TRUE(run->state() == QAbstractSocket::UnconnectedState ||
+                run->waitForDisconnected(test::kProcessWaitMs));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // kassgate in a shop, against clients that are not all Tillora: the allow list,
-// the password, a client that never reads, and two tools at once.
+// the password and its guessing, a client that never reads, and two tools at once.
 #include "tests/e2e/RawTool.h"
 
 #include <QProcess>
@@ -53,6 +53,58 @@ TEST(KassgateAccess, AnAddressOffTheListIsClosedBeforeAByteIsRead) {
         else
             EXPECT_TRUE(tool.ClosedByServer());
     }
+}
+
+// An allow list that allows nothing would let every address in: refused at start.
+TEST(KassgateAccess, AnAllowListThatNamesNoAddressIsRefusedAtStart) {
+    test::EnsureApplication();
+    for (const char* allow : {"", ",", " ", " , "}) {
+        SCOPED_TRACE(std::string("'") + allow + "'");
+        QProcess server;
+        server.start(KASSGATE_PROGRAM,
+                     {"--headless", "--simulate", "--listen", "127.0.0.1", "--tcp-port",
+                      QString::number(test::FreePort()), "--allow", allow});
+        ASSERT_TRUE(server.waitForFinished(test::kProcessWaitMs));
+        EXPECT_EQ(server.exitCode(), 2);
+        EXPECT_THAT(server.readAllStandardError().toStdString(), HasSubstr("names no address"));
+    }
+}
+
+// A burst of guesses from one address: one is looked at, one more waits for the
+// pause after it, and so on; the others are closed unanswered, so that most
+// guesses are never looked at. The log counts them in a line.
+TEST(KassgateAccess, GuessingIsSlowAndLoggedAsOneLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("kassgate.log");
+    constexpr int kGuesses = 20;
+    int answered = 0;
+    {
+        KassgateProcess server({"--simulate", "--password", "s3cret", "--log", log});
+        std::vector<std::unique_ptr<RawTool>> guesses;
+        for (int i = 0; i < kGuesses; ++i) {
+            guesses.push_back(std::make_unique<RawTool>(server.Port()));
+            ASSERT_TRUE(guesses.back()->Send(Request(5, 1, "guess" + std::to_string(i))));
+        }
+        for (auto& guess : guesses) {
+            const std::string answer = guess->ReadPacket();
+            if (!answer.empty()) {
+                EXPECT_EQ(answer, Refused(1));
+                ++answered;
+            }
+            EXPECT_TRUE(guess->ClosedByServer());
+        }
+        // The right password after the pause: served.
+        RawTool tool(server.Port());
+        EXPECT_EQ(tool.Exchange(Request(5, 1, "s3cret")), kServerName);
+    }
+    EXPECT_GE(answered, 1);
+    EXPECT_LE(answered, kGuesses / 2);
+    const std::string text = test::ReadText(log);
+    EXPECT_THAT(text, ::testing::ContainsRegex(
+                          "refused 127\\.0\\.0\\.1: [a-z ]+, [0-9]+ more times in [0-9]+ s\n"));
+    // Start and stop, the tool's connection, a first refusal and a count for each reason.
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 12) << text;
 }
 
 TEST(KassgateAccess, APasswordLetsOnlyItsToolsIn) {

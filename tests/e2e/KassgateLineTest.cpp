@@ -40,9 +40,9 @@ Outcome Kassgate(const QStringList& args) {
 // The simulated register as its own program, its pty reached through a link.
 class Ecrsim {
 public:
-    explicit Ecrsim(const QString& link) {
+    explicit Ecrsim(const QString& link, const QStringList& faults = {}) {
         test::EnsureApplication();
-        process_.start(ECRSIM_PROGRAM, {"--link", link});
+        process_.start(ECRSIM_PROGRAM, QStringList{"--link", link} + faults);
         // The pty's path comes once the link is made.
         process_.waitForStarted(test::kProcessWaitMs);
         while (!process_.canReadLine() && process_.waitForReadyRead(test::kProcessWaitMs)) {
@@ -212,6 +212,73 @@ TEST(KassgateLine, TheLogHasALinePerEvent) {
                         .hasMatch())
             << text.toStdString();
     }
+}
+
+// A tool inside its link keeps the register until it is done. A write that lasts
+// longer than a newcomer may wait is cut neither by a second tool, which hears
+// that the register is busy, nor by a client with a wrong password, which is
+// refused at once. The register takes its time over every answer (SYN waits).
+TEST(KassgateLine, ALongWriteKeepsTheRegisterUntilItIsDone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("ecr");
+    const QString log = dir.filePath("kassgate.log");
+    const auto write = [&dir](const char* name, const std::string& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        return dir.filePath(name);
+    };
+    const QString password = write("password", "s3cret\n");
+    // 120 rows at 150 ms each: longer than the longest wait of 10 s.
+    std::string items = "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n";
+    for (int plu = 1; plu <= 120; ++plu)
+        items += "\"" + std::to_string(plu) + "\";\"ITEM " + std::to_string(plu) +
+                 "\";\"1\";\"1.00\";\"0\";\"1\";\"1\";;\r\n";
+    const QString itemsFile = write("items.csv", items);
+
+    Ecrsim ecr(link, {"--syn-ms", "150"});
+    ASSERT_TRUE(ecr.Started());
+    KassgateProcess server({"--serial", link, "--log", log, "--password-file", password});
+    const QString settings =
+        write("settings.ini", "[SETTINGS]\nServerIP=127.0.0.1\nServerPort=" +
+                                  std::to_string(server.Port()) + "\nEcrLogNo=1\n");
+    const auto cli = [&settings](QProcess& process, const QStringList& args,
+                                 const char* passwordVariable) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (passwordVariable)
+            environment.insert("TILLORA_PASSWORD", passwordVariable);
+        process.setProcessEnvironment(environment);
+        process.start(TILLORA_CLI_PROGRAM, QStringList{"--settings", settings} + args);
+    };
+
+    QProcess writer;
+    cli(writer, {"--yes", "write", "items", itemsFile}, "s3cret");
+    ASSERT_TRUE(test::WaitForText(log, " CMD 6 table "));
+
+    RawTool guess(server.Port());
+    EXPECT_EQ(guess.Exchange(Request(5, 1, "guess")), Request(5, 1, {}, 8));
+    EXPECT_TRUE(guess.ClosedByServer());
+
+    QProcess reader;
+    cli(reader, {"--password-file", password, "read", "cliche"}, nullptr);
+    ASSERT_TRUE(reader.waitForFinished(test::kProcessWaitMs));
+    EXPECT_EQ(reader.exitCode(), 1);
+    EXPECT_THAT(reader.readAllStandardError().toStdString(),
+                HasSubstr("The ECR is busy with another tool (127.0.0.1); try again later."));
+    EXPECT_EQ(writer.state(), QProcess::Running) << "the write ended before the reader gave up";
+
+    ASSERT_TRUE(writer.waitForFinished(test::kProcessWaitMs));
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const std::string text = test::ReadText(log);
+    EXPECT_THAT(text, HasSubstr(": wrong password"));
+    EXPECT_THAT(text, HasSubstr(": busy: "));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("replaced by")));
+    std::size_t written = 0;
+    for (std::size_t at = text.find(" CMD 6 "); at != std::string::npos;
+         at = text.find(" CMD 6 ", at + 1))
+        ++written;
+    EXPECT_GE(written, 120u);
 }
 
 } // namespace

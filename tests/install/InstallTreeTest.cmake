@@ -46,6 +46,34 @@ file(STRINGS "${root}/etc/default/kassgate" options REGEX "^KASSGATE_OPTIONS=")
 if(NOT options MATCHES "--serial ")
   message(FATAL_ERROR "/etc/default/kassgate sets no serial port: ${options}")
 endif()
+# It may hold the password: no other user reads it.
+execute_process(COMMAND stat -c %a "${root}/etc/default/kassgate" OUTPUT_VARIABLE mode
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mode STREQUAL "640")
+  message(FATAL_ERROR "/etc/default/kassgate has the mode ${mode}, not 640")
+endif()
+# The service may write its log where the README and the options file say.
+check_unit(/usr "LogsDirectory=kassgate")
+
+# systemd's own check of the unit, where systemd is installed: a copy that
+# starts the program of the install tree, as the unit's program is not in /usr.
+# Any complaint (an unknown key is only a warning) fails the test.
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE)
+  file(READ "${root}/usr/lib/systemd/system/kassgate.service" unit)
+  string(REPLACE "\nExecStart=/usr/bin/" "\nExecStart=${root}/usr/bin/" unit "${unit}")
+  file(WRITE "${WORK_DIR}/verify/kassgate.service" "${unit}")
+  execute_process(
+    COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no
+            "${WORK_DIR}/verify/kassgate.service"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  file(REMOVE_RECURSE "${WORK_DIR}/verify")
+  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service")
+    message(FATAL_ERROR "systemd-analyze verify kassgate.service (${result}):\n${output}")
+  endif()
+else()
+  message(STATUS "systemd-analyze not installed: kassgate.service not verified")
+endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)

@@ -53,6 +53,11 @@ if(NOT result EQUAL 0 OR NOT conffiles STREQUAL "/etc/default/kassgate")
 endif()
 
 execute_process(COMMAND ${DPKG_DEB} --contents ${debs} OUTPUT_VARIABLE listing)
+# The options file may hold the password: readable by root alone.
+string(REGEX MATCH "(^|\n)([-rwx]+) [^\n]* \\./etc/default/kassgate\n" options_entry "${listing}")
+if(NOT CMAKE_MATCH_2 STREQUAL "-rw-r-----")
+  message(FATAL_ERROR "The package installs /etc/default/kassgate as ${options_entry}")
+endif()
 string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" entries "${listing}")
 set(files)
 foreach(entry IN LISTS entries)

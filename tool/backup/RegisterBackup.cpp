@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <fmt/format.h>
@@ -45,6 +46,22 @@ QString Q(const std::string& utf8) {
 
 std::string PathIn(const std::string& folder, const std::string& file) {
     return QDir(Q(folder)).filePath(Q(file)).toStdString();
+}
+
+// A page file a manifest names must be a regular file directly inside the
+// backup folder: no path, no link, so that a restore reads nothing else.
+void CheckPageFile(const std::string& folder, const std::string& name) {
+    const QString file = Q(name);
+    if (file.isEmpty() || file == "." || file == ".." || file.contains(u'/') ||
+        file.contains(u'\\') || file.contains(QChar(0)) || QDir::isAbsolutePath(file))
+        throw Error(fmt::format("The manifest of \"{}\" names the file \"{}\", which is not a "
+                                "file directly inside the backup folder.",
+                                folder, name));
+    const QFileInfo info(QDir(Q(folder)).filePath(file));
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        throw Error(fmt::format("{} is not a regular file of the backup (a link or a folder); "
+                                "a restore reads only the backup's own files.",
+                                info.filePath().toStdString()));
 }
 
 QByteArray ReadBytes(const std::string& path) {
@@ -165,6 +182,8 @@ BackupManifest ReadManifest(const std::string& folder) {
     }
     if (ini.status() != QSettings::NoError || manifest.Pages.empty())
         throw Error(fmt::format("The manifest of \"{}\" names no pages.", folder));
+    for (const BackupManifest::Page& page : manifest.Pages)
+        CheckPageFile(folder, page.File);
     return manifest;
 }
 
@@ -275,6 +294,12 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
                 fmt::format("{} has changed since the backup: its checksum differs.", path));
         std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, confirmed);
         LoadPage(*page, path);
+        const int rows = dynamic_cast<TfrmFrameIpAddress*>(page.get()) != nullptr
+                             ? 1
+                             : page->MemTable.RecordCount();
+        if (rows != entry->Rows)
+            throw Error(
+                fmt::format("{} holds {} rows, its manifest says {}.", path, rows, entry->Rows));
         pages.push_back(std::move(page));
     }
     if (pages.empty())

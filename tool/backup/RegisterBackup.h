@@ -39,8 +39,9 @@ struct BackupManifest {
     std::vector<Page> Pages;
 };
 
-// Raises tillora::Error for a folder without a manifest or with one that
-// does not read.
+// Raises tillora::Error for a folder without a manifest, with one that does
+// not read, or with one that names a page file that is not a regular file
+// directly inside the folder (a path, a link, a folder).
 BackupManifest ReadManifest(const std::string& folder);
 
 // One line of a comparison: a row the file would add ('+') or change ('~'),
@@ -62,9 +63,10 @@ public:
     // is replaced only with `replace`; otherwise raises before anything is read.
     BackupManifest Backup(const std::string& folder, bool replace);
 
-    // Checks the manifest's files and loads every page named (all but the IP
-    // settings when `pages` is empty) before anything is sent, asks once,
-    // then writes them in restore order. False when the question was refused.
+    // Checks the manifest's files (their checksums and row counts) and loads
+    // every page named (all but the IP settings when `pages` is empty) before
+    // anything is sent, asks once, then writes them in restore order. False
+    // when the question was refused.
     bool Restore(const std::string& folder, const std::vector<std::string>& pages);
 
     // Reads the page from the register and compares it with the file, by

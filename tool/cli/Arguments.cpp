@@ -1,7 +1,11 @@
 #include "tool/cli/Arguments.h"
 
+#include "tool/data/Error.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
 
 namespace tillora {
 
@@ -37,9 +41,25 @@ std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text
     return std::pair{*number, Value(*parsed)};
 }
 
+std::optional<std::string> PasswordOutOfSight(const std::string& passwordFile) {
+    if (passwordFile.empty()) {
+        const char* fromEnvironment = std::getenv(kPasswordVariable);
+        return fromEnvironment ? std::optional<std::string>(fromEnvironment) : std::nullopt;
+    }
+    std::ifstream file(passwordFile, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line))
+        throw Error("--password-file: cannot read " + passwordFile);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty())
+        throw Error("--password-file: the first line of " + passwordFile + " is empty");
+    return line;
+}
+
 std::vector<std::string> FleetArgs(int argc, const char* const* argv) {
-    static const std::array<std::string_view, 5> kTaken{"--fleet", "--jobs", "--server", "--port",
-                                                        "--ecr"};
+    static const std::array<std::string_view, 7> kTaken{
+        "--fleet", "--jobs", "--server", "--port", "--ecr", "--password", "--password-file"};
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

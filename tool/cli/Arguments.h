@@ -18,8 +18,18 @@ bool IsDottedAddress(std::string_view text);
 // after "=" for an empty value.
 std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text);
 
-// The command line without what a fleet gives each register (its connection)
-// or takes for itself.
+// The server password when neither --password nor --password-file gives one;
+// a fleet gives it to each register's run this way too.
+inline constexpr const char* kPasswordVariable = "TILLORA_PASSWORD";
+
+// The server password kept out of the process list: the first line of
+// `passwordFile` (without its line end) when one is named, else the
+// environment's kPasswordVariable; nothing when neither gives one. Raises
+// tillora::Error when the file cannot be read or its first line is empty.
+std::optional<std::string> PasswordOutOfSight(const std::string& passwordFile);
+
+// The command line without what a fleet gives each register (its connection
+// and password) or takes for itself.
 std::vector<std::string> FleetArgs(int argc, const char* const* argv);
 
 } // namespace tillora

@@ -47,6 +47,7 @@ struct Options {
     std::string Server;
     int Port = 0;
     std::string Password;
+    std::string PasswordFile;
     int Ecr = 0;
     int Timeout = 0;
     std::string Model;
@@ -342,6 +343,8 @@ private:
             settings.ServerPort = static_cast<std::uint16_t>(options.Port);
         if (app.count("--password") != 0)
             settings.ServerPassword = options.Password;
+        else if (const auto hidden = PasswordOutOfSight(options.PasswordFile))
+            settings.ServerPassword = *hidden;
         if (app.count("--ecr") != 0)
             settings.EcrLogNo = options.Ecr;
         if (app.count("--timeout") != 0)
@@ -493,7 +496,13 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     app.add_option("--port", options.Port, "ECR server TCP port")
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
-    app.add_option("--password", options.Password, "ECR server password")->type_name("TEXT");
+    app.add_option("--password", options.Password,
+                   "ECR server password (seen by every user in the process list: prefer "
+                   "--password-file or TILLORA_PASSWORD)")
+        ->type_name("TEXT");
+    app.add_option("--password-file", options.PasswordFile,
+                   "Read the ECR server password from the first line of FILE")
+        ->type_name("FILE");
     app.add_option("--ecr", options.Ecr, "ECR logical number")
         ->type_name("N")
         ->check(CLI::Range(1, 99));
@@ -684,7 +693,12 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             return kExitUsage;
         }
         try {
-            FleetRun run{env.ProgramFilePath, FleetArgs(argc, argv), {}, options.Jobs};
+            FleetRun run{env.ProgramFilePath,
+                         FleetArgs(argc, argv),
+                         {},
+                         options.Jobs,
+                         app.count("--password") != 0 ? std::optional<std::string>(options.Password)
+                                                      : PasswordOutOfSight(options.PasswordFile)};
             if (backup->parsed())
                 run.Outputs.push_back(options.Folder);
             if (read->parsed())

@@ -1,6 +1,7 @@
 #include "tool/cli/Fleet.h"
 
 #include "common/Cp1251.h"
+#include "tool/cli/Arguments.h"
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/TableFile.h"
@@ -14,10 +15,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace tillora {
 
@@ -49,11 +56,108 @@ std::string PerMember(const std::string& output, const std::string& name) {
         .toStdString();
 }
 
-Outcome RunOne(const FleetRun& run, const FleetMember& member) {
+// The write end of the pipe that tells the fleet's main thread of a stop signal.
+std::atomic<int> stopPipe{-1};
+
+extern "C" void OnStopSignal(int) {
+    const int saved = errno;
+    const int fd = stopPipe.load();
+    if (fd >= 0) {
+        const char stop = 'S';
+        [[maybe_unused]] const ssize_t n = ::write(fd, &stop, 1);
+    }
+    errno = saved;
+}
+
+// The runs in progress and the end of the fleet: workers tell the main thread
+// through a pipe when they are done, and so does SIGINT or SIGTERM, which stops
+// the runs in progress and starts no more.
+class FleetControl {
+public:
+    FleetControl() {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0)
+            throw Error("Cannot run the fleet: no pipe");
+        stopPipe = pipe_[1];
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    FleetControl(const FleetControl&) = delete;
+    FleetControl& operator=(const FleetControl&) = delete;
+    ~FleetControl() {
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        stopPipe = -1;
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+
+    bool Stopped() const { return stopped_; }
+
+    // Keeps the run's process id until Finished, so that a stop reaches it.
+    // False when the fleet has been stopped meanwhile: the run is not started.
+    bool Started(std::size_t slot, qint64 pid) {
+        const std::lock_guard lock(mutex_);
+        pids_.resize(std::max(pids_.size(), slot + 1), 0);
+        pids_[slot] = pid;
+        if (stopped_ && pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        return !stopped_;
+    }
+    void Finished(std::size_t slot) {
+        const std::lock_guard lock(mutex_);
+        pids_[slot] = 0;
+    }
+    void WorkerDone() {
+        const char done = 'D';
+        [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &done, 1);
+    }
+
+    // On the main thread: waits until `workers` have told they are done; a stop
+    // signal meanwhile ends every run in progress.
+    void WaitFor(std::size_t workers) {
+        while (workers > 0) {
+            pollfd fd{pipe_[0], POLLIN, 0};
+            if (::poll(&fd, 1, -1) < 0)
+                continue; // a signal: its byte is in the pipe
+            char byte = 0;
+            if (::read(pipe_[0], &byte, 1) != 1)
+                continue;
+            if (byte == 'D')
+                --workers;
+            else
+                Stop();
+        }
+    }
+
+private:
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        for (const qint64 pid : pids_)
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+
+    int pipe_[2] = {-1, -1};
+    struct sigaction previous_[2]{};
+    std::mutex mutex_;
+    std::vector<qint64> pids_; // by worker
+    std::atomic<bool> stopped_{false};
+};
+
+Outcome RunOne(const FleetRun& run, const FleetMember& member, FleetControl& control,
+               std::size_t slot) {
     QProcess process;
     process.setProgram(QString::fromStdString(run.Program));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kFleetMemberVariable, "1");
+    if (run.Password)
+        environment.insert(kPasswordVariable, QString::fromStdString(*run.Password));
     process.setProcessEnvironment(environment);
     QStringList args;
     for (const std::string& arg : MemberArgs(run, member))
@@ -64,7 +168,13 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member) {
     const auto start = std::chrono::steady_clock::now();
     process.start();
     Outcome outcome;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+    const bool started = process.waitForStarted(-1);
+    control.Started(slot, started ? process.processId() : 0);
+    const bool ended = process.waitForFinished(-1);
+    control.Finished(slot);
+    if (control.Stopped() && (!ended || process.exitStatus() != QProcess::NormalExit)) {
+        outcome.Message = "stopped";
+    } else if (!ended || process.exitStatus() != QProcess::NormalExit) {
         outcome.Message = "did not run to its end";
     } else {
         outcome.Status = process.exitCode();
@@ -130,15 +240,20 @@ std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& memb
 
 int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::ostream& out) {
     std::vector<Outcome> outcomes(fleet.size());
+    for (Outcome& outcome : outcomes)
+        outcome.Message = "not run: the fleet was stopped";
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     const std::size_t jobs =
         std::clamp<std::size_t>(static_cast<std::size_t>(std::max(run.Jobs, 1)), 1, fleet.size());
+    FleetControl control;
     for (std::size_t w = 0; w < jobs; ++w)
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < fleet.size(); i = next++)
-                outcomes[i] = RunOne(run, fleet[i]);
+        workers.emplace_back([&, w] {
+            for (std::size_t i = next++; i < fleet.size() && !control.Stopped(); i = next++)
+                outcomes[i] = RunOne(run, fleet[i], control, w);
+            control.WorkerDone();
         });
+    control.WaitFor(jobs);
     for (std::thread& worker : workers)
         worker.join();
 

@@ -2,6 +2,7 @@
 // One command against many registers: tillora-cli runs itself once per
 // register of a fleet file, a bounded number at a time, each run with its own
 // connection and its own output, and ends with a summary table.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct FleetRun {
     std::vector<std::string> Args;    // the command line without --fleet and --jobs
     std::vector<std::string> Outputs; // values in Args that name an output, made per register
     int Jobs = 4;
+    // Given to each run in its environment, never in its arguments.
+    std::optional<std::string> Password;
 };
 
 // The arguments of one register's run: its connection first, each output

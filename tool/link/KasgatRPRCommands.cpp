@@ -48,6 +48,21 @@ bool IsCommunicationError(std::uint8_t result) {
 // What the server answers, with RESULT 13, when the register did not answer.
 constexpr std::string_view kServerFailureText = "E";
 
+// RESULT 2 from a server that keeps the register for another tool inside its
+// link names that tool: "BUSY;<its address>;".
+constexpr std::uint8_t kResultTaken = 2;
+constexpr std::string_view kBusyPrefix = "BUSY;";
+
+std::string TakenMessage(std::string_view answerText) {
+    if (!answerText.starts_with(kBusyPrefix))
+        return "Error !\r\nOther program has taked ECR in command set RPR.\r\nStop it and try "
+               "again.";
+    std::string_view holder = answerText.substr(kBusyPrefix.size());
+    holder = holder.substr(0, holder.find(';'));
+    return fmt::sprintf("The ECR is busy with another tool (%s); try again later.",
+                        cp1251::ToUtf8(holder));
+}
+
 // The ECR's error number: the answer text after its first character.
 std::int32_t EcrErrorOf(std::string_view answerText) {
     if (answerText.empty())
@@ -128,10 +143,8 @@ void TKasgatRPRCommands::CopRequest(const std::string& host, int port, const std
     DisconnectOnExit onError(client_);
     const ecrlink::Packet answer =
         Exchange(MakePacket(ecrlink::kSetRpr, ecrlink::kCmdCopRequest, checkedLogNo, password));
-    if (answer.Result == 2)
-        throw EEcrCommandException("Error !\r\nOther program has taked ECR in command set "
-                                   "RPR.\r\nStop it and try again.",
-                                   2);
+    if (answer.Result == kResultTaken)
+        throw EEcrCommandException(TakenMessage(answer.Text), kResultTaken);
     if (answer.Result != 0)
         throw EEcrCommandException(fmt::sprintf("Error in COP_REQUEST: %d", answer.Result),
                                    answer.Result);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -214,6 +215,11 @@ TEST(CommandLine, RefusesBadValuesWithAMessage) {
         {{"--headless", "--allow", "shop-pc"}, "not an address or a range: shop-pc"},
         {{"--headless", "--password", "\u5BC6"}, "Windows-1251 cannot hold"},
         {{"--headless", "--probe", "1", "2"}, "2"},
+        {{"--headless", "--allow", ""}, "names no address"},
+        {{"--headless", "--allow", ","}, "names no address"},
+        {{"--headless", "--allow", " "}, "names no address"},
+        {{"--headless", "--password-file", "/no/such/file"}, "cannot read /no/such/file"},
+        {{"--headless", "--password", "a", "--password-file", "/etc/hostname"}, "excludes"},
     };
     for (const auto& [args, message] : cases) {
         const Parsed parsed = Parse(args);
@@ -223,13 +229,60 @@ TEST(CommandLine, RefusesBadValuesWithAMessage) {
     }
 }
 
+// The password from a file's first line or from the environment, so that it is
+// not in the process list; --password and --password-file come first.
+TEST(CommandLine, TakesThePasswordOutOfSight) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const char* name, const std::string& text) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const std::string plain = write("plain", "s3cret\n");
+    const std::string crlf = write("crlf", "s3cret\r\nnot this line\n");
+    const std::string cyrillic = write("cyrillic", "\xd0\x9f\xd0\xb0\xd1\x80");
+    const std::string empty = write("empty", "\nnot this line\n");
+    struct Case {
+        std::vector<const char*> args;
+        const char* environment; // nullptr: not set
+        std::string password;    // as the tool sends it
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"--password-file", plain.c_str()}, nullptr, "s3cret", false},
+        {{"--password-file", crlf.c_str()}, "other", "s3cret", false},
+        {{"--password-file", cyrillic.c_str()}, nullptr, "\xcf\xe0\xf0", false},
+        {{}, "from-env", "from-env", false},
+        {{"--password", "given"}, "from-env", "given", false},
+        {{}, nullptr, "", false},
+        {{"--password-file", empty.c_str()}, nullptr, "", true},
+        {{}, "\xe5\xaf\x86", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("environment") : c.args.back());
+        if (c.environment)
+            qputenv(kPasswordVariable, c.environment);
+        else
+            qunsetenv(kPasswordVariable);
+        std::vector<const char*> args{"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Parsed parsed = Parse(args);
+        qunsetenv(kPasswordVariable);
+        EXPECT_EQ(parsed.exitCode.has_value(), c.refused) << parsed.err;
+        if (!c.refused) {
+            EXPECT_EQ(parsed.line.settings.password, c.password);
+        }
+    }
+}
+
 TEST(CommandLine, HelpListsTheOptionsAndEndsWithSuccess) {
     const Parsed parsed = Parse({"--help"});
     ASSERT_TRUE(parsed.exitCode);
     EXPECT_EQ(*parsed.exitCode, 0);
-    for (const char* option :
-         {"--headless", "--tcp-port", "--serial", "--baud", "--listen", "--simulate", "--sim-empty",
-          "--sim-seed", "--allow", "--password", "--log", "--verbose", "--list-ports", "--probe"})
+    for (const char* option : {"--headless", "--tcp-port", "--serial", "--baud", "--listen",
+                               "--simulate", "--sim-empty", "--sim-seed", "--allow", "--password",
+                               "--password-file", "--log", "--verbose", "--list-ports", "--probe"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
 }
 

@@ -91,7 +91,7 @@ private slots:
     }
 
     // The password field guards the server from the next Start on, and the pane
-    // shows the connection and its refusal.
+    // shows the refusal.
     void PasswordAndLogPaneTakeEffectAtStart() {
         Fixture f;
         PtyMaster line;
@@ -109,8 +109,7 @@ private slots:
         QVERIFY(disconnected.wait(5000));
         QCOMPARE(tool.readAll(), QByteArray("\x05\x05\x01\x00\x01\x08", 6));
         const QString pane = f.dialog.LogPane()->toPlainText();
-        QVERIFY2(pane.contains("connect " + peer + "\n"), qPrintable(pane));
-        QVERIFY2(pane.contains("close " + peer + ": refused: wrong password"), qPrintable(pane));
+        QVERIFY2(pane.contains("refused " + peer + ": wrong password"), qPrintable(pane));
         QVERIFY(f.messages.isEmpty());
     }
 

@@ -5,7 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -296,7 +298,7 @@ private slots:
         if (closed) {
             QVERIFY(WaitUntilDisconnected(*tool, disconnected));
             QVERIFY2(
-                events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: refused: ")).size() == 1,
+                events_.filter(QRegularExpression("^(close 127.0.0.1:\\d+: )?refused")).size() == 1,
                 qPrintable(events_.join('\n')));
         } else {
             QCOMPARE(tool->state(), QAbstractSocket::ConnectedState);
@@ -325,21 +327,63 @@ private slots:
         QCOMPARE(server_->Waiting(), nullptr);
     }
 
-    // A tool that stays in its link without a word for idleMs, or keeps the newcomer
-    // waiting for maxWaitMs, loses to it; so does one that leaves.
+    // The wait rule alone: a tool inside its link keeps the register while the
+    // register answered it within idleMs; a newcomer that has waited maxWaitMs for
+    // it is turned away; one behind another newcomer waits for that one.
+    void waitRule_data() {
+        QTest::addColumn<bool>("inLink");
+        QTest::addColumn<int>("sinceAnswerMs");
+        QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<bool>("firstInLine");
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<int>("nextInMs");
+        const int wait = int(kassgate::Turn::Wait), serve = int(kassgate::Turn::Serve),
+                  busy = int(kassgate::Turn::Busy);
+        // idleMs 5000, maxWaitMs 10000
+        QTest::newRow("no link") << false << 0 << 0 << true << serve << 10000;
+        QTest::newRow("no link, behind another") << false << 0 << 0 << false << wait << 10000;
+        QTest::newRow("in a link, answered just now") << true << 0 << 0 << true << wait << 5000;
+        QTest::newRow("in a link, long command just answered")
+            << true << 0 << 9000 << true << wait << 1000;
+        QTest::newRow("in a link, idle") << true << 5000 << 3000 << true << serve << 7000;
+        QTest::newRow("in a link, idle, behind another")
+            << true << 6000 << 0 << false << wait << 10000;
+        QTest::newRow("in a link, waited too long") << true << 100 << 10000 << true << busy << 1;
+        QTest::newRow("in a link, behind another, waited too long")
+            << true << 100 << 12000 << false << busy << 1;
+    }
+
+    void waitRule() {
+        QFETCH(bool, inLink);
+        QFETCH(int, sinceAnswerMs);
+        QFETCH(int, waitedMs);
+        QFETCH(bool, firstInLine);
+        QFETCH(int, turn);
+        QFETCH(int, nextInMs);
+        const kassgate::TurnState state{inLink, sinceAnswerMs, waitedMs, firstInLine};
+        QCOMPARE(int(kassgate::NextTurn(LinkHold{}, state)), turn);
+        QCOMPARE(kassgate::NextTurnInMs(LinkHold{}, state), qint64(nextInMs));
+    }
+
+    // The same rule on the wire: a tool that stays in its link without a word for
+    // idleMs, or leaves, loses to the newcomer; one that keeps talking for longer
+    // than maxWaitMs keeps the register, and the newcomer hears who has it.
     void theWaitEnds_data() {
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<int>("maxWaitMs");
         QTest::addColumn<bool>("firstLeaves");
-        QTest::newRow("idle client") << 50 << 3600000 << false;
-        QTest::newRow("longest wait") << 3600000 << 50 << false;
-        QTest::newRow("client leaves") << 3600000 << 3600000 << true;
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray busy = Bytes({20, 5, 1, 0, 7, 2}) + "BUSY;127.0.0.1;";
+        QTest::newRow("idle client") << 50 << 3600000 << false << kServerName;
+        QTest::newRow("longest wait") << 3600000 << 50 << false << busy;
+        QTest::newRow("client leaves") << 3600000 << 3600000 << true << kServerName;
     }
 
     void theWaitEnds() {
         QFETCH(int, idleMs);
         QFETCH(int, maxWaitMs);
         QFETCH(bool, firstLeaves);
+        QFETCH(QByteArray, answer);
         server_->SetLinkHold(LinkHold{idleMs, maxWaitMs});
         std::unique_ptr<QTcpSocket> first, second;
         OneToolInALinkAndOneComing(first, second);
@@ -348,9 +392,197 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
             first->disconnectFromHost();
         }
+        QSignalSpy secondClosed(second.get(), &QAbstractSocket::disconnected);
+        QCOMPARE(ReadAnswer(*second, answer.size()), answer);
+        if (answer == kServerName)
+            return;
+        QVERIFY(WaitUntilDisconnected(*second, secondClosed));
+        // The first tool was not disturbed.
+        QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QCOMPARE(events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: busy: ")).size(), 1);
+    }
+
+    // Two tools that connect at once: the first keeps the register from its
+    // connection on, before its COP_REQUEST has come.
+    void twoToolsConnectingAtOnceAreServedInTurn() {
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Client() != nullptr, kWaitMs);
+        auto second = ConnectTool(Port());
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
+        Send(*second, kCopRequest);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QCOMPARE(second->bytesAvailable(), 0);
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
         QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
-        QVERIFY(events_.filter(QRegularExpression("^serve 127.0.0.1:\\d+ after \\d+ ms$")).size() ==
-                1);
+    }
+
+    // Newcomers are served one after the other, in the order they came.
+    void newcomersAreServedInTurn() {
+        std::unique_ptr<QTcpSocket> first, second;
+        OneToolInALinkAndOneComing(first, second);
+        QVERIFY(first && second);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->WaitingCount() == 1, kWaitMs);
+        auto third = ConnectTool(Port());
+        QVERIFY(third);
+        Send(*third, kCopRequest);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->WaitingCount() == 2, kWaitMs);
+
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+        QCOMPARE(server_->WaitingCount(), 1);
+        QCOMPARE(third->bytesAvailable(), 0);
+        Send(*second, kRead);
+        QCOMPARE(ReadAnswer(*second, kReadAnswer.size()), kReadAnswer);
+        Send(*second, kDisc);
+        QCOMPARE(ReadAnswer(*second, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*third, kServerName.size()), kServerName);
+        QCOMPARE(server_->WaitingCount(), 0);
+    }
+
+    // A register that takes longer than idleMs to answer does not make its tool
+    // idle: the newcomer still waits when the answer comes.
+    void idleCountsFromTheRegistersAnswer() {
+        constexpr int kIdleMs = 100;
+        server_->SetLinkHold(LinkHold{kIdleMs, 3600000});
+        server_->SetTransaction(
+            [](std::string_view, std::string& answer, ecrserial::Status& status) {
+                // The register's own time for a long command (its SYN waits).
+                std::this_thread::sleep_for(std::chrono::milliseconds(3 * kIdleMs));
+                answer = "1;ABC;";
+                status.fill(0x80);
+                return 0;
+            });
+        std::unique_ptr<QTcpSocket> first, second;
+        OneToolInALinkAndOneComing(first, second);
+        QVERIFY(first && second);
+        QTRY_VERIFY_WITH_TIMEOUT(server_->Waiting() != nullptr, kWaitMs);
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QVERIFY(server_->Waiting() != nullptr);
+        QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+    }
+
+    // With a password, a newcomer that does not know it is refused at once and
+    // disturbs nobody: neither a tool inside its link nor one that is idle.
+    void anUnauthorisedNewcomerDisturbsNobody_data() {
+        QTest::addColumn<bool>("firstInLink");
+        QTest::newRow("first in its link") << true;
+        QTest::newRow("first idle") << false;
+    }
+
+    void anUnauthorisedNewcomerDisturbsNobody() {
+        QFETCH(bool, firstInLink);
+        server_->SetPassword("s3cret");
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        const QByteArray right = Bytes({11, 5, 1, 0, 7, 0}) + "s3cret";
+        Send(*first, right);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        if (!firstInLink) {
+            Send(*first, kDisc);
+            QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        }
+        auto guess = ConnectTool(Port());
+        QVERIFY(guess);
+        QSignalSpy guessClosed(guess.get(), &QAbstractSocket::disconnected);
+        Send(*guess, Bytes({10, 5, 1, 0, 7, 0}) + "guess");
+        QCOMPARE(ReadAnswer(*guess, 6), Bytes({5, 5, 1, 0, 7, 8}));
+        QVERIFY(WaitUntilDisconnected(*guess, guessClosed));
+        QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+        Send(*first, firstInLink ? kRead : right);
+        const QByteArray expected = firstInLink ? kReadAnswer : kServerName;
+        QCOMPARE(ReadAnswer(*first, expected.size()), expected);
+    }
+
+    // After a wrong password the address waits before its next attempt is looked
+    // at, longer after each; meanwhile a further attempt of it is closed at once.
+    void guessingWaitsAfterAWrongPassword() {
+        qint64 now = 0;
+        server_->SetClock([&now] { return now; });
+        server_->SetPassword("s3cret");
+        const QByteArray guess = Bytes({10, 5, 1, 0, 7, 0}) + "guess";
+        const QByteArray refused = Bytes({5, 5, 1, 0, 7, 8});
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, guess);
+        QCOMPARE(ReadAnswer(*first, 6), refused);
+
+        auto second = ConnectTool(Port());
+        QVERIFY(second);
+        Send(*second, Bytes({11, 5, 1, 0, 7, 0}) + "s3cret");
+        QTRY_VERIFY_WITH_TIMEOUT(server_->WaitingCount() == 1, kWaitMs);
+        auto third = ConnectTool(Port());
+        QVERIFY(third);
+        QSignalSpy thirdClosed(third.get(), &QAbstractSocket::disconnected);
+        Send(*third, guess);
+        QVERIFY(WaitUntilDisconnected(*third, thirdClosed));
+        QCOMPARE(third->readAll(), QByteArray());
+        QCOMPARE(second->bytesAvailable(), 0); // still held back
+
+        now += kassgate::GuessBrake::kFirstDelayMs;
+        QCOMPARE(ReadAnswer(*second, kServerName.size()), kServerName);
+        QCOMPARE(events_.filter("waits after a wrong password").size(), 1);
+    }
+
+    void guessBrakeGrowsToItsLimit() {
+        qint64 now = 0;
+        kassgate::GuessBrake brake([&now] { return now; });
+        const QString a = "10.0.0.1";
+        QCOMPARE(brake.WaitMs(a), 0);
+        const qint64 expected[] = {500, 1000, 2000, 4000, 4000};
+        for (const qint64 wait : expected) {
+            brake.Failed(a);
+            QCOMPARE(brake.WaitMs(a), wait);
+            QCOMPARE(brake.WaitMs("10.0.0.2"), 0);
+            now += wait;
+            QCOMPARE(brake.WaitMs(a), 0);
+        }
+        now += kassgate::GuessBrake::kForgetMs;
+        brake.Failed(a);
+        QCOMPARE(brake.WaitMs(a), 500); // a wrong password long after starts afresh
+        brake.Passed(a);
+        QCOMPARE(brake.WaitMs(a), 0);
+    }
+
+    // Refusals of one address: the first is told, the rest counted into one line.
+    void refusalsAreCountedIntoOneLine() {
+        qint64 now = 0;
+        kassgate::RefusalLog log([&now] { return now; }, 1000);
+        QCOMPARE(log.Note("10.0.0.1", "10.0.0.1:5000", "wrong password"),
+                 std::optional<QString>("refused 10.0.0.1:5000: wrong password"));
+        for (int i = 0; i < 41; ++i) {
+            now += 10;
+            QCOMPARE(log.Note("10.0.0.1", "10.0.0.1:5001", "wrong password"), std::nullopt);
+        }
+        QVERIFY(log.Note("10.0.0.2", "10.0.0.2:5000", "wrong password"));
+        QVERIFY(log.Note("10.0.0.1", "10.0.0.1:5002", "address not allowed"));
+        QCOMPARE(log.Flush(), QStringList());
+        QCOMPARE(log.NextFlushInMs(), std::optional<qint64>(590));
+        now = 1000;
+        QCOMPARE(log.Flush(),
+                 QStringList{"refused 10.0.0.1: wrong password, 41 more times in 1 s"});
+        QCOMPARE(log.Flush(true), QStringList()); // the others were refused once
+        QCOMPARE(log.NextFlushInMs(), std::nullopt);
+        QVERIFY(log.Note("10.0.0.1", "10.0.0.1:5003", "wrong password")); // a new window
+
+        // Past the bound, new addresses are counted together.
+        for (int i = 0; i < kassgate::RefusalLog::kMaxWindows + 10; ++i)
+            log.Note(QString("fd00::%1").arg(i, 0, 16), "[fd00::]:1", "address not allowed");
+        now += 1000;
+        QCOMPARE(log.Flush(), QStringList{"refused other addresses: address not allowed, 10 more "
+                                          "times in 1 s"});
     }
 
     // A client that sends request after request and reads none of the answers is

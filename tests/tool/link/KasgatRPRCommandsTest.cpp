@@ -159,11 +159,15 @@ TEST(KasgatRPRCommandsTest, CopRequestOpensTheLinkForOneEcr) {
 TEST(KasgatRPRCommandsTest, FailedCopRequestClosesAndKeepsLogNo) {
     struct Case {
         int result;
+        std::string text;
         std::string message;
     };
     const std::vector<Case> cases{
-        {2, "Error !\r\nOther program has taked ECR in command set RPR.\r\nStop it and try again."},
-        {8, "Error in COP_REQUEST: 8"},
+        {2, "",
+         "Error !\r\nOther program has taked ECR in command set RPR.\r\nStop it and try again."},
+        {2, "BUSY;192.168.1.7;",
+         "The ECR is busy with another tool (192.168.1.7); try again later."},
+        {8, "", "Error in COP_REQUEST: 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -183,7 +187,7 @@ TEST(KasgatRPRCommandsTest, FailedCopRequestClosesAndKeepsLogNo) {
 
         ScriptedServer refusing([&](PeerConnection& peer) {
             const std::string request = peer.ReadPacket();
-            peer.Send(AnswerTo(request, static_cast<std::uint8_t>(c.result), ""));
+            peer.Send(AnswerTo(request, static_cast<std::uint8_t>(c.result), c.text));
             closed.set_value(peer.WaitForClose());
         });
         const auto e = RaisedBy<EEcrCommandException>(
