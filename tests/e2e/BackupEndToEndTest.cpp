@@ -149,6 +149,14 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     EXPECT_EQ(twice.Status, 1);
     EXPECT_THAT(twice.Err, HasSubstr("repeated"));
     EXPECT_EQ(Cli({"--fleet", Folder("fleet.csv"), "pages"}).Status, 2);
+
+    // A name from the file never drives the terminal.
+    WriteFile("odd.csv", "\"Name\";\"Server\";\"Port\";\r\n\"x\x1b[2Jy\";\"127.0.0.1\";\"" +
+                             std::to_string(dead) + "\";\r\n");
+    const Result odd = Cli({"--fleet", Folder("odd.csv"), "backup", Folder("odd")});
+    EXPECT_EQ(odd.Status, 1);
+    EXPECT_THAT(odd.Out, HasSubstr("x\\x1B[2Jy"));
+    EXPECT_EQ(odd.Out.find('\x1b'), std::string::npos) << odd.Out;
 }
 
 // A restore, and diff --backup, read only the regular files directly inside the

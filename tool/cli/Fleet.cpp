@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/TableFile.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -257,17 +259,22 @@ int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::os
     for (std::thread& worker : workers)
         worker.join();
 
+    // Names and messages come from a file and from registers: shown escaped.
+    std::vector<std::string> names;
     std::size_t width = 8;
-    for (const FleetMember& member : fleet)
-        width = std::max(width, member.Name.size());
+    for (const FleetMember& member : fleet) {
+        names.push_back(ForTerminalCell(member.Name));
+        width = std::max(width, names.back().size());
+    }
     out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8}  {}\n", "Register", width, "Result", "Rows",
                        "Seconds", "Message");
     bool all = true;
     for (std::size_t i = 0; i < fleet.size(); ++i) {
         const Outcome& o = outcomes[i];
         all = all && o.Status == 0;
-        out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8.1f}  {}\n", fleet[i].Name, width,
-                           o.Status == 0 ? "ok" : "failed", o.Rows, o.Seconds, o.Message);
+        out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8.1f}  {}\n", names[i], width,
+                           o.Status == 0 ? "ok" : "failed", o.Rows, o.Seconds,
+                           ForTerminalCell(o.Message));
     }
     out << std::flush;
     return all ? 0 : 1;
