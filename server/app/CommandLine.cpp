@@ -136,7 +136,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                                   "Serve a simulated ECR on a pseudo-terminal instead of "
                                   "a serial port: the whole system on one machine");
     simulate->excludes(serialOption);
-    app.add_flag("--sim-empty", line.simEmpty, "Start the simulated ECR with empty tables")
+    app.add_flag("--sim-empty", line.simEmpty,
+                 "Start the simulated ECR as after a factory reset (empty lists, factory settings)")
         ->needs(simulate);
     app.add_option("--sim-seed", line.simSeed, "Seed of the simulated ECR")
         ->type_name("N")

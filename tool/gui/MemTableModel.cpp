@@ -150,7 +150,8 @@ Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const {
     const std::size_t column = static_cast<std::size_t>(index.column());
     const bool inserting =
         table_.State() == TableState::Insert && index.row() == table_.ViewCurrentRow();
-    if (!columns_[column].ReadOnly && fields_[column] >= 0 && (editAllowed_ || inserting))
+    if (!columns_[column].ReadOnly && fields_[column] >= 0 && (editAllowed_ || inserting) &&
+        !(RowReadOnly && RowReadOnly(index.row())))
         result |= Qt::ItemIsEditable;
     return result;
 }

@@ -36,6 +36,8 @@ public:
     // A note on a view row that the page treats apart (dimmed, the note as
     // its tooltip); empty for an ordinary row. May be unset.
     std::function<std::string(int viewRow)> RowNote;
+    // Whether nothing on a view row can be typed. May be unset.
+    std::function<bool(int viewRow)> RowReadOnly;
     // A mark on a view row (a row that differs from the register's), shown
     // with a highlight and the mark as its tooltip; empty for none. May be unset.
     std::function<std::string(int viewRow)> RowMark;

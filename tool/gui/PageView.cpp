@@ -97,6 +97,10 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         const int row = PostedRow(viewRow);
         return row < 0 ? std::string() : page_.RowNote(row);
     };
+    model_->RowReadOnly = [this](int viewRow) {
+        const int row = PostedRow(viewRow);
+        return row >= 0 && page_.RowReadOnly(row);
+    };
     model_->RowMark = [this](int viewRow) {
         const int row = PostedRow(viewRow);
         const MemTable& table = page_.MemTable;

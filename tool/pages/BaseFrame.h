@@ -101,6 +101,9 @@ public:
     // row its write leaves out; the view dims such a row and shows the note.
     // Empty for an ordinary row.
     virtual std::string RowNote(int /*row*/) const { return {}; }
+    // Whether row `row` (table order) holds only what the register sent, so
+    // that nothing in it can be typed.
+    virtual bool RowReadOnly(int /*row*/) const { return false; }
     // Whether the page's table is kept in a table file (New, Open, Save).
     virtual bool HasTableFile() const { return true; }
 

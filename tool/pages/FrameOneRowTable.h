@@ -64,6 +64,7 @@ public:
     std::string BuildRowText();
     // A kept row tells where its value comes from.
     std::string RowNote(int row) const override;
+    bool RowReadOnly(int row) const override { return KeptRow(row) != nullptr; }
 
     void acReadExecute();
     void acWriteExecute();

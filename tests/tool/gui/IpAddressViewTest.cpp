@@ -164,6 +164,10 @@ private slots:
         QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
         QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
         QVERIFY(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+        // "ECR Type" is the register's own: shown, never typed into.
+        QCOMPARE(model->data(model->index(1, 1)).toString(), QString("ECR Type"));
+        QVERIFY(!(model->flags(model->index(1, 2)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(2, 2)) & Qt::ItemIsEditable);
         QCOMPARE(view->DBG()->columnWidth(1), 560);
 
         // A refused value shows "Invalid value!" and the row stays in edit.

@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTabWidget>
 
 using namespace tillora;
@@ -97,8 +99,12 @@ int main(int argc, char* argv[]) {
             window.pcFrames->setCurrentIndex(i);
 
     TSmallProgressForm progress(&window);
-    progress.setWindowTitle("Read cliche from ECR 1");
-    progress.eStat->setText("Read row 3 from table 6");
+    progress.setWindowTitle("Write ALL items into ECR 1");
+    progress.SetPageName("Items");
+    progress.SetTotal(2000);
+    progress.eStat->setText("Record of the row 730 from table 0");
+    progress.pbRows->setValue(730);
+    progress.lRows->setText("Row 730 of 2000, 312 rows/s, 0:04 left");
     progress.show();
     progress.grab().save(out.filePath("progress.png"));
     progress.hide();
