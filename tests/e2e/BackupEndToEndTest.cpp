@@ -138,7 +138,8 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     // The rows of every page, the 327 items among them.
     EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("north +ok +[0-9]{3,} "));
     EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("south +ok +[0-9]{3,} "));
-    EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("closed +failed +- .*Connection refused"));
+    EXPECT_THAT(fleet.Out,
+                ::testing::ContainsRegex("closed +failed +- .*Nothing answers at 127.0.0.1"));
     EXPECT_THAT(ReadFile("shops/north/manifest.ini"), HasSubstr("EcrLogNo=1"));
     EXPECT_THAT(ReadFile("shops/south/manifest.ini"), HasSubstr("EcrLogNo=2"));
     EXPECT_EQ(ReadFile("shops/closed/manifest.ini"), "");

@@ -108,10 +108,13 @@ TEST_F(CliEndToEndTest, ErrorsAndUsage) {
     EXPECT_EQ(none.Status, 1);
     EXPECT_THAT(none.Err, HasSubstr("holds no rows"));
 
-    UsePort(test::FreePort());
+    const int nobody = test::FreePort();
+    UsePort(nobody);
     const Result down = Cli({"read", "footer", "-o", QString::fromStdString(Path("f.csv"))});
     EXPECT_EQ(down.Status, 1);
     EXPECT_THAT(down.Err, HasSubstr("Connection refused"));
+    EXPECT_THAT(down.Err, HasSubstr("Nothing answers at 127.0.0.1:" + std::to_string(nobody) +
+                                    ": start Kassgate there"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("f.csv"))));
 }
 

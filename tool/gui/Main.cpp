@@ -391,6 +391,9 @@ void TfmMain::pcFramesChange() {
     DBNavigator->SetView(view);
     if (page != nullptr)
         DBNavigator->SetPermissions(page->Permissions());
+    // A form (the IP fields) or a picture (the logo) has no rows to move through.
+    DBNavigator->setVisible(page != nullptr && page->Layout() != PageLayout::Form &&
+                            page->Layout() != PageLayout::Image);
     const bool filesAllowed = page != nullptr && page->HasTableFile();
     acNew->setEnabled(page != nullptr);
     acOpen->setEnabled(filesAllowed);

@@ -43,6 +43,17 @@ bool IsTimeout(int code) {
     Raise(EBlockSockException::kGracefulClose, "Socket - Graceful close!");
 }
 
+// What the user can do about a connection that failed.
+std::string ConnectAdvice(int code, const std::string& host, std::uint16_t port) {
+    if (code == ECONNREFUSED)
+        return fmt::format("Nothing answers at {}:{}: start Kassgate there, or check the ECR "
+                           "server's address and port (Configuration, Connection).",
+                           host, port);
+    return fmt::format("The ECR server {}:{} cannot be reached: check its address and the "
+                       "network.",
+                       host, port);
+}
+
 // The call's connection was closed by another thread (a cancel).
 [[noreturn]] void RaiseCutOff(const char* what) {
     Raise(ECONNABORTED, what + SysErrorText(ECONNABORTED));
@@ -197,7 +208,8 @@ void TBlockSockClient::Connect(const std::string& host, std::uint16_t port) {
             Raise(EBlockSockException::kTimedOut,
                   fmt::format("The ECR server {}:{} did not accept the connection within {} s.",
                               host, port, timeout_));
-        Raise(connectErrno, "Socket connect error !\r\n" + SysErrorText(connectErrno));
+        Raise(connectErrno, "Socket connect error !\r\n" + SysErrorText(connectErrno) + "\r\n" +
+                                ConnectAdvice(connectErrno, host, port));
     }
     connected_ = true;
     host_ = host;

@@ -158,6 +158,7 @@ private slots:
     void unwritableSettingsFileStillBuildsEveryPage();
     void tabsPerModelAndModelChange();
     void pageListShowsEveryPageByGroup();
+    void navigatorOnlyWhereThereAreRows();
     void fileCommandsOffOnIpConfiguration();
     void connectionDialogKeepsPasswordUntouched();
     void logicalNumber_data();
@@ -311,6 +312,18 @@ void MainWindowTest::pageListShowsEveryPageByGroup() {
     QCOMPARE(list.currentItem()->text(0), window.pcFrames->tabText(at + 1));
     QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier);
     QCOMPARE(window.pcFrames->currentIndex(), at);
+}
+
+// The record navigator stands below pages of rows, not below a form or a picture.
+void MainWindowTest::navigatorOnlyWhereThereAreRows() {
+    Answers answers;
+    TfmMain window(dir_.filePath("nav.INI"), &CreatePage, answers.Dialogs());
+    for (const auto& [title, shown] :
+         {std::pair{"Items", true}, std::pair{"Logo", false}, std::pair{"Configuration", true},
+          std::pair{"IP configuration", false}}) {
+        window.pcFrames->setCurrentIndex(TabOf(window, title));
+        QCOMPARE(window.DBNavigator->isHidden(), !shown);
+    }
 }
 
 void MainWindowTest::fileCommandsOffOnIpConfiguration() {

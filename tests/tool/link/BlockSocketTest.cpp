@@ -70,8 +70,14 @@ TEST(BlockSocketTest, RefusedConnectionGivesErrnoAndAllowsANewConnect) {
     TBlockSockClient client;
     const auto e = RaisedBy([&] { client.Connect("127.0.0.1", closedPort); });
     EXPECT_EQ(e.ErrorCode(), ECONNREFUSED);
-    EXPECT_EQ(std::string(e.what()), "Error code: " + std::to_string(ECONNREFUSED) +
-                                         "\r\nSocket connect error !\r\nConnection refused");
+    // The system's own text first, then what to do about it.
+    EXPECT_EQ(std::string(e.what()),
+              "Error code: " + std::to_string(ECONNREFUSED) +
+                  "\r\nSocket connect error !\r\nConnection refused\r\nNothing answers at "
+                  "127.0.0.1:" +
+                  std::to_string(closedPort) +
+                  ": start Kassgate there, or check the ECR server's address and port "
+                  "(Configuration, Connection).");
     EXPECT_FALSE(client.Connected());
 
     client.Connect("127.0.0.1", server.Port());
