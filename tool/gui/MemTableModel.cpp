@@ -103,6 +103,11 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
             if (const std::string note = text(index.row()); !note.empty())
                 return QString::fromStdString(note);
         }
+        if (const int field = fields_[static_cast<std::size_t>(index.column())];
+            CellHint && field >= 0) {
+            if (const std::string hint = CellHint(index.row(), field); !hint.empty())
+                return QString::fromStdString(hint);
+        }
         return {};
     case Qt::FontRole: {
         // Texts go to the ECR's fixed-pitch printer: show them as printed.
@@ -125,6 +130,8 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
             return QString::fromStdString(column.Title);
         if (role == kGroupTitleRole)
             return QString::fromStdString(column.GroupTitle);
+        if (role == Qt::ToolTipRole && !column.Hint.empty())
+            return QString::fromStdString(column.Hint);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(CellAlignment(column.Alignment));
         return {};

@@ -38,6 +38,9 @@ public:
     std::function<std::string(int viewRow)> RowNote;
     // Whether nothing on a view row can be typed. May be unset.
     std::function<bool(int viewRow)> RowReadOnly;
+    // What may be typed into a cell, as its tooltip (after a row's note or
+    // mark); empty for nothing. May be unset.
+    std::function<std::string(int viewRow, int field)> CellHint;
     // A mark on a view row (a row that differs from the register's), shown
     // with a highlight and the mark as its tooltip; empty for none. May be unset.
     std::function<std::string(int viewRow)> RowMark;

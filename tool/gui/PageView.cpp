@@ -101,6 +101,10 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         const int row = PostedRow(viewRow);
         return row >= 0 && page_.RowReadOnly(row);
     };
+    model_->CellHint = [this](int viewRow, int field) {
+        const int row = PostedRow(viewRow);
+        return row < 0 ? std::string() : page_.CellHint(row, field);
+    };
     model_->RowMark = [this](int viewRow) {
         const int row = PostedRow(viewRow);
         const MemTable& table = page_.MemTable;

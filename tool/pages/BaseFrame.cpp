@@ -248,6 +248,7 @@ void TfrmBaseFrame::BuildFields(std::span<const FieldSpec> fields) {
         column.Visible = (field.Flags & kHidden) == 0;
         column.Dim = (field.Flags & kDimmed) != 0;
         column.GroupTitle = field.GroupTitle;
+        column.Hint = field.Hint;
         columns_.push_back(std::move(column));
     }
     CheckColumns();

@@ -104,6 +104,9 @@ public:
     // Whether row `row` (table order) holds only what the register sent, so
     // that nothing in it can be typed.
     virtual bool RowReadOnly(int /*row*/) const { return false; }
+    // What may be typed into field `field` of row `row` (table order), as the
+    // cell's tooltip; empty for nothing to say.
+    virtual std::string CellHint(int /*row*/, int /*field*/) const { return {}; }
     // Whether the page's table is kept in a table file (New, Open, Save).
     virtual bool HasTableFile() const { return true; }
 

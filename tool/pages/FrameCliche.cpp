@@ -58,7 +58,9 @@ const FieldSpec kFields[] = {
      .Type = FieldType::Integer,
      .Title = "*",
      .Width = 63,
-     .Flags = kComputed},
+     .Flags = kComputed,
+     .Hint = "Characters left on the line: its width less the text without leading and "
+             "trailing spaces"},
 };
 
 // Read and write captions come from the page's texts (Setup). The centre

@@ -183,6 +183,18 @@ std::string TfrmFrameOneRowTable::RowNote(int row) const {
            "holds it.";
 }
 
+std::string TfrmFrameOneRowTable::CellHint(int row, int field) const {
+    if (field != fValue || KeptRow(row) != nullptr)
+        return {};
+    const Value& functionNo = MemTable.RowValue(row, fFunctionNo);
+    const ParamRowSpec* spec = functionNo.IsNull() ? nullptr : ParamRow(functionNo.AsInteger());
+    if (spec == nullptr)
+        return {};
+    if (spec->Reserved)
+        return "Reserved: never written.";
+    return fmt::format("Allowed values: {} to {}.", spec->Min, spec->Max);
+}
+
 void TfrmFrameOneRowTable::RefuseKept(const ParamRowSpec& row) {
     throw Error(fmt::format("\"{}\" is the register's own setting: it is shown as read and "
                             "written back unchanged.",

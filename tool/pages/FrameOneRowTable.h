@@ -65,6 +65,7 @@ public:
     // A kept row tells where its value comes from.
     std::string RowNote(int row) const override;
     bool RowReadOnly(int row) const override { return KeptRow(row) != nullptr; }
+    std::string CellHint(int row, int field) const override;
 
     void acReadExecute();
     void acWriteExecute();

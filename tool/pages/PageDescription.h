@@ -35,6 +35,7 @@ struct ColumnDef {
     std::function<void(std::string& typedText)> CheckTypedText;
     bool Dim = false;       // shown in dark grey: a value the page computes
     std::string GroupTitle; // the upper title over neighbouring columns (reports)
+    std::string Hint;       // UTF-8: what the column holds, as its title's tooltip
 };
 
 // What an action does, so that tillora-cli finds a page's commands.
@@ -99,6 +100,7 @@ struct FieldSpec {
     const char* DisplayFormat = "";
     unsigned Flags = kEditable;
     const char* GroupTitle = "";
+    const char* Hint = "";
 };
 
 // Where an ActionSpec appears.

@@ -168,6 +168,11 @@ private slots:
         QCOMPARE(model->data(model->index(1, 1)).toString(), QString("ECR Type"));
         QVERIFY(!(model->flags(model->index(1, 2)) & Qt::ItemIsEditable));
         QVERIFY(model->flags(model->index(2, 2)) & Qt::ItemIsEditable);
+        // A value's cell tells what it takes, for "Invalid value!" to be mended.
+        QCOMPARE(model->data(model->index(0, 2), Qt::ToolTipRole).toString(),
+                 QString("Allowed values: 1 to 99."));
+        QCOMPARE(model->data(model->index(2, 2), Qt::ToolTipRole).toString(),
+                 QString("Allowed values: 0 to 1."));
         QCOMPARE(view->DBG()->columnWidth(1), 560);
 
         // A refused value shows "Invalid value!" and the row stays in edit.

@@ -408,6 +408,9 @@ void PageViewTest::computedColumnsAreDimmed() {
     QAbstractItemModel* model = view.Model();
     const int useLength = 2;
     QCOMPARE(model->headerData(useLength, Qt::Horizontal).toString(), QString("*"));
+    QVERIFY(model->headerData(useLength, Qt::Horizontal, Qt::ToolTipRole)
+                .toString()
+                .startsWith("Characters left on the line"));
     QCOMPARE(model->index(0, useLength).data(Qt::ForegroundRole).value<QColor>(),
              QColor(Qt::darkGray));
     QVERIFY(!model->index(0, 1).data(Qt::ForegroundRole).isValid());
