@@ -125,6 +125,11 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
          (command.AskWhen == PageCommand::Ask::WhenTableHasRows && !MemTable.IsEmpty()));
     if (ask && !Host().AskYesNo(command.Question))
         return false;
+    // A command that empties the page without asking first (a report) keeps
+    // what the page showed when the register sent nothing (a failed connect).
+    std::optional<std::string> shown;
+    if (command.EmptiesTable && !ask && MemTable.Active() && !MemTable.IsEmpty())
+        shown = TableFile::Write(MemTable);
     if (command.EmptiesTable)
         MemTable.EmptyTable();
     RunSuspended(
@@ -137,7 +142,13 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
                 fillRows(*Rows);
             const std::string caption =
                 fmt::sprintf(command.ProgressText, Host().MainSettings().EcrLogNo);
-            RunOperation(command.Operation, caption);
+            try {
+                RunOperation(command.Operation, caption);
+            } catch (...) {
+                if (shown && MemTable.IsEmpty())
+                    TableFile::Read(MemTable, *shown);
+                throw;
+            }
         },
         [&] {
             switch (command.Restore) {

@@ -235,9 +235,11 @@ TEST(OperatorRegistersReport, EmptiesTheTableWithoutAQuestion) {
     ScriptedHost host;
     auto page = Page(host, "operator-registers");
     ASSERT_EQ(Read(host, *page, {"1;A;1;2;", "D"}), "");
+    // A read that gets nothing from the register keeps what the page showed.
     host.Run = [](TEcrCommThread&) { throw Error("Socket connect error !"); };
     EXPECT_THROW(page->FindAction(ActionRole::Report)->Handler(), Error);
-    EXPECT_EQ(page->MemTable.RecordCount(), 0);
+    ASSERT_EQ(page->MemTable.RecordCount(), 1);
+    EXPECT_EQ(Column(*page, 0, "OperNom"), "1");
     ASSERT_EQ(Read(host, *page, {"D"}), "");
     EXPECT_EQ(page->MemTable.RecordCount(), 0);
     EXPECT_THAT(host.Questions, IsEmpty());
