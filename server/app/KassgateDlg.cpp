@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,11 +100,16 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
     layout->addWidget(logPane_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Desktops on Linux give an application no window menu of its own to extend.
+    // Desktops on Linux give an application no window menu of its own to
+    // extend: About is in the dialog's Help menu and its context menu.
     auto* about = new QAction(tr("&About Kassgate..."), this);
     connect(about, &QAction::triggered, this, &CKassgateDlg::OnAbout);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName("menuBar");
+    menus->addMenu(tr("&Help"))->addAction(about);
+    layout->setMenuBar(menus);
 
     runner_.SetMessageHandler([this](const QString& message) { ShowMessage(message); });
     UpdateButtons();

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -70,6 +72,12 @@ private slots:
         QCOMPARE(f.dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(f.dialog.actions().size(), 1);
         QCOMPARE(f.dialog.actions().front()->text(), QString("&About Kassgate..."));
+        // ... and the same action in the Help menu.
+        const auto* menus = f.dialog.findChild<QMenuBar*>("menuBar");
+        QVERIFY(menus != nullptr);
+        QCOMPARE(menus->actions().size(), 1);
+        QCOMPARE(menus->actions().front()->text(), QString("&Help"));
+        QVERIFY(menus->actions().front()->menu()->actions().contains(f.dialog.actions().front()));
         QCOMPARE(f.dialog.PasswordEdit()->text(), QString());
         QCOMPARE(f.dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(f.dialog.LogPane()->isReadOnly());
