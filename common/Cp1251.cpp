@@ -99,6 +99,13 @@ std::string ToUtf8(std::string_view text) {
     return out;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();)
+        if (!NextUtf8(text, pos))
+            return false;
+    return true;
+}
+
 std::optional<std::string> FromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

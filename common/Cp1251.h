@@ -17,6 +17,9 @@ std::optional<unsigned char> FromUnicode(char32_t codePoint);
 
 std::string ToUtf8(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view text);
+
 // Nothing when the text is not valid UTF-8 or holds a character that
 // Windows-1251 cannot hold.
 std::optional<std::string> FromUtf8(std::string_view utf8);

@@ -33,3 +33,17 @@ TEST(Cp1251, RefusesWhatItCannotHold) {
     EXPECT_EQ(cp1251::FirstUnmappable("ab€c日d"), "日");
     EXPECT_EQ(cp1251::FirstUnmappable("abc"), std::nullopt);
 }
+
+TEST(Cp1251, TellsWellFormedUtf8) {
+    const std::pair<const char*, bool> cases[] = {
+        {"plain", true},
+        {"Касов апарат 日本 😀", true},
+        {"\xC3", false},             // cut sequence
+        {"\xC0\x80", false},         // overlong
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
+        {"\xCA\xE0\xF1", false},     // Windows-1251 text
+    };
+    for (const auto& [text, utf8] : cases)
+        EXPECT_EQ(cp1251::IsUtf8(text), utf8) << text;
+}

@@ -1,6 +1,7 @@
 #include "tool/data/DeviceFile.h"
 
 #include "tool/data/Error.h"
+#include "tool/data/PollUntil.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,11 +34,6 @@ private:
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
     throw Error(fmt::format("Cannot create file \"{}\". {}", path, why));
-}
-
-int RemainingMs(Clock::time_point end) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // A named pipe without a reader: the blocking open waits on a thread of its
@@ -78,11 +74,10 @@ void WriteToDevice(std::string_view text, const std::string& path,
         }
         if (written < 0 && errno != EAGAIN && errno != EINTR)
             Fail(path, std::strerror(errno));
-        pollfd ready{fd, POLLOUT, 0};
-        const int waited = ::poll(&ready, 1, RemainingMs(end));
+        const int waited = PollUntil(fd, POLLOUT, end);
         if (waited == 0)
             Fail(path, "It took no more bytes in time.");
-        if (waited < 0 && errno != EINTR)
+        if (waited < 0)
             Fail(path, std::strerror(errno));
     }
 }

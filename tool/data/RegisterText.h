@@ -19,9 +19,6 @@ void CheckRegisterText(std::string_view fieldName, std::string_view text);
 // The message for a character (UTF-8) that Windows-1251 cannot hold.
 std::string NotInCodePageMessage(std::string_view fieldName, std::string_view utf8Character);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsUtf8(std::string_view text);
-
 // `text` (UTF-8) in Windows-1251, or an Error naming the field and the first
 // character the code page cannot hold.
 std::string TextFromUtf8(std::string_view fieldName, std::string_view text);

@@ -1,7 +1,7 @@
 #include "tool/data/TableFile.h"
 
+#include "common/Cp1251.h"
 #include "tool/data/DeviceFile.h"
-
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -226,13 +227,9 @@ private:
 bool IsUtf8File(std::string_view text) {
     if (text.starts_with(kUtf8Bom))
         return true;
-    bool ascii = true;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    return !ascii && IsUtf8(text);
+    const bool beyondAscii = std::any_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return beyondAscii && cp1251::IsUtf8(text);
 }
 
 // Counts the data lines first, so that a file past the limit is refused

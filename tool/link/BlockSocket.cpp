@@ -1,12 +1,12 @@
 #include "tool/link/BlockSocket.h"
 
-#include <algorithm>
+#include "tool/data/PollUntil.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <fmt/printf.h>
-#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -64,21 +64,12 @@ std::string ConnectAdvice(int code, const std::string& host, std::uint16_t port)
 void WaitReady(int socket, short events, const TBaseBlockSocket::Deadline& deadline) {
     if (!deadline)
         return;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            *deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            Raise(EBlockSockException::kTimedOut,
-                  "Socket - the block did not pass within the deadline");
-        pollfd p{socket, events, 0};
-        const int ready = ::poll(&p, 1,
-                                 static_cast<int>(std::min<std::int64_t>(
-                                     left.count(), std::numeric_limits<int>::max())));
-        if (ready > 0)
-            return;
-        if (ready < 0 && errno != EINTR)
-            RaiseErrno("Socket - wait error !\r\n");
-    }
+    const int ready = PollUntil(socket, events, *deadline);
+    if (ready == 0)
+        Raise(EBlockSockException::kTimedOut,
+              "Socket - the block did not pass within the deadline");
+    if (ready < 0)
+        RaiseErrno("Socket - wait error !\r\n");
 }
 
 // One recv that is retried when a signal interrupts it.
