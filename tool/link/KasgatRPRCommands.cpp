@@ -41,10 +41,6 @@ constexpr std::array<std::string_view, 25> kResultTexts{
     "Unable to open COM port!",
 };
 
-bool IsCommunicationError(std::uint8_t result) {
-    return result == 10 || result == 17 || result == 21;
-}
-
 // What the server answers, with RESULT 13, when the register did not answer.
 constexpr std::string_view kServerFailureText = "E";
 
@@ -94,6 +90,10 @@ private:
 };
 
 } // namespace
+
+bool IsCommunicationError(std::uint8_t result) {
+    return result == 10 || result == 17 || result == 21;
+}
 
 Block MakePacket(std::uint8_t set, std::uint8_t cmd, std::uint8_t ecrNo, std::string_view text) {
     ecrlink::Packet packet;

@@ -40,6 +40,10 @@ Block MakePacket(std::uint8_t set, std::uint8_t cmd, std::uint8_t ecrNo, std::st
 // the five header bytes.
 ecrlink::Packet SplitPacket(const Block& packet);
 
+// RESULT 10, 17 and 21: the server could not carry the command or its
+// answer, so the register may have run it.
+bool IsCommunicationError(std::uint8_t result);
+
 // The logical number as the packets carry it; raises Error outside 0..255.
 std::uint8_t CheckedLogNo(int logNo);
 

@@ -204,9 +204,14 @@ void TWriteAllRecInTable::DoWork() {
     if (Rows == nullptr)
         return;
     const std::vector<std::string>& rows = *Rows;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (!ToWriteEntry(rows[i], i))
+    std::vector<std::int64_t> numbers; // of every entry, before the link opens
+    numbers.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto entry = ToWriteEntry(rows[i], i);
+        if (!entry)
             RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
+        numbers.push_back(entry->Row);
+    }
     // The page may free its rows when it is handed them (OnDone, before an
     // error comes back here): what the message needs is taken now.
     WriteProgress progress(rows.size(), kUnansweredAttempts);
@@ -215,9 +220,9 @@ void TWriteAllRecInTable::DoWork() {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const WriteEntry entry = *ToWriteEntry(rows[i], i);
                 SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
-                progress.Sending(entry.Row, i + 1 < rows.size()
-                                                ? ToWriteEntry(rows[i + 1], i + 1)->Row
-                                                : std::optional<std::int64_t>());
+                progress.Sending(entry.Row, i + 1 < numbers.size()
+                                                ? std::optional<std::int64_t>(numbers[i + 1])
+                                                : std::nullopt);
                 try {
                     RepeatedWhileUnanswered(
                         [&] { Commands().WriteRow(TableNumber, entry.Row, entry.Fields); });

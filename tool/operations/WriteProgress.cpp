@@ -8,12 +8,6 @@ namespace tillora {
 
 namespace {
 
-// RESULT 10, 17 and 21: the server could not carry the command or its answer,
-// so the register may have run it.
-bool LostOnTheLine(std::uint8_t result) {
-    return result == 10 || result == 17 || result == 21;
-}
-
 std::string Rows(std::size_t count) {
     return fmt::format("{} row{}", count, count == 1 ? "" : "s");
 }
@@ -40,7 +34,7 @@ void WriteProgress::Failed(const std::exception_ptr& error) {
     } catch (const EEcrCommandException& e) {
         if (e.NoEcrAnswer())
             fate_ = Fate::Unanswered;
-        else if (!LostOnTheLine(e.ErrorCode()))
+        else if (!IsCommunicationError(e.ErrorCode()))
             fate_ = Fate::Refused; // an answer that says no
     } catch (...) {
         // The link failed: the register may have run the command before.
