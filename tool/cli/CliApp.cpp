@@ -74,6 +74,14 @@ struct Options {
     std::vector<std::pair<std::int64_t, Value>> Changes;
 };
 
+// The password the command line gives, openly or out of sight (a file, the
+// environment); nothing leaves the settings file's.
+std::optional<std::string> CommandLinePassword(const Options& options, const CLI::App& app) {
+    if (app.count("--password") != 0)
+        return options.Password;
+    return PasswordOutOfSight(options.PasswordFile);
+}
+
 // The options of `write ip`, in the order of the page's fields.
 constexpr std::array<const char*, TfrmFrameIpAddress::kAddressCount> kAddressOptions{
     "--address", "--mask", "--gateway", "--dns", "--dns2"};
@@ -234,9 +242,7 @@ public:
             if (row->Reserved)
                 throw Error(fmt::format("Function {} is reserved: it is never written.", number));
             if (row->Kept)
-                throw Error(fmt::format("Function {} \"{}\" is the register's own setting: it is "
-                                        "written back as read.",
-                                        number, row->Description));
+                TfrmFrameOneRowTable::RefuseKept(*row);
             try {
                 TfrmFrameOneRowTable::CheckValue(*row, value);
             } catch (const Error& e) {
@@ -341,10 +347,8 @@ private:
             settings.ServerIP = options.Server;
         if (app.count("--port") != 0)
             settings.ServerPort = static_cast<std::uint16_t>(options.Port);
-        if (app.count("--password") != 0)
-            settings.ServerPassword = options.Password;
-        else if (const auto hidden = PasswordOutOfSight(options.PasswordFile))
-            settings.ServerPassword = *hidden;
+        if (const auto password = CommandLinePassword(options, app))
+            settings.ServerPassword = *password;
         if (app.count("--ecr") != 0)
             settings.EcrLogNo = options.Ecr;
         if (app.count("--timeout") != 0)
@@ -697,8 +701,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
                          FleetArgs(argc, argv),
                          {},
                          options.Jobs,
-                         app.count("--password") != 0 ? std::optional<std::string>(options.Password)
-                                                      : PasswordOutOfSight(options.PasswordFile)};
+                         CommandLinePassword(options, app)};
             if (backup->parsed())
                 run.Outputs.push_back(options.Folder);
             if (read->parsed())

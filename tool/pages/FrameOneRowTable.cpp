@@ -168,10 +168,14 @@ std::string TfrmFrameOneRowTable::BuildRowText() {
     return text;
 }
 
-const ParamRowSpec* TfrmFrameOneRowTable::KeptRow(int row) const {
+const ParamRowSpec* TfrmFrameOneRowTable::ParamRowAt(int row) const {
     const Value& functionNo = MemTable.RowValue(row, fFunctionNo);
-    const ParamRowSpec* spec = functionNo.IsNull() ? nullptr : ParamRow(functionNo.AsInteger());
-    return spec && spec->Kept ? spec : nullptr;
+    return functionNo.IsNull() ? nullptr : ParamRow(functionNo.AsInteger());
+}
+
+const ParamRowSpec* TfrmFrameOneRowTable::KeptRow(int row) const {
+    const ParamRowSpec* param = ParamRowAt(row);
+    return param && param->Kept ? param : nullptr;
 }
 
 std::string TfrmFrameOneRowTable::RowNote(int row) const {
@@ -184,15 +188,12 @@ std::string TfrmFrameOneRowTable::RowNote(int row) const {
 }
 
 std::string TfrmFrameOneRowTable::CellHint(int row, int field) const {
-    if (field != fValue || KeptRow(row) != nullptr)
+    const ParamRowSpec* param = field == fValue ? ParamRowAt(row) : nullptr;
+    if (param == nullptr || param->Kept)
         return {};
-    const Value& functionNo = MemTable.RowValue(row, fFunctionNo);
-    const ParamRowSpec* spec = functionNo.IsNull() ? nullptr : ParamRow(functionNo.AsInteger());
-    if (spec == nullptr)
-        return {};
-    if (spec->Reserved)
+    if (param->Reserved)
         return "Reserved: never written.";
-    return fmt::format("Allowed values: {} to {}.", spec->Min, spec->Max);
+    return fmt::format("Allowed values: {} to {}.", param->Min, param->Max);
 }
 
 void TfrmFrameOneRowTable::RefuseKept(const ParamRowSpec& row) {

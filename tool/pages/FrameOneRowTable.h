@@ -74,6 +74,8 @@ public:
     const ParamRowSpec* ParamRow(std::int64_t functionNo) const;
     // Raises kInvalidValueMessage when `row` does not allow `value`.
     static void CheckValue(const ParamRowSpec& row, const Value& value);
+    // Raises the refusal of any change to a row the register keeps as its own.
+    [[noreturn]] static void RefuseKept(const ParamRowSpec& row);
     // The value of the row with this function number (it must exist), and
     // the same row changed and posted (the page's check may refuse it; the
     // row then stays in edit). A kept row is refused.
@@ -90,8 +92,8 @@ protected:
 private:
     void MemTableBeforePost(tillora::MemTable& table);
     bool LocateFunction(std::int64_t functionNo);
-    const ParamRowSpec* KeptRow(int row) const; // by table row; null when not kept
-    [[noreturn]] static void RefuseKept(const ParamRowSpec& row);
+    const ParamRowSpec* ParamRowAt(int row) const; // by table row; null for none
+    const ParamRowSpec* KeptRow(int row) const;    // by table row; null when not kept
 
     const OneRowPageSpec& data_;
     bool reading_ = false; // ParseRows is taking the register's row
