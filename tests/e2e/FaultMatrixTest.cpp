@@ -305,33 +305,16 @@ public:
     explicit FakeServer(Talk talk) : thread_([this, talk] { Serve(talk); }) {}
     ~FakeServer() {
         stop_ = true;
-        ::shutdown(listener_.fd, SHUT_RDWR);
+        ::shutdown(listener_.Fd(), SHUT_RDWR);
         thread_.join();
     }
-    int Port() const { return listener_.port; }
+    int Port() const { return listener_.Port(); }
 
 private:
-    struct Listener {
-        Listener() {
-            fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t size = sizeof address;
-            ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-            ::listen(fd, 5);
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-            port = ntohs(address.sin_port);
-        }
-        ~Listener() { ::close(fd); }
-        int fd = -1;
-        int port = 0;
-    };
-
     void Serve(Talk talk) {
         std::mt19937 random(7);
         while (!stop_) {
-            const int client = ::accept(listener_.fd, nullptr, nullptr);
+            const int client = ::accept(listener_.Fd(), nullptr, nullptr);
             if (client < 0)
                 return;
             char buffer[512];
@@ -348,7 +331,7 @@ private:
         }
     }
 
-    Listener listener_;
+    test::LoopbackListener listener_{/*blocking=*/true};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -4,8 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,29 +34,15 @@ public:
                 ::shutdown(client_, SHUT_RDWR);
         }
         woken_.notify_all();
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.Fd(), SHUT_RDWR);
         thread_.join();
-        ::close(listener_);
     }
     TricklingServer(const TricklingServer&) = delete;
     TricklingServer& operator=(const TricklingServer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
 
 private:
-    static int Listen(int& port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(fd, 5);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        return fd;
-    }
-
     bool ReceiveAll(int fd, char* into, std::size_t count) {
         while (count > 0) {
             const ssize_t got = ::recv(fd, into, count, 0);
@@ -83,7 +67,7 @@ private:
 
     void Serve() {
         for (;;) {
-            const int fd = ::accept(listener_, nullptr, nullptr);
+            const int fd = ::accept(listener_.Fd(), nullptr, nullptr);
             if (fd < 0)
                 return;
             {
@@ -119,8 +103,7 @@ private:
     }
 
     std::chrono::milliseconds pause_;
-    int port_ = 0;
-    int listener_ = Listen(port_);
+    test::LoopbackListener listener_{/*blocking=*/true};
     std::mutex mutex_;
     std::condition_variable woken_;
     bool stop_ = false;

@@ -28,10 +28,12 @@ inline void EnsureApplication() {
 }
 
 // A loopback socket listening on a port of the system's choice. While it
-// lives nothing else gets its port; it accepts nothing by itself.
+// lives nothing else gets its port; it accepts nothing by itself. A blocking
+// one is a fake server's: its thread waits in accept on Fd().
 class LoopbackListener {
 public:
-    LoopbackListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+    explicit LoopbackListener(bool blocking = false)
+        : fd_(::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -47,6 +49,7 @@ public:
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     int Port() const { return port_; }
+    int Fd() const { return fd_; }
     // Whether a client has connected (its connection waits in the backlog).
     bool HasConnection() const {
         const int client = ::accept(fd_, nullptr, nullptr);
