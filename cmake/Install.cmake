@@ -18,6 +18,16 @@ set(man_outputs)
 foreach(page IN LISTS TILLORA_MAN_PAGES)
   set(source "${TILLORA_DIST}/man/${page}.1")
   set(output "${PROJECT_BINARY_DIR}/dist/man/${page}.1.gz")
+  if(page STREQUAL "tillora-cli")
+    # Its commands come from the program's own table, as its --help does.
+    set(made "${PROJECT_BINARY_DIR}/dist/man/${page}.1")
+    add_custom_command(OUTPUT "${made}"
+      COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:tillora-cli> -DTEMPLATE=${source}
+              -DOUTPUT=${made} -P "${PROJECT_SOURCE_DIR}/cmake/ManPageCommands.cmake"
+      DEPENDS "${source}" tillora-cli "${PROJECT_SOURCE_DIR}/cmake/ManPageCommands.cmake"
+      VERBATIM)
+    set(source "${made}")
+  endif()
   add_custom_command(OUTPUT "${output}"
     COMMAND gzip -9n -c "${source}" > "${output}"
     DEPENDS "${source}" VERBATIM)

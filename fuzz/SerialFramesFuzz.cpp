@@ -1,7 +1,7 @@
 // Bytes from the serial line: the server's answer validation and the simulated
 // register's request cutting must take anything without harm.
+#include "common/Frame.h"
 #include "fuzz/FuzzTarget.h"
-#include "server/serial/Frame.h"
 #include "sim/Simulator.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "sim/EcrDevice.h"
 
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 #include "sim/DemoData.h"
 #include "sim/FactoryData.h"
 

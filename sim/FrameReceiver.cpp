@@ -1,6 +1,6 @@
 #include "sim/FrameReceiver.h"
 
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 
 namespace ecrsim {
 

@@ -1,6 +1,6 @@
 #include "sim/PtySimulator.h"
 
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 
 #include <algorithm>
 #include <cerrno>

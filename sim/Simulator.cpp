@@ -2,7 +2,7 @@
 
 #include "sim/DemoData.h"
 
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 
 namespace ecrsim {
 

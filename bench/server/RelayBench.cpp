@@ -3,8 +3,8 @@
 // on a pseudo-terminal. The server's share is the round trip less the register's
 // own time (and the wire time of the framed bytes when the register paces them).
 #include "bench/support/InProcessServer.h"
+#include "common/Frame.h"
 #include "common/Packet.h"
-#include "server/serial/Frame.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>

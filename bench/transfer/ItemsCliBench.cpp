@@ -3,7 +3,7 @@
 // pseudo-terminal that kassgate opens as its serial line. Prints the time per
 // row, tillora-cli's peak memory and, when ecrsim paces its line, the ratio to
 // the time the framed bytes need on the wire.
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,7 @@
 // Merging 30,000 item rows read from the register into the items page: a read
 // of the whole table into an empty page, and a read of every item into a page
 // that already holds them all.
+#include "tool/catalog/PageCatalog.h"
 #include "tool/operations/EcrCommThread.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/PageSetup.h"
@@ -53,7 +54,7 @@ void BM_MergeReadAll(benchmark::State& state) {
     AnsweringHost host;
     host.Answers = RegisterRows();
     host.Answers.push_back("D");
-    TfrmPLUDatabase_QX_700_PLUS page(host);
+    TfrmPLUDatabase_QX_700_PLUS page(host, PageNamed("items"));
     SetupPage(page, ModelList[0], 2);
     for (auto _ : state) {
         page.acReadAllItemsExecute(); // empties the table first
@@ -69,7 +70,7 @@ void BM_MergeReadSelectedIntoFullTable(benchmark::State& state) {
     AnsweringHost host;
     host.Answers = RegisterRows();
     host.Answers.push_back("D");
-    TfrmPLUDatabase_QX_700_PLUS page(host);
+    TfrmPLUDatabase_QX_700_PLUS page(host, PageNamed("items"));
     SetupPage(page, ModelList[0], 2);
     page.acReadAllItemsExecute();
     host.Answers.pop_back();

@@ -3,7 +3,7 @@
 // pseudo-terminal. Prints the time per row and, when the register paces its
 // line, the ratio to the time the framed bytes need on the wire.
 #include "bench/support/InProcessServer.h"
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 #include "tool/operations/TableOperations.h"
 
 #include <CLI/CLI.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 // Cuts the tool's byte stream into server link packets and answers them: the
 // identification and echo requests here, the table commands through the ECR.
+#include "common/Frame.h"
 #include "common/Packet.h"
-#include "server/serial/Frame.h"
 
 #include <array>
 #include <chrono>

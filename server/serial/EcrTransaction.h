@@ -1,7 +1,7 @@
 #pragma once
 // One ECR command over the serial line: send its frame, collect the answer frame.
+#include "common/Frame.h"
 #include "server/serial/ComPort.h"
-#include "server/serial/Frame.h"
 
 #include <cstdint>
 #include <string>

@@ -38,7 +38,7 @@ TEST_F(BackupEndToEndTest, BackUpEmptyRestoreAndBackUpAgainGivesTheSameFiles) {
     ASSERT_EQ(backup.Status, 0) << backup.Err;
     const auto first = Files("first");
     for (const char* file : {"items.csv", "departments.csv", "operators.csv", "cliche.csv",
-                             "configuration.csv", "ip.txt"})
+                             "configuration.csv", "ip.csv"})
         EXPECT_EQ(first.count(file), 1u) << file;
     EXPECT_THAT(ReadFile("first/manifest.ini"), HasSubstr("Rows=327"));
 

@@ -334,11 +334,19 @@ TEST_F(CliEndToEndTest, IpSettingsReadAndChangedOneByOne) {
     }
     EXPECT_EQ(Cli({"--yes", "write", "ip", "--gateway", "10.0.1"}).Status, 2);
     EXPECT_EQ(Cli({"--yes", "write", "ip"}).Status, 2);
-    EXPECT_EQ(Cli({"read", "ip", "-o", QString::fromStdString(Path("ip.csv"))}).Status, 1);
+    // The settings keep a table file of one row, as every page does.
+    ASSERT_EQ(Cli({"read", "ip", "-o", QString::fromStdString(Path("ip.csv"))}).Status, 0);
+    EXPECT_THAT(ReadFile("ip.csv"), HasSubstr("010.000.000.007"));
+    // And `set` changes them like any page's settings.
+    const Result set = Cli({"--yes", "set", "ip", "4=9.9.9.9"});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_THAT(set.Out, HasSubstr("4 Preferred DNS:"));
+    EXPECT_THAT(set.Out, HasSubstr("-> 009.009.009.009"));
+    EXPECT_EQ(Cli({"--yes", "set", "ip", "6=1.1.1.1"}).Status, 1);
 
     // Back as it was.
-    ASSERT_EQ(Cli({"--yes", "write", "ip", "--address", QString::fromStdString(before[0]), "--dns2",
-                   QString::fromStdString(before[4])})
+    ASSERT_EQ(Cli({"--yes", "write", "ip", "--address", QString::fromStdString(before[0]), "--dns",
+                   QString::fromStdString(before[3]), "--dns2", QString::fromStdString(before[4])})
                   .Status,
               0);
     EXPECT_EQ(Cli({"read", "ip"}).Out, read.Out);

@@ -1,7 +1,7 @@
 #pragma once
 // Talking to the simulated register the way the ECR server does: one request
 // frame out, the answer frame back and checked.
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 #include "sim/Simulator.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 #include "tool/backup/RegisterBackup.h"
 
 #include "common/Cp1251.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
-#include "tool/pages/FrameIPAddress.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/Settings.h"
 
@@ -24,20 +23,9 @@ namespace tillora {
 
 namespace {
 
-// Written before the rest, in this order; the IP settings after everything.
-constexpr std::string_view kFirstPages[] = {"departments", "stock-groups", "items"};
-constexpr std::string_view kIpPage = "ip";
-
 bool Programmable(const TfrmBaseFrame& page) {
     return page.FindAction(ActionRole::ReadAll) != nullptr &&
            page.FindAction(ActionRole::WriteAll) != nullptr;
-}
-
-int RestoreRank(const PageInfo& page) {
-    for (std::size_t i = 0; i < std::size(kFirstPages); ++i)
-        if (page.ShortName == kFirstPages[i])
-            return static_cast<int>(i);
-    return page.ShortName == kIpPage ? 100 : 10;
 }
 
 QString Q(const std::string& utf8) {
@@ -83,33 +71,9 @@ void WriteBytes(const std::string& path, const QByteArray& bytes) {
             fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
 }
 
-// The IP settings as kept in a backup: one address a line.
-QByteArray IpText(const TfrmFrameIpAddress& page) {
-    QByteArray text;
-    for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
-        text += QByteArray::fromStdString(page.Address(i)) + "\r\n";
-    return text;
-}
-
-void SetIpText(TfrmFrameIpAddress& page, const QByteArray& text) {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < static_cast<qsizetype>(TfrmFrameIpAddress::kAddressCount))
-        throw Error("The IP settings file does not hold five addresses");
-    for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i) {
-        const std::string line = lines[static_cast<qsizetype>(i)].trimmed().toStdString();
-        TfrmFrameIpAddress::CheckAddress(TfrmFrameIpAddress::kAddressFields[i], line);
-        page.SetAddress(i, line);
-    }
-}
-
 // The rows of a page by their first field, each as its fields' texts.
 std::multimap<std::string, std::string> KeyedRows(const TfrmBaseFrame& page) {
     std::multimap<std::string, std::string> rows;
-    if (const auto* ip = dynamic_cast<const TfrmFrameIpAddress*>(&page)) {
-        for (std::size_t i = 0; i < TfrmFrameIpAddress::kAddressCount; ++i)
-            rows.emplace(TfrmFrameIpAddress::kAddressFields[i].Caption, ip->Address(i));
-        return rows;
-    }
     const MemTable& table = page.MemTable;
     for (int row = 0; row < table.RecordCount(); ++row) {
         std::string text;
@@ -146,20 +110,17 @@ private:
 
 std::vector<const PageInfo*> ProgrammablePages(const TEcrModel& model, TPageHost& probe) {
     std::vector<const PageInfo*> pages;
-    for (int tab = 0; tab < model.FramesCount; ++tab) {
-        const PageInfo* info = model.Frames[static_cast<std::size_t>(tab)];
-        const std::unique_ptr<TfrmBaseFrame> page = CreatePage(*info, probe);
-        if (page && Programmable(*page))
+    for (const PageInfo* info : ModelPages(model))
+        if (Programmable(*CreatePage(*info, probe)))
             pages.push_back(info);
-    }
     std::stable_sort(pages.begin(), pages.end(), [](const PageInfo* a, const PageInfo* b) {
-        return RestoreRank(*a) < RestoreRank(*b);
+        return a->RestoreRank < b->RestoreRank;
     });
     return pages;
 }
 
 std::string BackupFileName(const PageInfo& page) {
-    return std::string(page.ShortName) + (page.ShortName == kIpPage ? ".txt" : ".csv");
+    return std::string(page.ShortName) + ".csv";
 }
 
 BackupManifest ReadManifest(const std::string& folder) {
@@ -194,8 +155,6 @@ TRegisterBackup::TRegisterBackup(TPageHost& host, const TEcrModel& model, int de
 std::unique_ptr<TfrmBaseFrame> TRegisterBackup::NewPage(const PageInfo& page,
                                                         TPageHost& host) const {
     std::unique_ptr<TfrmBaseFrame> frame = CreatePage(page, host);
-    if (!frame)
-        throw Error(fmt::format("The page \"{}\" is not available.", page.ShortName));
     SetupPage(*frame, model_, decPoint_);
     return frame;
 }
@@ -205,19 +164,6 @@ void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
     page.FindAction(ActionRole::ReadAll)->Handler();
     if (page.LastOperationCancelled())
         throw ECancelled(fmt::format("Cancelled while reading {}.", page.Title()));
-}
-
-void TRegisterBackup::LoadPage(TfrmBaseFrame& page, const std::string& path) const {
-    auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page);
-    if (ip == nullptr) {
-        page.LoadInputFile(path);
-        return;
-    }
-    try {
-        SetIpText(*ip, ReadBytes(path));
-    } catch (const Error& e) {
-        throw Error(fmt::format("{}: {}", path, e.what()));
-    }
 }
 
 BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) {
@@ -240,14 +186,8 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         const std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, host_);
         ReadPage(*page);
         const std::string file = BackupFileName(*info);
-        QByteArray bytes;
-        int rows = 1;
-        if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(page.get())) {
-            bytes = IpText(*ip);
-        } else {
-            bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
-            rows = page->MemTable.RecordCount();
-        }
+        const QByteArray bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
+        const int rows = page->MemTable.RecordCount();
         WriteBytes(PathIn(folder, file), bytes);
         manifest.Pages.push_back({std::string(info->ShortName), file, rows, Checksum(bytes)});
         say_(fmt::format("{}: {} rows", info->ShortName, rows));
@@ -286,17 +226,16 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
             std::find_if(manifest.Pages.begin(), manifest.Pages.end(),
                          [&](const auto& p) { return p.ShortName == info->ShortName; });
         const bool named = std::find(names.begin(), names.end(), info->ShortName) != names.end();
-        if (entry == manifest.Pages.end() || (names.empty() ? info->ShortName == kIpPage : !named))
+        if (entry == manifest.Pages.end() ||
+            (names.empty() ? info->Restore == RestoreWhen::WhenNamed : !named))
             continue;
         const std::string path = PathIn(folder, entry->File);
         if (Checksum(ReadBytes(path)) != entry->Checksum)
             throw Error(
                 fmt::format("{} has changed since the backup: its checksum differs.", path));
         std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, confirmed);
-        LoadPage(*page, path);
-        const int rows = dynamic_cast<TfrmFrameIpAddress*>(page.get()) != nullptr
-                             ? 1
-                             : page->MemTable.RecordCount();
+        page->LoadInputFile(path);
+        const int rows = page->MemTable.RecordCount();
         if (rows != entry->Rows)
             throw Error(
                 fmt::format("{} holds {} rows, its manifest says {}.", path, rows, entry->Rows));
@@ -327,7 +266,7 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
 
 std::vector<RowDifference> TRegisterBackup::Diff(const PageInfo& info, const std::string& file) {
     const std::unique_ptr<TfrmBaseFrame> fromFile = NewPage(info, host_);
-    LoadPage(*fromFile, file);
+    fromFile->LoadInputFile(file);
     return Compare(info, *fromFile);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Everything a register is programmed with, in one folder: each programmable
-// page's own table file (the IP settings in a small text file of their own)
-// and a manifest that names them with their row counts and checksums. The
+// page's own table file and a manifest that names them with their row counts and checksums. The
 // manifest is written last, so a folder whose backup was cut short never
 // claims pages it does not hold.
 #include "tool/pages/BaseFrame.h"
@@ -17,8 +16,7 @@ namespace tillora {
 inline constexpr const char* kManifestName = "manifest.ini";
 
 // The model's pages that are read and written whole, in the order a restore
-// writes them: departments and stock groups before the items that name them,
-// the IP settings (which restart the register) last.
+// writes them (the catalog's restore ranks).
 // `probe` is the host the pages are made with to learn their commands.
 std::vector<const PageInfo*> ProgrammablePages(const TEcrModel& model, TPageHost& probe);
 
@@ -64,7 +62,7 @@ public:
     BackupManifest Backup(const std::string& folder, bool replace);
 
     // Checks the manifest's files (their checksums and row counts) and loads
-    // every page named (all but the IP settings when `pages` is empty) before
+    // every page named (when `pages` is empty, every page restored always) before
     // anything is sent, asks once, then writes them in restore order. False
     // when the question was refused.
     bool Restore(const std::string& folder, const std::vector<std::string>& pages);
@@ -78,7 +76,6 @@ public:
 private:
     std::unique_ptr<TfrmBaseFrame> NewPage(const PageInfo& page, TPageHost& host) const;
     void ReadPage(TfrmBaseFrame& page) const;
-    void LoadPage(TfrmBaseFrame& page, const std::string& path) const;
 
     TPageHost& host_;
     const TEcrModel& model_;

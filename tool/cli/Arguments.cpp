@@ -25,20 +25,14 @@ bool IsDottedAddress(std::string_view text) {
     return groups == 4;
 }
 
-std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text) {
+std::optional<std::pair<std::int64_t, std::string>> ParseSetting(std::string_view text) {
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos)
         return std::nullopt;
     const std::optional<std::int64_t> number = ParseInteger(text.substr(0, eq));
-    const std::string_view value = text.substr(eq + 1);
     if (!number || *number < 1)
         return std::nullopt;
-    if (value.empty())
-        return std::pair{*number, Value()};
-    const std::optional<std::int64_t> parsed = ParseInteger(value);
-    if (!parsed)
-        return std::nullopt;
-    return std::pair{*number, Value(*parsed)};
+    return std::pair{*number, std::string(text.substr(eq + 1))};
 }
 
 std::optional<std::string> PasswordOutOfSight(const std::string& passwordFile) {

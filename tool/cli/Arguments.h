@@ -14,9 +14,9 @@ namespace tillora {
 // A dotted IPv4 text as a user writes it: four groups of one to three digits.
 bool IsDottedAddress(std::string_view text);
 
-// "N=VALUE" of `set`: a function number from 1 and a whole number, or nothing
-// after "=" for an empty value.
-std::optional<std::pair<std::int64_t, Value>> ParseSetting(std::string_view text);
+// "N=VALUE" of `set`: a setting's number from 1 and its text (the page
+// checks it; nothing after "=" empties a setting).
+std::optional<std::pair<std::int64_t, std::string>> ParseSetting(std::string_view text);
 
 // The server password when neither --password nor --password-file gives one;
 // a fleet gives it to each register's run this way too.

@@ -1,10 +1,14 @@
 #include "tool/gui/IpAddressView.h"
 
+#include <QAbstractItemModel>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <array>
+#include <utility>
 
 namespace tillora {
 
@@ -15,7 +19,15 @@ constexpr const char* kInputMask = "000.000.000.000; ";
 
 } // namespace
 
-TIpAddressView::TIpAddressView(TfrmFrameIpAddress& page, QWidget* parent)
+// The widget names each field had in the first version of the form.
+constexpr std::array<std::pair<const char*, const char*>, TfrmFrameIpAddress::kAddressCount>
+    kWidgetNames{{{"eIPAddress", "Label9"},
+                  {"eSubnetmask", "Label10"},
+                  {"eGateway", "Label11"},
+                  {"eDNS", "Label12"},
+                  {"eSecDNS", "Label13"}}};
+
+TIpAddressView::TIpAddressView(TfrmFrameIpAddress& page, QAbstractItemModel& table, QWidget* parent)
     : QWidget(parent), page_(page) {
     setObjectName("Panel2");
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -28,9 +40,9 @@ TIpAddressView::TIpAddressView(TfrmFrameIpAddress& page, QWidget* parent)
         const TfrmFrameIpAddress::AddressField& field = TfrmFrameIpAddress::kAddressFields[i];
         const int row = static_cast<int>(i);
         auto* label = new QLabel(QString::fromLatin1(field.Caption), this);
-        label->setObjectName(QString::fromLatin1(field.LabelName));
+        label->setObjectName(QString::fromLatin1(kWidgetNames[i].second));
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(field.EditName));
+        edit->setObjectName(QString::fromLatin1(kWidgetNames[i].first));
         edit->setFont(font);
         edit->setInputMask(QString::fromLatin1(kInputMask));
         edit->setMaxLength(static_cast<int>(TfrmFrameIpAddress::kMaskLength));
@@ -40,8 +52,11 @@ TIpAddressView::TIpAddressView(TfrmFrameIpAddress& page, QWidget* parent)
         grid->addWidget(edit, row, 1);
         edits_[i] = edit;
         // The text as the mask shows it, blanks as spaces.
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, i, edit] { page_.SetAddress(i, edit->displayText().toStdString()); });
+        connect(edit, &QLineEdit::textEdited, this, [this, i, edit] {
+            // The edit shows what it gives the page: the table's change is not shown back.
+            const ScopedFlag giving(giving_);
+            page_.SetAddress(i, edit->displayText().toStdString());
+        });
     }
     grid->setColumnStretch(2, 1);
     auto* outer = new QVBoxLayout(this);
@@ -50,19 +65,25 @@ TIpAddressView::TIpAddressView(TfrmFrameIpAddress& page, QWidget* parent)
     outer->addStretch(1);
 
     ShowPage();
-    // The page changes its texts on the GUI thread (OperationDone is handed there).
-    page_.OnAddressesChanged = [this] {
-        QMetaObject::invokeMethod(this, &TIpAddressView::ShowPage, Qt::AutoConnection);
-    };
+    connect(&table, &QAbstractItemModel::dataChanged, this, &TIpAddressView::ShowPage);
+    connect(&table, &QAbstractItemModel::modelReset, this, &TIpAddressView::ShowPage);
+    connect(&table, &QAbstractItemModel::rowsInserted, this, &TIpAddressView::ShowPage);
 }
 
-TIpAddressView::~TIpAddressView() {
-    page_.OnAddressesChanged = nullptr;
-}
-
+// An edit that already shows its text keeps its cursor.
 void TIpAddressView::ShowPage() {
-    for (std::size_t i = 0; i < edits_.size(); ++i)
-        edits_[i]->setText(QString::fromStdString(page_.Address(i)));
+    if (giving_)
+        return;
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+        const QString text = QString::fromStdString(page_.Address(i));
+        if (edits_[i]->displayText() != text)
+            edits_[i]->setText(text);
+    }
+}
+
+QWidget* CreateIpAddressView(TfrmBaseFrame& page, QAbstractItemModel& table) {
+    auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&page);
+    return ip != nullptr ? new TIpAddressView(*ip, table) : nullptr;
 }
 
 } // namespace tillora

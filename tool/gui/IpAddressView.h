@@ -1,7 +1,8 @@
 #pragma once
 // The body of the IP configuration page: five labelled fields with the mask
-// "999.999.999.999" (digits or blanks, fixed dots). What is typed goes to the
-// page at once; the page's texts come back after a read or write.
+// "999.999.999.999" (digits or blanks, fixed dots) over the page's one row.
+// What is typed goes to the page at once; the row's texts come back whenever
+// the page's table changes (a read, a file opened).
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
 #include "tool/pages/FrameIPAddress.h"
 #endif
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstddef>
 
+class QAbstractItemModel;
 class QLineEdit;
 
 namespace tillora {
@@ -18,8 +20,8 @@ namespace tillora {
 class TIpAddressView final : public QWidget {
     Q_OBJECT
 public:
-    explicit TIpAddressView(TfrmFrameIpAddress& page, QWidget* parent = nullptr);
-    ~TIpAddressView() override;
+    // `table` is the view's model of the page's table.
+    TIpAddressView(TfrmFrameIpAddress& page, QAbstractItemModel& table, QWidget* parent = nullptr);
 
     QLineEdit* Edit(std::size_t field) const { return edits_.at(field); }
     // The page's texts into the fields.
@@ -28,6 +30,10 @@ public:
 private:
     TfrmFrameIpAddress& page_;
     std::array<QLineEdit*, TfrmFrameIpAddress::kAddressCount> edits_{};
+    bool giving_ = false; // a typed text is going to the page
 };
+
+// The form of the IP page, or null for any other page.
+QWidget* CreateIpAddressView(TfrmBaseFrame& page, QAbstractItemModel& table);
 
 } // namespace tillora

@@ -57,4 +57,9 @@ void TLogoView::ShowPicture() {
                        .arg(logo.LoadedSize().height()));
 }
 
+QWidget* CreateLogoView(TfrmBaseFrame& page) {
+    auto* logo = dynamic_cast<TfrmFrameLogo_QX_700_Plus*>(&page);
+    return logo != nullptr ? new TLogoView(*logo) : nullptr;
+}
+
 } // namespace tillora

@@ -31,4 +31,7 @@ private:
     QLabel* size_ = nullptr;
 };
 
+// The picture of the logo page, or null for any other page.
+QWidget* CreateLogoView(TfrmBaseFrame& page);
+
 } // namespace tillora

@@ -1,6 +1,7 @@
 #include "tool/gui/Main.h"
 
 #include "tool/backup/RegisterTasks.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
@@ -308,13 +309,11 @@ void TfmMain::BuildPages() {
     for (int tag = 1; tag <= model.FramesCount; ++tag) {
         const PageInfo& info = ModelFrame(modelIndex, tag);
         settings_.ItemLinesCount = model.ItemLinesCount;
-        std::unique_ptr<TfrmBaseFrame> page = createPage_ ? createPage_(info, *this) : nullptr;
-        if (!page)
-            continue; // a page class not built yet
+        std::unique_ptr<TfrmBaseFrame> page = createPage_(info, *this);
         SetupPage(*page, model, settings_.DecPoint);
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
         TPageView* view = CreatePageView(*page, services);
-        view->setObjectName(Qs(info.ClassName));
+        view->setObjectName(Qs(info.ShortName));
         connect(view, &TPageView::descriptionChanged, this, [this, view] {
             if (view == CurrentView())
                 pcFramesChange();

@@ -2,7 +2,7 @@
 // The list of the model's pages beside the page itself: every page in sight at
 // once, under the heading of its group, one click or arrow key away.
 #ifndef Q_MOC_RUN
-#include "tool/shell/ModelList.h"
+#include "tool/pages/PageInfo.h"
 #endif
 
 #include <QTreeWidget>

@@ -2,6 +2,7 @@
 
 #include "tool/gui/IpAddressView.h"
 #include "tool/gui/LogoView.h"
+#include "tool/gui/MemTableModel.h"
 #include "tool/gui/ReportChartView.h"
 #include "tool/reports/ReportPrinter.h"
 
@@ -63,14 +64,14 @@ void RecordSetup(TPageView& view) {
 
 // A form in the grid's place: the IP addresses.
 void FormSetup(TPageView& view) {
-    if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(&view.Page()))
-        view.SetBody(new TIpAddressView(*ip));
+    if (QWidget* form = CreateIpAddressView(view.Page(), *view.Model()))
+        view.SetBody(form);
 }
 
 // The picture in the grid's place.
 void ImageSetup(TPageView& view) {
-    if (auto* logo = dynamic_cast<TfrmFrameLogo_QX_700_Plus*>(&view.Page()))
-        view.SetBody(new TLogoView(*logo));
+    if (QWidget* picture = CreateLogoView(view.Page()))
+        view.SetBody(picture);
 }
 
 struct LayoutView {

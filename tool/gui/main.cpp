@@ -1,6 +1,6 @@
 #include "tool/gui/Main.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/Icons.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/shell/FileVersion.h"
 #include "tool/shell/LogFile.h"
 

@@ -204,24 +204,25 @@ void TWriteAllRecInTable::DoWork() {
     if (Rows == nullptr)
         return;
     const std::vector<std::string>& rows = *Rows;
-    std::vector<std::int64_t> numbers; // of every entry, before the link opens
-    numbers.reserve(rows.size());
+    // Every entry's row number and fields, taken once before the link opens.
+    std::vector<WriteEntry> entries;
+    entries.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto entry = ToWriteEntry(rows[i], i);
+        auto entry = ToWriteEntry(rows[i], i);
         if (!entry)
             RefuseEntry("has no usable row number", i, rows[i], "Nothing has been written.");
-        numbers.push_back(entry->Row);
+        entries.push_back(std::move(*entry));
     }
     // The page may free its rows when it is handed them (OnDone, before an
     // error comes back here): what the message needs is taken now.
-    WriteProgress progress(rows.size(), kUnansweredAttempts);
+    WriteProgress progress(entries.size(), kUnansweredAttempts);
     try {
         RunOnLink(Commands(), [&] {
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const WriteEntry entry = *ToWriteEntry(rows[i], i);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const WriteEntry& entry = entries[i];
                 SetStatus(fmt::sprintf(kWriteRowStatus, entry.Row, TableNumber));
-                progress.Sending(entry.Row, i + 1 < numbers.size()
-                                                ? std::optional<std::int64_t>(numbers[i + 1])
+                progress.Sending(entry.Row, i + 1 < entries.size()
+                                                ? std::optional<std::int64_t>(entries[i + 1].Row)
                                                 : std::nullopt);
                 try {
                     RepeatedWhileUnanswered(

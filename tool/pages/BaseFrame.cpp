@@ -7,6 +7,7 @@
 #include "tool/operations/TableOperations.h"
 #include "tool/shell/Settings.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <exception>
@@ -14,7 +15,7 @@
 
 namespace tillora {
 
-TfrmBaseFrame::TfrmBaseFrame(TPageHost& host) : host_(host) {
+TfrmBaseFrame::TfrmBaseFrame(TPageHost& host, const PageInfo& info) : host_(host), info_(info) {
     MemTable.AfterPost = [](tillora::MemTable& table) { MarkDirty(table); };
     MemTable.AfterDelete = [](tillora::MemTable& table) { MarkDirty(table); };
     MemTable.BeforePostRule = [this](tillora::MemTable& table) { CheckRowTexts(table); };
@@ -61,8 +62,21 @@ void TfrmBaseFrame::ClearTable() {
 void TfrmBaseFrame::SetupForModel(int /*lineWidth*/) {}
 
 void TfrmBaseFrame::OperationDone() {
-    if (OperationKind == 0 && Rows)
-        ParseRows();
+    if (Rows) {
+        switch (Completes) {
+        case Completion::ParseAll:
+            ParseRows();
+            break;
+        case Completion::MergeByKey:
+            MergeRows();
+            break;
+        case Completion::ParseOneRow:
+            ParseOneRow();
+            break;
+        case Completion::Nothing:
+            break;
+        }
+    }
     Rows.reset();
 }
 
@@ -80,6 +94,22 @@ void TfrmBaseFrame::CheckInputHasRows(const std::string& fileName) const {
 
 void TfrmBaseFrame::SavePreview(const std::string& /*fileName*/) const {
     throw Error("The page \"" + Title() + "\" has no preview.");
+}
+
+std::string TfrmBaseFrame::SettingName(std::int64_t /*number*/) const {
+    throw Error(fmt::format("The page \"{}\" has no numbered settings.", Info().ShortName));
+}
+
+void TfrmBaseFrame::CheckSetting(std::int64_t number, const std::string& /*text*/) const {
+    SettingName(number);
+}
+
+std::string TfrmBaseFrame::SettingText(std::int64_t number) {
+    return SettingName(number);
+}
+
+void TfrmBaseFrame::SetSetting(std::int64_t number, const std::string& /*text*/) {
+    SettingName(number);
 }
 
 void TfrmBaseFrame::SetDecPoint(int value) {
@@ -137,7 +167,8 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             if (!Rows)
                 Rows = std::make_unique<std::vector<std::string>>();
             Rows->clear();
-            OperationKind = command.Kind;
+            CommandKind = command.Kind;
+            Completes = command.Completes;
             if (fillRows)
                 fillRows(*Rows);
             const std::string caption =
@@ -170,7 +201,8 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
 
 bool TfrmBaseFrame::ReadAllCommand(const TableTexts& texts) {
     return RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                       .Kind = kOperationRead,
+                       .Kind = OperationKind::Read,
+                       .Completes = Completion::ParseAll,
                        .Question = texts.ReadQuestion,
                        .AskWhen = PageCommand::Ask::WhenTableHasRows,
                        .ProgressText = texts.ReadProgress,
@@ -180,7 +212,7 @@ bool TfrmBaseFrame::ReadAllCommand(const TableTexts& texts) {
 
 bool TfrmBaseFrame::WriteAllCommand(const TableTexts& texts, bool skipFirstRow) {
     return RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
-                       .Kind = kOperationWrite,
+                       .Kind = OperationKind::Write,
                        .Question = texts.WriteQuestion,
                        .AskWhen = PageCommand::Ask::Always,
                        .ProgressText = texts.WriteProgress,
@@ -213,6 +245,8 @@ void TfrmBaseFrame::FillRow(const std::string& entry, std::size_t /*index*/) {
 void TfrmBaseFrame::ParseRows() {
     for (std::size_t i = 0; i < Rows->size(); ++i) {
         const std::string& row = (*Rows)[i];
+        if (row.empty() && skipsEmptyAnswers_)
+            continue;
         if (IsEndOfTable(row))
             break;
         const std::string entry = row.substr(0, kMaxRowText);
@@ -220,8 +254,55 @@ void TfrmBaseFrame::ParseRows() {
     }
 }
 
+std::optional<std::int64_t> TfrmBaseFrame::MergeKey(const std::string& entry) const {
+    return ParseInt64(GetField(entry, 1));
+}
+
+void TfrmBaseFrame::MergeRows() {
+    const int keyField = MemTable.KeyField() >= 0 ? MemTable.KeyField() : 0;
+    const std::string key = MemTable.FieldDefAt(keyField).Name;
+    for (std::size_t i = 0; i < Rows->size(); ++i) {
+        const std::string entry = (*Rows)[i].substr(0, kMaxRowText);
+        if (entry.empty())
+            continue;
+        const std::optional<std::int64_t> number = MergeKey(entry);
+        if (!number)
+            continue;
+        if (!MemTable.Locate(key, Value(*number))) {
+            AppendRow([&] { FillRow(entry, i); });
+            continue;
+        }
+        EditRow([&] { FillRow(entry, i); });
+    }
+}
+
+std::string TfrmBaseFrame::NoRowMessage() const {
+    return fmt::format("The ECR sent no row 1 of table {}; the values are unchanged.",
+                       TableNumber());
+}
+
+void TfrmBaseFrame::ParseOneRow() {
+    if (Rows->empty() || (IsEndOfTable(Rows->front()) && !EndOfTableIsEmptyRow()))
+        throw Error(NoRowMessage());
+    FillOneRow(Rows->front().substr(0, kMaxRowText));
+}
+
+void TfrmBaseFrame::FillOneRow(const std::string& entry) {
+    MemTable.First();
+    EditRow([&] { FillRow(entry, 0); });
+}
+
 void TfrmBaseFrame::AppendRow(const std::function<void()>& fill) {
     MemTable.Append();
+    FillAndPost(fill);
+}
+
+void TfrmBaseFrame::EditRow(const std::function<void()>& fill) {
+    MemTable.Edit();
+    FillAndPost(fill);
+}
+
+void TfrmBaseFrame::FillAndPost(const std::function<void()>& fill) {
     try {
         fill();
         MemTable.Post();

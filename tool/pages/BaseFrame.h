@@ -18,8 +18,9 @@
 //    text for writing (RowText) and its per-row parsing of rows read back
 //    (FillRow); the base owns the loops around them.
 //  * its commands, each one call of RunCommand with a PageCommand (operation,
-//    kind, question, progress text, what to restore afterwards); the read
-//    and write of a whole table are ReadAllCommand / WriteAllCommand.
+//    kind, how it completes, question, progress text, what to restore
+//    afterwards); the read and write of a whole table are ReadAllCommand /
+//    WriteAllCommand.
 //  * its Layout (grid, record, form, image, report), which picks the view,
 //    and HasTableFile, which the file commands follow.
 // Pages that differ only by data are rows of one table of such data with one
@@ -28,11 +29,13 @@
 #include "tool/operations/EcrCommThread.h"
 #include "tool/pages/PageDescription.h"
 #include "tool/pages/PageHost.h"
+#include "tool/pages/PageInfo.h"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +62,8 @@ struct PageCommand {
     enum class After { Nothing, FirstRow, ReturnToKey };
 
     OperationClass Operation = nullptr;
-    std::uint8_t Kind = kOperationRead;
+    OperationKind Kind = OperationKind::Read;
+    Completion Completes = Completion::Nothing;
     const char* Question = nullptr;
     Ask AskWhen = Ask::Always;
     const char* ProgressText = ""; // "%d" filled with the ECR logical number
@@ -78,23 +82,23 @@ struct TableTexts {
 
 class TfrmBaseFrame {
 public:
-    explicit TfrmBaseFrame(TPageHost& host);
+    // `info` is the page's entry of the catalog, which outlives the page.
+    TfrmBaseFrame(TPageHost& host, const PageInfo& info);
     virtual ~TfrmBaseFrame();
     TfrmBaseFrame(const TfrmBaseFrame&) = delete;
     TfrmBaseFrame& operator=(const TfrmBaseFrame&) = delete;
 
-    // The title of the class; derived classes hide it with their own.
-    static std::string PageTitle() { return "<no name>"; }
-    // The same through an object (what the main window's tabs show).
-    virtual std::string Title() const { return PageTitle(); }
+    const PageInfo& Info() const { return info_; }
+    // What the page list shows, and the table the page edits or reports.
+    std::string Title() const { return std::string(info_.Title); }
+    int TableNumber() const { return info_.TableNumber; }
 
     virtual void ClearTable();
     virtual void SetupForModel(int lineWidth);
-    // The operation's completion: after a read (OperationKind 0) ParseRows,
-    // then Rows is freed. Pages with other work after an operation override it
-    // and call the base last.
+    // The operation's completion: the rows read are taken as the command's
+    // Completes says (ParseRows, MergeRows, ParseOneRow), then Rows is freed.
+    // Pages with other work after an operation override it and call the base.
     virtual void OperationDone();
-    virtual int TableNumber() const { return -1; }
 
     virtual PageLayout Layout() const { return PageLayout::Grid; }
     // A note on row `row` (table order) that the page treats apart, such as a
@@ -123,6 +127,17 @@ public:
     // Saves a picture of what the loaded input gives (a print preview);
     // the base has none and refuses.
     virtual void SavePreview(const std::string& fileName) const;
+
+    // Numbered settings of a one-row page (what tillora-cli's set changes):
+    // none on the base, whose functions below refuse.
+    virtual bool HasSettings() const { return false; }
+    // The setting's description; raises tillora::Error for a number the page lacks.
+    virtual std::string SettingName(std::int64_t number) const;
+    // Raises tillora::Error, naming the setting, when `text` may not be set.
+    virtual void CheckSetting(std::int64_t number, const std::string& text) const;
+    // The value as shown ("(empty)" for none), and the value changed and posted.
+    virtual std::string SettingText(std::int64_t number);
+    virtual void SetSetting(std::int64_t number, const std::string& text);
 
     int DecPoint() const { return decPoint_; }
     void SetDecPoint(int value); // calls OnDecPointChange when assigned
@@ -161,7 +176,9 @@ public:
 
     tillora::MemTable MemTable;
     std::unique_ptr<std::vector<std::string>> Rows;
-    std::uint8_t OperationKind = kOperationRead;
+    // The last command's kind and completion (RunCommand sets them).
+    OperationKind CommandKind = OperationKind::Read;
+    Completion Completes = Completion::Nothing;
 
 protected:
     TPageHost& Host() const { return host_; }
@@ -175,7 +192,7 @@ protected:
     // The one command runner: posts a pending edit, remembers the current
     // key (ReturnToKey), asks the question, empties the table (EmptiesTable),
     // then with display updates suspended prepares Rows (cleared, filled by
-    // `fillRows` when given), sets OperationKind and runs the operation; the
+    // `fillRows` when given), sets CommandKind and Completes and runs the operation; the
     // restore step runs also after an error, which is raised again.
     // Returns false when the question was answered No.
     bool RunCommand(const PageCommand& command,
@@ -195,12 +212,34 @@ protected:
     // takes field n of the entry for field n of the table.
     virtual void FillRow(const std::string& entry, std::size_t index);
     // Appends one row per entry of Rows through FillRow, stopping at the
-    // ECR's end-of-table answer. A row that cannot be posted is dropped and
-    // its error raised.
+    // ECR's end-of-table answer (empty entries passed over where the page
+    // says so). A row that cannot be posted is dropped and its error raised.
     virtual void ParseRows();
+    // Each entry of Rows whose MergeKey gives a key replaces the row of that
+    // key (the table's key field, else the first) or is appended.
+    void MergeRows();
+    // The key an entry read back is merged under; none: the entry is left
+    // out. The base takes field 1 as a 64-bit number.
+    virtual std::optional<std::int64_t> MergeKey(const std::string& entry) const;
+    // The answer for row 1 (the first entry) goes to FillOneRow; no answer
+    // raises NoRowMessage and the page keeps what it held.
+    void ParseOneRow();
+    // Fills the page's one row from the answer; the base fills the first row
+    // through FillRow and posts it.
+    virtual void FillOneRow(const std::string& entry);
+    virtual std::string NoRowMessage() const;
+    // Whether the end-of-table answer for row 1 stands for a row of empty
+    // fields (FillOneRow gets it) rather than for no row.
+    virtual bool EndOfTableIsEmptyRow() const { return false; }
+    // Whether ParseRows passes over empty answers instead of refusing them.
+    bool skipsEmptyAnswers_ = false;
+    // Whether OperationDone is taking the register's rows now.
+    bool TakingAnswer() const { return takingAnswer_; }
     // Appends one row filled by `fill` and posts it; a refused row is not
     // left in insert state.
     void AppendRow(const std::function<void()>& fill);
+    // The same for the current row, changed by `fill`.
+    void EditRow(const std::function<void()>& fill);
 
     // Runs `body` with the table's display updates suspended, then `restore`
     // whether the body raised or not, resumes the updates and raises the
@@ -221,9 +260,12 @@ protected:
     std::vector<Bookmark> selection_;
 
 private:
+    void FillAndPost(const std::function<void()>& fill);
+
     bool lastCancelled_ = false;
     bool takingAnswer_ = false; // OperationDone is taking the register's rows
     TPageHost& host_;
+    const PageInfo& info_;
     int decPoint_ = 2;
 };
 

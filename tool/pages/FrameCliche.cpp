@@ -2,7 +2,6 @@
 
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
-#include "tool/pages/PageClass.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,19 +17,6 @@ constexpr int kDefaultLineWidth = ModelList[0].LineWidth;
 constexpr int kPixelsPerCharacter = 11;
 
 enum Fields { fLine, fText, fCentred, fUseLength };
-
-// The pages of this module differ only by these texts.
-const TfrmFrameCliche::LinePageTexts kLinePages[] = {
-    {PageInfoOf("TfrmFrameCliche"), "Read cliche from ECR", "Write cliche into ECR"},
-    {PageInfoOf("TfrmFooter"), "Read footer from ECR", "Write footer into ECR"},
-};
-
-const TfrmFrameCliche::LinePageTexts& LinePageTextsOf(std::string_view className) {
-    for (const auto& texts : kLinePages)
-        if (texts.Page.ClassName == className)
-            return texts;
-    throw Error("No header or footer page class " + std::string(className));
-}
 
 std::string_view TrimLeft(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -87,10 +73,17 @@ constexpr TableTexts kTexts{
 
 } // namespace
 
-TfrmFrameCliche::TfrmFrameCliche(TPageHost& host) : TfrmFrameCliche(host, "TfrmFrameCliche") {}
+// The pages of this module differ only by these texts.
+const TfrmFrameCliche::LinePageTexts TfrmFrameCliche::kHeaderTexts{"Read cliche from ECR",
+                                                                   "Write cliche into ECR"};
+const TfrmFrameCliche::LinePageTexts TfrmFrameCliche::kFooterTexts{"Read footer from ECR",
+                                                                   "Write footer into ECR"};
 
-TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, std::string_view className)
-    : TfrmBaseFrame(host), texts_(LinePageTextsOf(className)) {
+TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, const PageInfo& info)
+    : TfrmFrameCliche(host, info, kHeaderTexts) {}
+
+TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, const PageInfo& info, const LinePageTexts& texts)
+    : TfrmBaseFrame(host, info), texts_(texts) {
     BuildFields(kFields);
     MemTable.SetKeyField("Line");
     MemTable.BeforePost = [this](tillora::MemTable& table) { MemTableBeforePost(table); };
@@ -98,18 +91,6 @@ TfrmFrameCliche::TfrmFrameCliche(TPageHost& host, std::string_view className)
     multiSelect_ = true;
     AddActions<TfrmFrameCliche>(kActions);
     Setup(kDefaultLineWidth);
-}
-
-std::string TfrmFrameCliche::PageTitle() {
-    return std::string(PageInfoOf("TfrmFrameCliche").Title);
-}
-
-std::string TfrmFrameCliche::Title() const {
-    return std::string(texts_.Page.Title);
-}
-
-int TfrmFrameCliche::TableNumber() const {
-    return texts_.Page.TableNumber;
 }
 
 void TfrmFrameCliche::SetupForModel(int lineWidth) {

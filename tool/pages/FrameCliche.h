@@ -12,11 +12,8 @@ namespace tillora {
 
 class TfrmFrameCliche : public TfrmBaseFrame {
 public:
-    explicit TfrmFrameCliche(TPageHost& host);
+    TfrmFrameCliche(TPageHost& host, const PageInfo& info);
 
-    static std::string PageTitle();
-    std::string Title() const override;
-    int TableNumber() const override;
     void SetupForModel(int lineWidth) override;
     virtual int MaxLines() const { return 10; }
     int LineWidth() const { return lineWidth_; }
@@ -34,14 +31,15 @@ public:
 
     // What differs between the header and the footer page.
     struct LinePageTexts {
-        const PageInfo& Page;
         const char* ReadCaption; // caption and hint of acReadCliche
         const char* WriteCaption;
     };
 
 protected:
-    // The page of the class `className` (one of the texts table's).
-    TfrmFrameCliche(TPageHost& host, std::string_view className);
+    static const LinePageTexts kHeaderTexts;
+    static const LinePageTexts kFooterTexts;
+
+    TfrmFrameCliche(TPageHost& host, const PageInfo& info, const LinePageTexts& texts);
 
     std::string RowText() override;
     void FillRow(const std::string& entry, std::size_t index) override;

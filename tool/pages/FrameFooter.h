@@ -1,14 +1,12 @@
 #pragma once
-// The receipt footer lines page: the header lines page with its own title,
-// table and captions.
+// The receipt footer lines page: the header lines page with its own captions.
 #include "tool/pages/FrameCliche.h"
 
 namespace tillora {
 
 class TfrmFooter : public TfrmFrameCliche {
 public:
-    explicit TfrmFooter(TPageHost& host);
-    static std::string PageTitle();
+    TfrmFooter(TPageHost& host, const PageInfo& info) : TfrmFrameCliche(host, info, kFooterTexts) {}
 };
 
 } // namespace tillora

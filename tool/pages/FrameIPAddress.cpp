@@ -1,10 +1,12 @@
 #include "tool/pages/FrameIPAddress.h"
 
+#include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageClass.h"
 
+#include <QFile>
 #include <fmt/format.h>
 
 #include <vector>
@@ -17,6 +19,16 @@ constexpr const char* kReadCaption = "Read IP settings";
 constexpr const char* kWriteCaption = "Write of IP settings in ECR";
 constexpr std::size_t kGroupWidth = 3;
 constexpr std::size_t kGroups = 4;
+constexpr int kRowField = 0; // the row number; the addresses follow it
+
+const FieldSpec kFields[] = {
+    {.Name = "Row", .Type = FieldType::Integer, .Flags = kNoColumn},
+    {.Name = "IPAddress", .Type = FieldType::String, .Size = 15, .Title = "IPAddress:"},
+    {.Name = "SubnetMask", .Type = FieldType::String, .Size = 15, .Title = "Subnet mask:"},
+    {.Name = "Gateway", .Type = FieldType::String, .Size = 15, .Title = "Default Gateway:"},
+    {.Name = "DNS", .Type = FieldType::String, .Size = 15, .Title = "Preferred DNS:"},
+    {.Name = "SecDNS", .Type = FieldType::String, .Size = 15, .Title = "Alternative DNS:"},
+};
 
 const ActionSpec<TfrmFrameIpAddress> kActions[] = {
     {ActionRole::ReadAll, "acReadIP", kReadCaption, &TfrmFrameIpAddress::acReadIPExecute,
@@ -42,31 +54,62 @@ std::string FitGroup(std::string_view group) {
     return fitted;
 }
 
+int AddressFieldIndex(std::size_t field) {
+    return static_cast<int>(field) + 1;
+}
+
+// The five addresses one a line, as older backups kept them: a file whose
+// first line has no field separator.
+bool IsAddressLines(const QByteArray& bytes) {
+    return !bytes.left(bytes.indexOf('\n')).contains(kFieldSep);
+}
+
 } // namespace
 
 const std::array<TfrmFrameIpAddress::AddressField, TfrmFrameIpAddress::kAddressCount>
     TfrmFrameIpAddress::kAddressFields{{
-        {"eIPAddress", "Label9", "IPAddress:"},
-        {"eSubnetmask", "Label10", "Subnet mask:"},
-        {"eGateway", "Label11", "Default Gateway:"},
-        {"eDNS", "Label12", "Preferred DNS:"},
-        {"eSecDNS", "Label13", "Alternative DNS:"},
+        {"IPAddress", "IPAddress:"},
+        {"SubnetMask", "Subnet mask:"},
+        {"Gateway", "Default Gateway:"},
+        {"DNS", "Preferred DNS:"},
+        {"SecDNS", "Alternative DNS:"},
     }};
 
-TfrmFrameIpAddress::TfrmFrameIpAddress(TPageHost& host) : TfrmBaseFrame(host) {
-    addresses_.fill(kInitialText);
-    // The table holds nothing the page uses; the grid is not shown.
-    permissions_ = {.Append = false, .Edit = false, .Delete = false};
+TfrmFrameIpAddress::TfrmFrameIpAddress(TPageHost& host, const PageInfo& info)
+    : TfrmBaseFrame(host, info) {
+    BuildFields(kFields);
+    MemTable.SetKeyField("Row");
+    MemTable.BeforePost = [this](tillora::MemTable& table) { MemTableBeforePost(table); };
+    MemTable.AfterOpen = [this](tillora::MemTable&) { ResetRow(); };
+    permissions_ = {.Append = false, .Edit = true, .Delete = false};
     AddActions<TfrmFrameIpAddress>(kActions);
     MemTable.Open();
 }
 
-std::string TfrmFrameIpAddress::PageTitle() {
-    return std::string(PageInfoOf("TfrmFrameIpAddress").Title);
+void TfrmFrameIpAddress::ResetRow() {
+    if (!MemTable.Active())
+        return;
+    if (MemTable.Editing())
+        MemTable.Cancel();
+    MemTable.EmptyTable();
+    AppendRow([this] {
+        MemTable.Fields(kRowField).SetAsInteger(1);
+        for (std::size_t i = 0; i < kAddressCount; ++i)
+            MemTable.Fields(AddressFieldIndex(i)).SetText(kInitialText);
+    });
 }
 
-int TfrmFrameIpAddress::TableNumber() const {
-    return PageInfoOf("TfrmFrameIpAddress").TableNumber;
+void TfrmFrameIpAddress::ClearTable() {
+    ResetRow();
+}
+
+// Every text goes into the mask, and the row is always row 1.
+void TfrmFrameIpAddress::MemTableBeforePost(tillora::MemTable& table) {
+    table.Fields(kRowField).SetAsInteger(1);
+    for (std::size_t i = 0; i < kAddressCount; ++i) {
+        Field field = table.Fields(AddressFieldIndex(i));
+        field.SetText(FitToMask(field.AsText()));
+    }
 }
 
 void TfrmFrameIpAddress::SetupForModel(int /*lineWidth*/) {
@@ -79,57 +122,116 @@ void TfrmFrameIpAddress::SetupForModel(int /*lineWidth*/) {
     DescriptionChanged();
 }
 
-void TfrmFrameIpAddress::OperationDone() {
-    if (OperationKind == kOperationRead && Rows) {
-        if (Rows->empty() || IsEndOfTable(Rows->front()))
-            throw Error(fmt::format(
-                "The ECR sent no row 1 of table {}; the addresses are unchanged.", TableNumber()));
-        const std::string entry = Rows->front().substr(0, kMaxRowText);
-        ShowIpSettings(GetField(entry, 2), GetField(entry, 3), GetField(entry, 4),
-                       GetField(entry, 5), GetField(entry, 6));
+void TfrmFrameIpAddress::LoadInputFile(const std::string& fileName) {
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            fmt::format("Cannot open file \"{}\". {}", fileName, file.errorString().toStdString()));
+    const QByteArray bytes = file.read(TableFile::kMaxFileSize + 1);
+    if (!IsAddressLines(bytes)) {
+        TfrmBaseFrame::LoadInputFile(fileName);
+        if (MemTable.RecordCount() != 1) {
+            const int rows = MemTable.RecordCount();
+            ResetRow();
+            throw Error(
+                fmt::format("{} holds {} rows; the IP settings are one row.", fileName, rows));
+        }
+        return;
     }
-    TfrmBaseFrame::OperationDone();
+    const QList<QByteArray> lines = bytes.split('\n');
+    try {
+        if (lines.size() < static_cast<qsizetype>(kAddressCount))
+            throw Error("The IP settings file does not hold five addresses");
+        std::array<std::string, kAddressCount> texts;
+        for (std::size_t i = 0; i < kAddressCount; ++i) {
+            texts[i] = FitToMask(lines[static_cast<qsizetype>(i)].trimmed().toStdString());
+            CheckAddress(kAddressFields[i], texts[i]);
+        }
+        ShowIpSettings(texts[0], texts[1], texts[2], texts[3], texts[4]);
+    } catch (const Error& e) {
+        throw Error(fmt::format("{}: {}", fileName, e.what()));
+    }
+    MemTable.SetTag(0);
+}
+
+std::string TfrmFrameIpAddress::InputSummary() const {
+    std::string text;
+    for (std::size_t i = 0; i < kAddressCount; ++i)
+        text += fmt::format("{:<17}{}\n", kAddressFields[i].Caption,
+                            cp1251::ToUtf8(MemTable.RowValue(0, AddressFieldIndex(i)).AsText()));
+    return text;
+}
+
+std::string TfrmFrameIpAddress::NoRowMessage() const {
+    return fmt::format("The ECR sent no row 1 of table {}; the addresses are unchanged.",
+                       TableNumber());
 }
 
 void TfrmFrameIpAddress::acReadIPExecute() {
     RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseOneRow,
                 .AskWhen = PageCommand::Ask::Never,
                 .ProgressText = kReadCaption});
 }
 
 void TfrmFrameIpAddress::acWriteIPExecute() {
+    if (MemTable.Editing())
+        MemTable.Post();
     for (std::size_t i = 0; i < kAddressCount; ++i)
-        CheckAddress(kAddressFields[i], addresses_[i]);
-    // Kind 0: the row written comes back through OperationDone into the fields.
-    RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
-                .Kind = kOperationRead,
-                .Question = kWriteQuestion,
-                .AskWhen = PageCommand::Ask::Always,
-                .ProgressText = kWriteCaption},
-               [this](std::vector<std::string>& rows) {
-                   std::string text = "1";
-                   text += kFieldSep;
-                   for (const std::string& address : addresses_) {
-                       text += address;
-                       text += kFieldSep;
-                   }
-                   rows.push_back(std::move(text));
-               });
+        CheckAddress(kAddressFields[i], Address(i));
+    WriteAllCommand({.ReadQuestion = nullptr,
+                     .ReadProgress = kReadCaption,
+                     .WriteQuestion = kWriteQuestion,
+                     .WriteProgress = kWriteCaption});
 }
 
 void TfrmFrameIpAddress::ShowIpSettings(std::string_view address, std::string_view mask,
                                         std::string_view gateway, std::string_view dns,
                                         std::string_view secDns) {
-    std::size_t i = 0;
-    for (std::string_view text : {address, mask, gateway, dns, secDns})
-        addresses_[i++] = FitToMask(text);
-    if (OnAddressesChanged)
-        OnAddressesChanged();
+    MemTable.First();
+    EditRow([&] {
+        std::size_t i = 0;
+        for (std::string_view text : {address, mask, gateway, dns, secDns})
+            MemTable.Fields(AddressFieldIndex(i++)).SetText(std::string(text));
+    });
+}
+
+std::string TfrmFrameIpAddress::Address(std::size_t field) const {
+    if (field >= kAddressCount)
+        throw Error(fmt::format("The IP page has no address {}", field));
+    return MemTable.RowValue(0, AddressFieldIndex(field)).AsText();
 }
 
 void TfrmFrameIpAddress::SetAddress(std::size_t field, std::string_view text) {
-    addresses_.at(field) = FitToMask(text);
+    if (field >= kAddressCount)
+        throw Error(fmt::format("The IP page has no address {}", field));
+    MemTable.First();
+    EditRow([&] { MemTable.Fields(AddressFieldIndex(field)).SetText(std::string(text)); });
+}
+
+const TfrmFrameIpAddress::AddressField& TfrmFrameIpAddress::FieldOf(std::int64_t number) const {
+    if (number < 1 || number > static_cast<std::int64_t>(kAddressCount))
+        throw Error(fmt::format("The page \"{}\" has no function {}.", Info().ShortName, number));
+    return kAddressFields[static_cast<std::size_t>(number - 1)];
+}
+
+std::string TfrmFrameIpAddress::SettingName(std::int64_t number) const {
+    return FieldOf(number).Caption;
+}
+
+void TfrmFrameIpAddress::CheckSetting(std::int64_t number, const std::string& text) const {
+    CheckAddress(FieldOf(number), FitToMask(text));
+}
+
+std::string TfrmFrameIpAddress::SettingText(std::int64_t number) {
+    FieldOf(number);
+    return Address(static_cast<std::size_t>(number - 1));
+}
+
+void TfrmFrameIpAddress::SetSetting(std::int64_t number, const std::string& text) {
+    CheckSetting(number, text);
+    SetAddress(static_cast<std::size_t>(number - 1), text);
 }
 
 std::string TfrmFrameIpAddress::FitToMask(std::string_view text) {

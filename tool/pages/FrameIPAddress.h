@@ -1,8 +1,9 @@
 #pragma once
-// The IP configuration page: the five addresses of row 1 of ECR
-// table 14 in masked texts of 15 characters ("192.168.001.010", blanks as
-// spaces), read from the ECR and written back after a warning. The page
-// holds the texts; the window's form and tillora-cli show and change them.
+// The IP configuration page: row 1 of ECR table 14, five addresses in masked
+// texts of 15 characters ("192.168.001.010", blanks as spaces). It is a
+// one-row record: read, write, its table file, backup and comparison are the
+// base page's; what is its own is the mask every text is fitted into, the
+// group rule checked before a write, and the warning a write asks.
 #include "tool/pages/BaseFrame.h"
 
 #include <array>
@@ -26,23 +27,19 @@ public:
 
     // One of the five fields, top to bottom; field 2 to 6 of the ECR row.
     struct AddressField {
-        const char* EditName; // eIPAddress, ...
-        const char* LabelName;
-        const char* Caption; // "IPAddress:", ...
+        const char* FieldName; // of MemTable and the table file
+        const char* Caption;   // "IPAddress:", ...
     };
     static const std::array<AddressField, kAddressCount> kAddressFields;
 
-    explicit TfrmFrameIpAddress(TPageHost& host);
+    TfrmFrameIpAddress(TPageHost& host, const PageInfo& info);
 
-    static std::string PageTitle();
-    std::string Title() const override { return PageTitle(); }
-    int TableNumber() const override;
     PageLayout Layout() const override { return PageLayout::Form; }
-    bool HasTableFile() const override { return false; }
+    void ClearTable() override; // the initial texts
     void SetupForModel(int lineWidth) override;
-    // After a read, and after a write (which leaves its own row text in
-    // Rows): the row's fields 2 to 6 into the five fields.
-    void OperationDone() override;
+    // A table file of one row, or the five-line text older backups kept.
+    void LoadInputFile(const std::string& fileName) override;
+    std::string InputSummary() const override;
 
     void acReadIPExecute();
     // Refuses a group above 255 before its question; then asks and writes.
@@ -51,10 +48,8 @@ public:
     // Sets the five texts in this order, each fitted into the mask.
     void ShowIpSettings(std::string_view address, std::string_view mask, std::string_view gateway,
                         std::string_view dns, std::string_view secDns);
-    const std::string& Address(std::size_t field) const { return addresses_.at(field); }
+    std::string Address(std::size_t field) const;
     void SetAddress(std::size_t field, std::string_view text);
-    // Told after the page changed its texts (not after SetAddress).
-    std::function<void()> OnAddressesChanged;
 
     // A text as the mask holds it, group by group between its dots (missing
     // groups blank, groups after the fourth dropped): 1 to 3 digits get
@@ -66,8 +61,19 @@ public:
     // masked `text` is above 255.
     static void CheckAddress(const AddressField& field, std::string_view text);
 
+    // Numbered settings: the five addresses, 1 to 5.
+    bool HasSettings() const override { return true; }
+    std::string SettingName(std::int64_t number) const override;
+    void CheckSetting(std::int64_t number, const std::string& text) const override;
+    std::string SettingText(std::int64_t number) override;
+    void SetSetting(std::int64_t number, const std::string& text) override;
+
 private:
-    std::array<std::string, kAddressCount> addresses_;
+    void MemTableBeforePost(tillora::MemTable& table);
+    // The one row, with the initial texts.
+    void ResetRow();
+    const AddressField& FieldOf(std::int64_t number) const;
+    std::string NoRowMessage() const override;
 };
 
 } // namespace tillora

@@ -3,7 +3,6 @@
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageClass.h"
 
 #include <QImageWriter>
 #include <QString>
@@ -12,8 +11,6 @@
 namespace tillora {
 
 namespace {
-
-const PageInfo& kPage = PageInfoOf("TfrmFrameLogo_QX_700_Plus");
 
 constexpr const char* kWriteCaption = "Write logo into ECR";
 constexpr const char* kNoLogo = "Моля заредете лого!";
@@ -47,14 +44,15 @@ const ActionSpec<Page> kActions[] = {
 };
 
 const PageCommand kWriteCommand{.Operation = OperationClassOf<TWriteAllRecInTable>,
-                                .Kind = kOperationWrite,
+                                .Kind = OperationKind::Write,
                                 .Question = "Write logo list to ECR\r\nAre you sure ?",
                                 .AskWhen = PageCommand::Ask::Always,
                                 .ProgressText = "Write logo into ECR %d"};
 
 } // namespace
 
-TfrmFrameLogo_QX_700_Plus::TfrmFrameLogo_QX_700_Plus(TPageHost& host) : TfrmBaseFrame(host) {
+TfrmFrameLogo_QX_700_Plus::TfrmFrameLogo_QX_700_Plus(TPageHost& host, const PageInfo& info)
+    : TfrmBaseFrame(host, info) {
     BuildFields(kFields);
     MemTable.SetKeyField("Number");
     AddActions<Page>(kActions);
@@ -62,14 +60,6 @@ TfrmFrameLogo_QX_700_Plus::TfrmFrameLogo_QX_700_Plus(TPageHost& host) : TfrmBase
     // The grid is hidden: its table takes no rows from the navigator.
     permissions_ = RowPermissions{.Append = false, .Edit = false, .Delete = false};
     MaxBlackChar = DefaultInteger(SettingId::MaxBlackChar);
-}
-
-std::string TfrmFrameLogo_QX_700_Plus::PageTitle() {
-    return std::string(kPage.Title);
-}
-
-int TfrmFrameLogo_QX_700_Plus::TableNumber() const {
-    return kPage.TableNumber;
 }
 
 void TfrmFrameLogo_QX_700_Plus::SetupForModel(int /*lineWidth*/) {

@@ -12,11 +12,8 @@ namespace tillora {
 
 class TfrmFrameLogo_QX_700_Plus : public TfrmBaseFrame {
 public:
-    explicit TfrmFrameLogo_QX_700_Plus(TPageHost& host);
+    TfrmFrameLogo_QX_700_Plus(TPageHost& host, const PageInfo& info);
 
-    static std::string PageTitle();
-    std::string Title() const override { return PageTitle(); }
-    int TableNumber() const override;
     void SetupForModel(int lineWidth) override;
     PageLayout Layout() const override { return PageLayout::Image; }
     bool HasTableFile() const override { return false; }

@@ -3,7 +3,6 @@
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/shell/ModelList.h"
 
 #include <fmt/format.h>
 
@@ -60,20 +59,17 @@ const ParamRowSpec kPlaceholderRows[] = {
     {3, "Field 1", false, kAnyMin, kAnyMax},
     {4, "Field 1", false, kAnyMin, kAnyMax},
 };
-const OneRowPageSpec kBaseSpec{"", kPlaceholderRows, 400, "Read table from ECR",
-                               "Write table into ECR"};
-
-const PageInfo* InfoOf(const OneRowPageSpec& data) {
-    return data.ClassName.empty() ? nullptr : FindPageByClassName(data.ClassName);
-}
+const OneRowPageSpec kBaseSpec{kPlaceholderRows, 400, "Read table from ECR", "Write table into ECR",
+                               true};
 
 } // namespace
 
-TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host)
-    : TfrmFrameOneRowTable(host, kBaseSpec) {}
+TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const PageInfo& info)
+    : TfrmFrameOneRowTable(host, info, kBaseSpec) {}
 
-TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& data)
-    : TfrmBaseFrame(host), data_(data) {
+TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const PageInfo& info,
+                                           const OneRowPageSpec& data)
+    : TfrmBaseFrame(host, info), data_(data) {
     BuildFields(kFields);
     SetColumnOrder({"FunctionNo", "Description", "Value"});
     ColumnByField("Description").Width = data_.DescriptionWidth;
@@ -84,16 +80,6 @@ TfrmFrameOneRowTable::TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec
     AddActions<TfrmFrameOneRowTable>(kActions);
     SetupForModel(0);
     MemTable.Open();
-}
-
-std::string TfrmFrameOneRowTable::Title() const {
-    const PageInfo* info = InfoOf(data_);
-    return info ? std::string(info->Title) : TfrmBaseFrame::Title();
-}
-
-int TfrmFrameOneRowTable::TableNumber() const {
-    const PageInfo* info = InfoOf(data_);
-    return info ? info->TableNumber : TfrmBaseFrame::TableNumber();
 }
 
 std::string TfrmFrameOneRowTable::ReadCaption() const {
@@ -123,7 +109,7 @@ void TfrmFrameOneRowTable::SetupForModel(int /*lineWidth*/) {
 
 void TfrmFrameOneRowTable::FillRows() {
     for (const ParamRowSpec& row : data_.Rows)
-        AddParamRow(row.FieldNo, row.Description, data_.ClassName.empty() ? 0 : row.FieldNo,
+        AddParamRow(row.FieldNo, row.Description, data_.Placeholders ? 0 : row.FieldNo,
                     row.Reserved);
 }
 
@@ -205,7 +191,8 @@ void TfrmFrameOneRowTable::RefuseKept(const ParamRowSpec& row) {
 void TfrmFrameOneRowTable::acReadExecute() {
     const std::string progress = ReadCaption() + " %d";
     RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseOneRow,
                 .AskWhen = PageCommand::Ask::Never,
                 .ProgressText = progress.c_str(),
                 .Restore = PageCommand::After::ReturnToKey});
@@ -214,18 +201,14 @@ void TfrmFrameOneRowTable::acReadExecute() {
 void TfrmFrameOneRowTable::acWriteExecute() {
     const std::string progress = WriteCaption() + " %d";
     RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
-                .Kind = kOperationWrite,
+                .Kind = OperationKind::Write,
                 .AskWhen = PageCommand::Ask::Never,
                 .ProgressText = progress.c_str(),
                 .Restore = PageCommand::After::ReturnToKey},
                [this](std::vector<std::string>& rows) { rows.push_back(BuildRowText()); });
 }
 
-void TfrmFrameOneRowTable::ParseRows() {
-    if (Rows->empty() || IsEndOfTable(Rows->front()))
-        throw Error(fmt::format("The ECR sent no row 1 of table {}; the values are unchanged.",
-                                TableNumber()));
-    const std::string entry = Rows->front().substr(0, kMaxRowText);
+void TfrmFrameOneRowTable::FillOneRow(const std::string& entry) {
     std::optional<Value> current;
     if (!MemTable.IsEmpty())
         current = MemTable.Fields(fFieldNo).AsValue();
@@ -249,7 +232,7 @@ void TfrmFrameOneRowTable::ParseRows() {
 }
 
 const ParamRowSpec* TfrmFrameOneRowTable::ParamRow(std::int64_t functionNo) const {
-    if (data_.ClassName.empty())
+    if (data_.Placeholders)
         return nullptr; // placeholder rows have no function number
     for (const ParamRowSpec& row : data_.Rows)
         if (row.FieldNo == functionNo)
@@ -302,6 +285,49 @@ void TfrmFrameOneRowTable::SetValue(std::int64_t functionNo, const Value& value)
     MemTable.Edit();
     MemTable.Fields(fValue).SetValue(value);
     MemTable.Post();
+}
+
+const ParamRowSpec& TfrmFrameOneRowTable::Setting(std::int64_t number) const {
+    const ParamRowSpec* row = ParamRow(number);
+    if (row == nullptr)
+        throw Error(fmt::format("The page \"{}\" has no function {}.", Info().ShortName, number));
+    return *row;
+}
+
+std::string TfrmFrameOneRowTable::SettingName(std::int64_t number) const {
+    return Setting(number).Description;
+}
+
+Value TfrmFrameOneRowTable::SettingValue(std::int64_t number, const std::string& text) const {
+    const ParamRowSpec& row = Setting(number);
+    if (row.Reserved)
+        throw Error(fmt::format("Function {} is reserved: it is never written.", number));
+    if (row.Kept)
+        RefuseKept(row);
+    const std::optional<std::int32_t> parsed = ParseInt32(text);
+    const Value value = text.empty() ? Value() : parsed ? Value(*parsed) : Value();
+    try {
+        if (!text.empty() && !parsed)
+            throw Error(kInvalidValueMessage);
+        CheckValue(row, value);
+    } catch (const Error& e) {
+        throw Error(fmt::format("{}={}: {} \"{}\" takes {} to {}.", number, text, e.what(),
+                                row.Description, row.Min, row.Max));
+    }
+    return value;
+}
+
+void TfrmFrameOneRowTable::CheckSetting(std::int64_t number, const std::string& text) const {
+    SettingValue(number, text);
+}
+
+std::string TfrmFrameOneRowTable::SettingText(std::int64_t number) {
+    const Value value = ValueOf(number);
+    return value.IsNull() ? "(empty)" : value.AsText();
+}
+
+void TfrmFrameOneRowTable::SetSetting(std::int64_t number, const std::string& text) {
+    SetValue(number, SettingValue(number, text));
 }
 
 } // namespace tillora

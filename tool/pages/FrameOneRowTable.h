@@ -31,20 +31,18 @@ struct ParamRowSpec {
 };
 
 struct OneRowPageSpec {
-    std::string_view ClassName; // the page's entry of kPages
     std::span<const ParamRowSpec> Rows;
     int DescriptionWidth;
     const char* ReadCaption; // progress text, and caption and hint of acRead
     const char* WriteCaption;
+    bool Placeholders = false; // rows without function numbers, and so unchecked
 };
 
 class TfrmFrameOneRowTable : public TfrmBaseFrame {
 public:
     // The base page: four placeholder rows "Field 1", any value allowed.
-    explicit TfrmFrameOneRowTable(TPageHost& host);
+    TfrmFrameOneRowTable(TPageHost& host, const PageInfo& info);
 
-    std::string Title() const override;
-    int TableNumber() const override;
     PageLayout Layout() const override { return PageLayout::Record; }
     void ClearTable() override; // ResetRows
     void SetupForModel(int lineWidth) override;
@@ -82,21 +80,31 @@ public:
     Value ValueOf(std::int64_t functionNo);
     void SetValue(std::int64_t functionNo, const Value& value);
 
-protected:
-    TfrmFrameOneRowTable(TPageHost& host, const OneRowPageSpec& data);
+    // Numbered settings: the function numbers; a value is a whole number or
+    // empty.
+    bool HasSettings() const override { return !data_.Placeholders; }
+    std::string SettingName(std::int64_t number) const override;
+    void CheckSetting(std::int64_t number, const std::string& text) const override;
+    std::string SettingText(std::int64_t number) override;
+    void SetSetting(std::int64_t number, const std::string& text) override;
 
-    // The answer for row 1 fills the values in FieldNo order; no row at all
-    // is an error and the values stay as they were.
-    void ParseRows() override;
+protected:
+    TfrmFrameOneRowTable(TPageHost& host, const PageInfo& info, const OneRowPageSpec& data);
+
+    // The answer for row 1 fills the values in FieldNo order.
+    void FillOneRow(const std::string& entry) override;
 
 private:
     void MemTableBeforePost(tillora::MemTable& table);
     bool LocateFunction(std::int64_t functionNo);
-    const ParamRowSpec* ParamRowAt(int row) const; // by table row; null for none
-    const ParamRowSpec* KeptRow(int row) const;    // by table row; null when not kept
+    const ParamRowSpec* ParamRowAt(int row) const;          // by table row; null for none
+    const ParamRowSpec* KeptRow(int row) const;             // by table row; null when not kept
+    const ParamRowSpec& Setting(std::int64_t number) const; // raises for none
+    // The value `text` gives the setting; raises what refuses it.
+    Value SettingValue(std::int64_t number, const std::string& text) const;
 
     const OneRowPageSpec& data_;
-    bool reading_ = false; // ParseRows is taking the register's row
+    bool reading_ = false; // FillOneRow is taking the register's row
 };
 
 } // namespace tillora

@@ -13,8 +13,8 @@ constexpr const char* kValidDepartment = "Valid deprtment value is: %d - %d";
 
 } // namespace
 
-TfrmPLUDatabase_QX_700_PLUS::TfrmPLUDatabase_QX_700_PLUS(TPageHost& host)
-    : TfrmFramePluDatabaseItems(host) {
+TfrmPLUDatabase_QX_700_PLUS::TfrmPLUDatabase_QX_700_PLUS(TPageHost& host, const PageInfo& info)
+    : TfrmFramePluDatabaseItems(host, info) {
     ColumnByField("Prc").CheckTypedText = [this](std::string& text) {
         DBGColumns4UpdateData(text);
     };

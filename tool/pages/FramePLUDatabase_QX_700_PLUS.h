@@ -8,7 +8,7 @@ namespace tillora {
 
 class TfrmPLUDatabase_QX_700_PLUS : public TfrmFramePluDatabaseItems {
 public:
-    explicit TfrmPLUDatabase_QX_700_PLUS(TPageHost& host);
+    TfrmPLUDatabase_QX_700_PLUS(TPageHost& host, const PageInfo& info);
 
     ValueRange StnRange() const override { return {0, 99}; }
     ValueRange PriceRange() const override { return {0, 99999999900}; }

@@ -3,7 +3,6 @@
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageClass.h"
 #include "tool/pages/PriceText.h"
 
 #include <fmt/printf.h>
@@ -107,7 +106,8 @@ void CheckRange(std::int64_t value, ValueRange range, const char* message) {
 
 } // namespace
 
-TfrmFramePluDatabaseItems::TfrmFramePluDatabaseItems(TPageHost& host) : TfrmBaseFrame(host) {
+TfrmFramePluDatabaseItems::TfrmFramePluDatabaseItems(TPageHost& host, const PageInfo& info)
+    : TfrmBaseFrame(host, info) {
     BuildFields(kFields);
     SetColumnOrder({"PLU", "Name", "VAT", "Bar", "Prc", "PrcType", "Stn", "Grp"});
     MemTable.SetKeyField("PLU");
@@ -116,15 +116,8 @@ TfrmFramePluDatabaseItems::TfrmFramePluDatabaseItems(TPageHost& host) : TfrmBase
     MemTable.AfterPost = [this](tillora::MemTable& table) { MarkDirty(table); };
     MemTable.AfterDelete = [this](tillora::MemTable& table) { MarkDirty(table); };
     multiSelect_ = true;
+    skipsEmptyAnswers_ = true;
     AddActions<Page>(kActions);
-}
-
-std::string TfrmFramePluDatabaseItems::PageTitle() {
-    return std::string(PageInfoOf("TfrmPLUDatabase_QX_700_PLUS").Title);
-}
-
-std::string TfrmFramePluDatabaseItems::Title() const {
-    return PageTitle();
 }
 
 void TfrmFramePluDatabaseItems::SetItemDefaults(tillora::MemTable& table) {
@@ -185,49 +178,17 @@ void TfrmFramePluDatabaseItems::FillRow(const std::string& entry, std::size_t /*
 // ---- the merge of rows read ----
 
 void TfrmFramePluDatabaseItems::OperationDone() {
-    if (Rows && OperationKind == kOperationRead) {
-        for (std::size_t i = 0; i < Rows->size(); ++i) {
-            const std::string& row = (*Rows)[i];
-            if (row.empty())
-                continue;
-            if (IsEndOfTable(row))
-                break;
-            const std::string entry = row.substr(0, kMaxRowText);
-            AppendRow([&] { FillRow(entry, i); });
-        }
-    } else if (Rows && OperationKind == kOperationReadSelected) {
-        MergeSelectedRows();
-    }
+    TfrmBaseFrame::OperationDone();
     requested_.clear();
-    Rows.reset();
 }
 
 // The register answers a code it does not hold with its next item or its
 // end-of-table answer: such an answer is not the item asked for and is left
 // out, so that neither an item nobody asked for joins the table nor the merge
 // ends there.
-void TfrmFramePluDatabaseItems::MergeSelectedRows() {
-    const std::string key = MemTable.FieldDefAt(fPlu).Name;
-    for (std::size_t i = 0; i < Rows->size(); ++i) {
-        const std::string entry = (*Rows)[i].substr(0, kMaxRowText);
-        if (entry.empty())
-            continue;
-        const std::int64_t plu = Int64Field(entry, 1, -1);
-        if (!requested_.contains(plu))
-            continue;
-        if (MemTable.Locate(key, Value(plu))) {
-            MemTable.Edit();
-            try {
-                FillRow(entry, i);
-                MemTable.Post();
-            } catch (...) {
-                MemTable.Cancel();
-                throw;
-            }
-        } else {
-            AppendRow([&] { FillRow(entry, i); });
-        }
-    }
+std::optional<std::int64_t> TfrmFramePluDatabaseItems::MergeKey(const std::string& entry) const {
+    const std::int64_t plu = Int64Field(entry, 1, -1);
+    return requested_.contains(plu) ? std::optional<std::int64_t>(plu) : std::nullopt;
 }
 
 // ---- the commands ----
@@ -272,7 +233,8 @@ void TfrmFramePluDatabaseItems::VisitRows(Which which, const std::vector<Bookmar
 
 void TfrmFramePluDatabaseItems::acReadAllItemsExecute() {
     RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseAll,
                 .Question = kReadAllQuestion,
                 .AskWhen = PageCommand::Ask::WhenTableHasRows,
                 .ProgressText = kReadAllProgress,
@@ -294,7 +256,8 @@ void TfrmFramePluDatabaseItems::ReadItems(Which which) {
     if (!ChooseRows(which, selected))
         return;
     RunCommand({.Operation = OperationClassOf<TReadRowRecInTable>,
-                .Kind = kOperationReadSelected,
+                .Kind = OperationKind::ReadSelected,
+                .Completes = Completion::MergeByKey,
                 .ProgressText = kReadSelectedProgress},
                [&](std::vector<std::string>& rows) {
                    requested_.clear();
@@ -325,7 +288,7 @@ void TfrmFramePluDatabaseItems::WriteItems(Which which) {
         return;
     const bool current = which == Which::Current;
     RunCommand({.Operation = OperationClassOf<TWriteAllRecInTable>,
-                .Kind = kOperationWrite,
+                .Kind = OperationKind::Write,
                 .Question = which == Which::All ? kWriteAllQuestion
                             : current           ? kWriteCurrentQuestion
                                                 : kWriteSelectedQuestion,
@@ -340,7 +303,7 @@ void TfrmFramePluDatabaseItems::acDeleteAllItemsExecute() {
     if (MemTable.Editing())
         MemTable.Post();
     RunCommand({.Operation = OperationClassOf<TDeleteAllItems>,
-                .Kind = kOperationDelete,
+                .Kind = OperationKind::Delete,
                 .Question = kDeleteAllQuestion,
                 .ProgressText = kDeleteAllProgress});
 }
@@ -359,7 +322,7 @@ void TfrmFramePluDatabaseItems::DeleteItems(Which which) {
         return;
     const bool current = which == Which::Current;
     RunCommand({.Operation = OperationClassOf<TDeleteSelectedItems>,
-                .Kind = kOperationDelete,
+                .Kind = OperationKind::Delete,
                 .Question = current ? kDeleteCurrentQuestion : kDeleteSelectedQuestion,
                 .ProgressText = current ? kDeleteCurrentProgress : kDeleteSelectedProgress,
                 .ClearsSelection = current},

@@ -20,14 +20,10 @@ struct ValueRange {
 
 class TfrmFramePluDatabaseItems : public TfrmBaseFrame {
 public:
-    explicit TfrmFramePluDatabaseItems(TPageHost& host);
-
-    static std::string PageTitle();
-    std::string Title() const override;
-    int TableNumber() const override { return 0; }
+    TfrmFramePluDatabaseItems(TPageHost& host, const PageInfo& info);
     // After a read: the rows read are merged into the table (all: appended up
     // to the end-of-table answer; selected: each replaces the row of its
-    // code or is appended).
+    // code or is appended); then the codes asked for are forgotten.
     void OperationDone() override;
 
     // Fills a row just inserted.
@@ -78,7 +74,7 @@ private:
     void ReadItems(Which which);
     void WriteItems(Which which);
     void DeleteItems(Which which);
-    void MergeSelectedRows();
+    std::optional<std::int64_t> MergeKey(const std::string& entry) const override;
 
     // The codes a selective read asked for.
     std::unordered_set<std::int64_t> requested_;

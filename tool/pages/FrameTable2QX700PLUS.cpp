@@ -1,7 +1,5 @@
 #include "tool/pages/FrameTable2QX700PLUS.h"
 
-#include "tool/pages/PageClass.h"
-
 namespace tillora {
 
 namespace {
@@ -29,7 +27,6 @@ const ParamRowSpec kRows[] = {
 
 // "from ECR" in the write texts is the string table's own.
 const OneRowPageSpec kPage{
-    .ClassName = PageInfoOf("TfrmFrameTable2QX700PLUS").ClassName,
     .Rows = kRows,
     .DescriptionWidth = 560,
     .ReadCaption = "Read parameters from ECR",
@@ -38,11 +35,7 @@ const OneRowPageSpec kPage{
 
 } // namespace
 
-TfrmFrameTable2QX700PLUS::TfrmFrameTable2QX700PLUS(TPageHost& host)
-    : TfrmFrameOneRowTable(host, kPage) {}
-
-std::string TfrmFrameTable2QX700PLUS::PageTitle() {
-    return std::string(PageInfoOf("TfrmFrameTable2QX700PLUS").Title);
-}
+TfrmFrameTable2QX700PLUS::TfrmFrameTable2QX700PLUS(TPageHost& host, const PageInfo& info)
+    : TfrmFrameOneRowTable(host, info, kPage) {}
 
 } // namespace tillora

@@ -6,8 +6,7 @@ namespace tillora {
 
 class TfrmFrameTable2QX700PLUS : public TfrmFrameOneRowTable {
 public:
-    explicit TfrmFrameTable2QX700PLUS(TPageHost& host);
-    static std::string PageTitle();
+    TfrmFrameTable2QX700PLUS(TPageHost& host, const PageInfo& info);
 };
 
 } // namespace tillora

@@ -1,7 +1,5 @@
 #include "tool/pages/FrameTable5QX700PLUS.h"
 
-#include "tool/pages/PageClass.h"
-
 namespace tillora {
 
 namespace {
@@ -19,7 +17,6 @@ const ParamRowSpec kRows[] = {
 };
 
 const OneRowPageSpec kPage{
-    .ClassName = PageInfoOf("TfrmFrameTable5QX700PLUS").ClassName,
     .Rows = kRows,
     .DescriptionWidth = 520,
     .ReadCaption = "Read receipt format from ECR",
@@ -28,11 +25,7 @@ const OneRowPageSpec kPage{
 
 } // namespace
 
-TfrmFrameTable5QX700PLUS::TfrmFrameTable5QX700PLUS(TPageHost& host)
-    : TfrmFrameOneRowTable(host, kPage) {}
-
-std::string TfrmFrameTable5QX700PLUS::PageTitle() {
-    return std::string(PageInfoOf("TfrmFrameTable5QX700PLUS").Title);
-}
+TfrmFrameTable5QX700PLUS::TfrmFrameTable5QX700PLUS(TPageHost& host, const PageInfo& info)
+    : TfrmFrameOneRowTable(host, info, kPage) {}
 
 } // namespace tillora

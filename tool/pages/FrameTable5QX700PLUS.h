@@ -6,8 +6,7 @@ namespace tillora {
 
 class TfrmFrameTable5QX700PLUS : public TfrmFrameOneRowTable {
 public:
-    explicit TfrmFrameTable5QX700PLUS(TPageHost& host);
-    static std::string PageTitle();
+    TfrmFrameTable5QX700PLUS(TPageHost& host, const PageInfo& info);
 };
 
 } // namespace tillora

@@ -1,5 +1,5 @@
 #pragma once
-// The payments page of the model list: table 3, lines read back parsed.
+// The payments page of the catalog: lines read back parsed.
 #include "tool/pages/FramePayments.h"
 
 namespace tillora {
@@ -7,7 +7,6 @@ namespace tillora {
 class TfrmTypePayments : public TfrmFramePayments {
 public:
     using TfrmFramePayments::TfrmFramePayments;
-    int TableNumber() const override { return TfrmTablePage::TableNumber(); }
     int MaxLines() const override { return 6; }
 
 protected:

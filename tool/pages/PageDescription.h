@@ -125,10 +125,15 @@ template <class Page> struct ActionSpec {
     const char* Icon = ""; // empty: the image of the role
 };
 
-// The kinds of operation a page starts (its OperationKind).
-inline constexpr std::uint8_t kOperationRead = 0;
-inline constexpr std::uint8_t kOperationWrite = 1;
-inline constexpr std::uint8_t kOperationReadSelected = 2;
-inline constexpr std::uint8_t kOperationDelete = 3;
+// The kind of operation a page command starts.
+enum class OperationKind { Read, ReadSelected, Write, Delete };
+
+// How a page takes what its command's operation left in Rows.
+enum class Completion {
+    Nothing,     // a write or a delete: the rows are only freed
+    ParseAll,    // each row read is appended, up to the end-of-table answer
+    MergeByKey,  // each row read replaces the row of its key, or is appended
+    ParseOneRow, // the answer for row 1 fills the page's one row
+};
 
 } // namespace tillora

@@ -62,12 +62,8 @@ std::int64_t FallbackOf(const FieldRead& read, std::size_t index) {
 
 } // namespace
 
-std::string TitleOf(const TablePageData& data) {
-    return std::string(PageInfoByClassName(data.ClassName).Title);
-}
-
-TfrmTablePage::TfrmTablePage(TPageHost& host, const TablePageData& data)
-    : TfrmBaseFrame(host), data_(data) {
+TfrmTablePage::TfrmTablePage(TPageHost& host, const PageInfo& info, const TablePageData& data)
+    : TfrmBaseFrame(host, info), data_(data) {
     if (data_.Reads.size() != data_.Fields.size())
         throw Error("Every field of a page needs its way of being read back");
     BuildFields(data_.Fields);
@@ -87,14 +83,6 @@ TfrmTablePage::TfrmTablePage(TPageHost& host, const TablePageData& data)
         ColumnByField(data_.PriceField).CheckTypedText = [this](std::string& text) {
             CheckTypedPrice(text, DecPoint());
         };
-}
-
-std::string TfrmTablePage::Title() const {
-    return TitleOf(data_);
-}
-
-int TfrmTablePage::TableNumber() const {
-    return PageInfoByClassName(data_.ClassName).TableNumber;
 }
 
 std::string TfrmTablePage::RowNote(int row) const {

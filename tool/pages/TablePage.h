@@ -4,7 +4,6 @@
 // texts and its read and write commands. The operators, departments, stock
 // groups, department keys and payments pages are each one TablePageData.
 #include "tool/pages/BaseFrame.h"
-#include "tool/shell/ModelList.h"
 
 #include <cstdint>
 #include <limits>
@@ -50,7 +49,6 @@ struct RowCheck {
 };
 
 struct TablePageData {
-    std::string_view ClassName; // its row of kPages: title and table number
     std::span<const FieldSpec> Fields;
     std::span<const FieldRead> Reads; // one per field, in field order
     std::span<const RowCheck> Checks;
@@ -68,15 +66,10 @@ struct TablePageData {
     const char* UnwrittenRowNote = nullptr; // shown on a row the write leaves out
 };
 
-// The title of a page's data, from its row of kPages.
-std::string TitleOf(const TablePageData& data);
-
 class TfrmTablePage : public TfrmBaseFrame {
 public:
-    TfrmTablePage(TPageHost& host, const TablePageData& data);
+    TfrmTablePage(TPageHost& host, const PageInfo& info, const TablePageData& data);
 
-    std::string Title() const override;
-    int TableNumber() const override;
     std::string RowNote(int row) const override;
     void CheckInputHasRows(const std::string& fileName) const override;
 
@@ -93,11 +86,10 @@ private:
     const TablePageData& data_;
 };
 
-// The page class of one TablePageData: its own class, with its title.
+// The page class of one TablePageData.
 template <const TablePageData& Data> class TfrmDataPage : public TfrmTablePage {
 public:
-    explicit TfrmDataPage(TPageHost& host) : TfrmTablePage(host, Data) {}
-    static std::string PageTitle() { return TitleOf(Data); }
+    TfrmDataPage(TPageHost& host, const PageInfo& info) : TfrmTablePage(host, info, Data) {}
 };
 
 } // namespace tillora

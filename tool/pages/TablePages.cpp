@@ -38,7 +38,6 @@ const RowCheck kChecks[] = {
 } // namespace operators
 
 const TablePageData kOperatorsPage{
-    .ClassName = "TfrmFrameOperators",
     .Fields = operators::kFields,
     .Reads = operators::kReads,
     .Checks = operators::kChecks,
@@ -88,7 +87,6 @@ const RowCheck kChecks[] = {
 } // namespace departments
 
 const TablePageData kDepartmentsPage{
-    .ClassName = "TfrmFrameDepartments_QX_700_Plus",
     .Fields = departments::kFields,
     .Reads = departments::kReads,
     .Checks = departments::kChecks,
@@ -127,7 +125,6 @@ const RowCheck kChecks[] = {
 } // namespace stock_groups
 
 const TablePageData kStockGroupsPage{
-    .ClassName = "TfrmFrameStGroup",
     .Fields = stock_groups::kFields,
     .Reads = stock_groups::kReads,
     .Checks = stock_groups::kChecks,
@@ -168,7 +165,6 @@ const RowCheck kChecks[] = {
 } // namespace keys
 
 const TablePageData kKeysPage{
-    .ClassName = "TfrmFrameKey_DP01_DP99",
     .Fields = keys::kFields,
     .Reads = keys::kReads,
     .Checks = keys::kChecks,
@@ -205,7 +201,6 @@ const RowCheck kChecks[] = {
 } // namespace payments
 
 const TablePageData kPaymentsPage{
-    .ClassName = "TfrmTypePayments",
     .Fields = payments::kFields,
     .Reads = payments::kReads,
     .Checks = payments::kChecks,

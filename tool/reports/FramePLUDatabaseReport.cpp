@@ -34,7 +34,6 @@ const FieldSpec kFields[] = {
 
 // The item report's entries are "item;quantity;amount;".
 const TotalsReportData kItemsReport{
-    .ClassName = "TfrmFramePLUDatabaseReport",
     .Fields = kFields,
     .WideNumber = true,
     .QuantityField = 2,

@@ -3,7 +3,6 @@
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageClass.h"
 
 #include <array>
 
@@ -11,7 +10,6 @@ namespace tillora {
 
 namespace {
 
-constexpr const PageInfo& kPage = PageInfoOf("TfrmFrameReportsECRREg");
 constexpr int kDescriptionSize = 42;
 constexpr int kValueSize = 10;
 
@@ -100,17 +98,10 @@ bool Blank(const std::string& text) {
 
 } // namespace
 
-TfrmFrameReportsECRREg::TfrmFrameReportsECRREg(TPageHost& host) : TfrmReportFrame(host) {
+TfrmFrameReportsECRREg::TfrmFrameReportsECRREg(TPageHost& host, const PageInfo& info)
+    : TfrmReportFrame(host, info) {
     BuildFields(kFields);
     AddActions<TfrmFrameReportsECRREg>(kActions);
-}
-
-std::string TfrmFrameReportsECRREg::PageTitle() {
-    return std::string(kPage.Title);
-}
-
-int TfrmFrameReportsECRREg::TableNumber() const {
-    return kPage.TableNumber;
 }
 
 const TfrmFrameReportsECRREg::Position& TfrmFrameReportsECRREg::PositionAt(int fieldNo) {
@@ -153,7 +144,8 @@ void TfrmFrameReportsECRREg::AddRegisterRow(int fieldNo, const std::string& desc
 
 void TfrmFrameReportsECRREg::acReadReportExecute() {
     RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseOneRow,
                 .ProgressText = kReadProgress,
                 .Restore = PageCommand::After::FirstRow});
 }
@@ -165,18 +157,13 @@ std::string TfrmFrameReportsECRREg::ValueText(Kind kind, const std::string& fiel
     return amount.Format(2);
 }
 
-void TfrmFrameReportsECRREg::OperationDone() {
-    if (OperationKind == kOperationRead && Rows) {
-        // A read that ended before any answer (RESULT 13 on row 1) has nothing
-        // to show; the previous values are kept rather than half replaced.
-        if (Rows->empty())
-            throw Error(kNoRegisters);
-        FillValues(Rows->front().substr(0, kMaxRowText));
-    }
-    Rows.reset();
+// A read that ended before any answer (RESULT 13 on row 1) has nothing to
+// show; the previous values are kept rather than half replaced.
+std::string TfrmFrameReportsECRREg::NoRowMessage() const {
+    return kNoRegisters;
 }
 
-void TfrmFrameReportsECRREg::FillValues(const std::string& line) {
+void TfrmFrameReportsECRREg::FillOneRow(const std::string& line) {
     for (MemTable.First(); !MemTable.Eof(); MemTable.Next()) {
         const auto fieldNo = static_cast<int>(MemTable.Fields(fFieldNo).AsInteger());
         // A position this page does not describe (a loaded file's) is an amount.

@@ -10,13 +10,9 @@ namespace tillora {
 
 class TfrmFrameReportsECRREg : public TfrmReportFrame {
 public:
-    explicit TfrmFrameReportsECRREg(TPageHost& host);
+    TfrmFrameReportsECRREg(TPageHost& host, const PageInfo& info);
 
-    static std::string PageTitle();
-    std::string Title() const override { return PageTitle(); }
-    int TableNumber() const override;
     void SetupForModel(int lineWidth) override;
-    void OperationDone() override;
 
     void acReadReportExecute();
 
@@ -36,7 +32,10 @@ public:
 private:
     void FillRegisterRows();
     void AddRegisterRow(int fieldNo, const std::string& description, int functionNo, bool reserved);
-    void FillValues(const std::string& line);
+    void FillOneRow(const std::string& line) override;
+    std::string NoRowMessage() const override;
+    // A register with nothing to report answers row 1 with end-of-table: zeros.
+    bool EndOfTableIsEmptyRow() const override { return true; }
 };
 
 } // namespace tillora

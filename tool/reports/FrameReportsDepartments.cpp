@@ -12,7 +12,6 @@ constexpr auto kFields = NumberedTotalsFields(130);
 
 // The register reports department 0 as number 100.
 const TotalsReportData kDepartmentsReport{
-    .ClassName = "TfrmFrameReportsDepartments",
     .Fields = kFields,
     .WideNumber = false,
     .QuantityField = 3,

@@ -2,13 +2,11 @@
 
 #include "tool/link/Fields.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageClass.h"
 
 namespace tillora {
 
 namespace {
 
-constexpr const PageInfo& kPage = PageInfoOf("TfrmFrameReportsOperators");
 // The operator's fields begin after the row number and the field after it.
 constexpr int kFirstAnswerField = 3;
 
@@ -71,17 +69,10 @@ constexpr const char* kReadProgress = "Read report from ECR %d";
 
 } // namespace
 
-TfrmFrameReportsOperators::TfrmFrameReportsOperators(TPageHost& host) : TfrmReportFrame(host) {
+TfrmFrameReportsOperators::TfrmFrameReportsOperators(TPageHost& host, const PageInfo& info)
+    : TfrmReportFrame(host, info) {
     BuildFields(kFields);
     AddActions<TfrmFrameReportsOperators>(kActions);
-}
-
-std::string TfrmFrameReportsOperators::PageTitle() {
-    return std::string(kPage.Title);
-}
-
-int TfrmFrameReportsOperators::TableNumber() const {
-    return kPage.TableNumber;
 }
 
 void TfrmFrameReportsOperators::SetupForModel(int /*lineWidth*/) {
@@ -92,7 +83,8 @@ void TfrmFrameReportsOperators::SetupForModel(int /*lineWidth*/) {
 
 void TfrmFrameReportsOperators::acReadReportExecute() {
     RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseAll,
                 .ProgressText = kReadProgress,
                 .EmptiesTable = true,
                 .Restore = PageCommand::After::FirstRow});

@@ -10,11 +10,8 @@ namespace tillora {
 
 class TfrmFrameReportsOperators : public TfrmReportFrame {
 public:
-    explicit TfrmFrameReportsOperators(TPageHost& host);
+    TfrmFrameReportsOperators(TPageHost& host, const PageInfo& info);
 
-    static std::string PageTitle();
-    std::string Title() const override { return PageTitle(); }
-    int TableNumber() const override;
     void SetupForModel(int lineWidth) override;
 
     void acReadReportExecute();

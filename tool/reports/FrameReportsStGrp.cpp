@@ -11,7 +11,6 @@ constexpr auto kFields = NumberedTotalsFields(50);
 } // namespace
 
 const TotalsReportData kStockGroupsReport{
-    .ClassName = "TfrmFrameReportsStGrp",
     .Fields = kFields,
     .WideNumber = false,
     .QuantityField = 3,

@@ -10,7 +10,8 @@
 
 namespace tillora {
 
-TfrmReportFrame::TfrmReportFrame(TPageHost& host) : TfrmBaseFrame(host) {
+TfrmReportFrame::TfrmReportFrame(TPageHost& host, const PageInfo& info)
+    : TfrmBaseFrame(host, info) {
     permissions_ = {.Append = false, .Edit = false, .Delete = false};
 }
 

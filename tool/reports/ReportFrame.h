@@ -34,7 +34,7 @@ struct ChartBar {
 
 class TfrmReportFrame : public TfrmBaseFrame {
 public:
-    explicit TfrmReportFrame(TPageHost& host);
+    TfrmReportFrame(TPageHost& host, const PageInfo& info);
 
     PageLayout Layout() const override { return PageLayout::Report; }
 

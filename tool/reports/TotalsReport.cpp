@@ -15,12 +15,9 @@ enum Fields { fNumber, fQuantity, fAmount };
 
 } // namespace
 
-std::string TitleOf(const TotalsReportData& data) {
-    return std::string(PageInfoByClassName(data.ClassName).Title);
-}
-
-TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const TotalsReportData& data)
-    : TfrmReportFrame(host), data_(data) {
+TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const PageInfo& info,
+                                   const TotalsReportData& data)
+    : TfrmReportFrame(host, info), data_(data) {
     if (data_.Fields.size() != 3)
         throw Error("A totals report has a number, a quantity and a turnover");
     BuildFields(data_.Fields);
@@ -32,17 +29,10 @@ TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const TotalsReportData& data
     AddActions<TfrmTotalsReport>(actions);
 }
 
-std::string TfrmTotalsReport::Title() const {
-    return TitleOf(data_);
-}
-
-int TfrmTotalsReport::TableNumber() const {
-    return PageInfoByClassName(data_.ClassName).TableNumber;
-}
-
 void TfrmTotalsReport::acReadReportExecute() {
     RunCommand({.Operation = data_.Operation,
-                .Kind = kOperationRead,
+                .Kind = OperationKind::Read,
+                .Completes = Completion::ParseAll,
                 .Question = data_.ReadQuestion,
                 .AskWhen = PageCommand::Ask::WhenTableHasRows,
                 .ProgressText = kReadProgress,

@@ -13,7 +13,6 @@
 namespace tillora {
 
 struct TotalsReportData {
-    std::string_view ClassName; // its row of kPages: title and table number
     // Three fields: the number (the unique key), the quantity, the turnover.
     std::span<const FieldSpec> Fields;
     bool WideNumber;         // the number is read as 64-bit (items), else 32-bit
@@ -29,10 +28,8 @@ struct TotalsReportData {
 
 class TfrmTotalsReport : public TfrmReportFrame {
 public:
-    TfrmTotalsReport(TPageHost& host, const TotalsReportData& data);
+    TfrmTotalsReport(TPageHost& host, const PageInfo& info, const TotalsReportData& data);
 
-    std::string Title() const override;
-    int TableNumber() const override;
     const ReportChart* Chart() const override { return &data_.Chart; }
 
     void acReadReportExecute();
@@ -43,8 +40,6 @@ protected:
 private:
     const TotalsReportData& data_;
 };
-
-std::string TitleOf(const TotalsReportData& data);
 
 // The fields of the department and stock group reports: the number, the
 // quantity (kept, not shown) and the turnover.
@@ -68,11 +63,11 @@ constexpr std::array<FieldSpec, 3> NumberedTotalsFields(int numberWidth) {
     }};
 }
 
-// The page class of one TotalsReportData, with its title.
+// The page class of one TotalsReportData.
 template <const TotalsReportData& Data> class TfrmTotalsReportPage : public TfrmTotalsReport {
 public:
-    explicit TfrmTotalsReportPage(TPageHost& host) : TfrmTotalsReport(host, Data) {}
-    static std::string PageTitle() { return TitleOf(Data); }
+    TfrmTotalsReportPage(TPageHost& host, const PageInfo& info)
+        : TfrmTotalsReport(host, info, Data) {}
 };
 
 } // namespace tillora

@@ -1,5 +1,5 @@
 #include "server/serial/PortList.h"
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 #include "tests/server/serial/FakeSerialDevice.h"
 
 #include <gtest/gtest.h>

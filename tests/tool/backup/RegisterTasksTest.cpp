@@ -5,7 +5,7 @@
 
 #include "tests/support/KassgateProcess.h"
 #include "tests/support/ScriptedHost.h"
-#include "tool/pages/PageFactory.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QDir>
@@ -87,7 +87,7 @@ TEST_F(RegisterTasksTest, ACancelledRestoreSaysWhatWasWrittenWhole) {
 }
 
 TEST_F(RegisterTasksTest, CompareMarksTheRowsAWriteWouldChange) {
-    const PageInfo& info = *FindPageByShortName("items");
+    const PageInfo& info = *FindPage("items");
     const auto page = CreatePage(info, host);
     SetupPage(*page, model, 2);
     page->FindAction(ActionRole::ReadAll)->Handler();

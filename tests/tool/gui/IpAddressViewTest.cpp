@@ -3,6 +3,7 @@
 // fields, and the commands from the tool bar; the parameter pages' record grid.
 #include "tool/gui/IpAddressView.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/PageViewFactory.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct Fixture {
     test::ScriptedHost host;
-    TfrmFrameIpAddress page{host};
+    TfrmFrameIpAddress page{host, PageNamed("ip")};
     std::vector<std::string> errors;
     std::unique_ptr<TPageView> view;
 
@@ -148,7 +149,7 @@ private slots:
     // The configuration page: one grid line per field, only Value typed into.
     void ParameterPageShowsItsRowsInTheGrid() {
         test::ScriptedHost host;
-        TfrmFrameTable2QX700PLUS page(host);
+        TfrmFrameTable2QX700PLUS page(host, PageNamed("configuration"));
         SetupPage(page, ModelList[0], 2);
         std::vector<std::string> errors;
         TPageView::Services services;

@@ -4,6 +4,7 @@
 #include "tool/gui/LogoView.h"
 #include "tests/support/LogoPictures.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/PageViewFactory.h"
 #include "tool/pages/PageSetup.h"
 
@@ -20,7 +21,7 @@ using namespace tillora;
 namespace {
 
 struct Fixture {
-    Fixture() : page(host) {
+    Fixture() : page(host, PageNamed("logo")) {
         SetupPage(page, ModelList[0], 2);
         view.reset(CreatePageView(
             page, TPageView::Services{[this](const std::string& m) { errors.push_back(m); },

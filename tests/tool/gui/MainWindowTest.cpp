@@ -1,6 +1,7 @@
 // The main window: start, tabs per model, model change, the configuration
 // dialogs, the table file commands and the error box.
 #include "tests/tool/gui/TestPage.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
@@ -9,7 +10,6 @@
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/shell/MainTexts.h"
 
 #include <QApplication>
@@ -93,7 +93,7 @@ struct Answers {
 // The test page in every tab; the IP configuration's keeps no table file.
 std::unique_ptr<TfrmBaseFrame> AnyPage(const PageInfo& info, TPageHost& host) {
     auto page = std::make_unique<tillora::test::TestPage>(host);
-    page->TableFile = info.ClassName != "TfrmFrameIpAddress";
+    page->TableFile = info.ShortName != "ip";
     return page;
 }
 

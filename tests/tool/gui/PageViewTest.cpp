@@ -3,6 +3,7 @@
 // and command menu.
 #include "tool/gui/PageView.h"
 #include "tests/tool/gui/TestPage.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/pages/FrameCliche.h"
 
@@ -397,7 +398,7 @@ void PageViewTest::downOnTheLastRowAppends() {
 
 void PageViewTest::computedColumnsAreDimmed() {
     tillora::test::ScriptedHost host;
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     page.SetupForModel(24);
     TPageView view(page, {});
     MemTable& table = page.MemTable;

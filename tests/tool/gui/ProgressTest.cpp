@@ -3,13 +3,13 @@
 // the same through the main window against a real kassgate and dead servers.
 #include "sim/PtySimulator.h"
 #include "tests/support/KassgateProcess.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/operations/SmProgressThread.h"
-#include "tool/pages/PageFactory.h"
 
 #include <QAction>
 #include <QApplication>

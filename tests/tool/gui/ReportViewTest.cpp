@@ -2,11 +2,11 @@
 // columns, a grid that is never typed into, the printing commands and the
 // turnover chart that follows every read.
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageViewFactory.h"
 #include "tool/gui/ReportChartView.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QAction>
@@ -21,7 +21,7 @@ namespace {
 
 struct ReportFixture {
     explicit ReportFixture(std::string_view shortName) {
-        page = CreatePage(*FindPageByShortName(shortName), host);
+        page = CreatePage(*FindPage(shortName), host);
         SetupPage(*page, ModelList[0], 2);
         view.reset(CreatePageView(*page, {}));
         view->resize(900, 500);

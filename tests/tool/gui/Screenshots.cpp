@@ -3,13 +3,13 @@
 // into PNG files, to look at them, and a sheet of the built-in icons. The logo
 // page shows PICTURE when given.
 //   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
-#include "tool/pages/PageFactory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,8 +86,7 @@ int main(int argc, char* argv[]) {
             load != nullptr && !picture.isEmpty())
             load->trigger();
         QApplication::processEvents();
-        const PageInfo* info =
-            FindPageByClassName(window.CurrentView()->objectName().toStdString());
+        const PageInfo* info = FindPage(window.CurrentView()->objectName().toStdString());
         window.grab().save(
             out.filePath(QString("page-%1.png")
                              .arg(info ? QString::fromUtf8(info->ShortName.data(),

@@ -16,9 +16,12 @@ namespace tillora::test {
 inline constexpr const char* kEmptyNameMessage = "The name must not be empty";
 inline constexpr const char* kHashMessage = "No # in names";
 
+inline constexpr PageInfo kTestPageInfo{"test", "Test page", -1};
+
 class TestPage final : public TfrmBaseFrame {
 public:
-    explicit TestPage(TPageHost& host, bool multiSelect = true) : TfrmBaseFrame(host) {
+    explicit TestPage(TPageHost& host, bool multiSelect = true)
+        : TfrmBaseFrame(host, kTestPageInfo) {
         static const FieldSpec kFields[] = {
             {.Name = "Id", .Title = "No.", .Width = 40, .Alignment = ColumnAlignment::Right},
             {.Name = "Name", .Type = FieldType::String, .Size = 10, .Title = "Name", .Width = 120},

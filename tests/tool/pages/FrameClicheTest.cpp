@@ -2,10 +2,10 @@
 // alignment and the parsing of lines read back.
 #include "tool/pages/FrameCliche.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/pages/FrameFooter.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
-#include "tool/pages/PageFactory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,15 +42,15 @@ std::vector<std::pair<std::int64_t, std::string>> Lines(TfrmFrameCliche& page) {
 class FrameClicheTest : public ::testing::Test {
 protected:
     ScriptedHost host;
-    TfrmFrameCliche page{host};
+    TfrmFrameCliche page{host, PageNamed("cliche")};
 };
 
 TEST(LinePagesTest, TitlesTablesAndCaptionsDifferOnlyByPage) {
     ScriptedHost host;
-    TfrmFrameCliche cliche(host);
-    TfrmFooter footer(host);
-    EXPECT_EQ(TfrmFrameCliche::PageTitle(), "Cliche");
-    EXPECT_EQ(TfrmFooter::PageTitle(), "Footer");
+    TfrmFrameCliche cliche(host, PageNamed("cliche"));
+    TfrmFooter footer(host, PageNamed("footer"));
+    EXPECT_EQ(std::string(PageNamed("cliche").Title), "Cliche");
+    EXPECT_EQ(std::string(PageNamed("footer").Title), "Footer");
     EXPECT_EQ(cliche.Title(), "Cliche");
     EXPECT_EQ(footer.Title(), "Footer");
     EXPECT_EQ(cliche.TableNumber(), 6);
@@ -140,7 +140,7 @@ TEST(LinePagesTest, RowChecksPerModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " " << c.Line << " '" << c.Text << "'");
         ScriptedHost host;
-        TfrmFrameCliche page(host);
+        TfrmFrameCliche page(host, PageNamed("cliche"));
         page.SetupForModel(c.Width);
         if (c.UseLength < 0) {
             try {
@@ -251,7 +251,7 @@ TEST_F(FrameClicheTest, ParsesLinesReadBack) {
     page.Rows = std::make_unique<std::vector<std::string>>(
         std::vector<std::string>{"3;THANK YOU;", "99999999999;TOO BIG;", "LINE;FROM POSITION;",
                                  "5;NO SECOND FIELD", "D", "7;AFTER THE END;"});
-    page.OperationKind = 0;
+    page.Completes = Completion::ParseAll;
     page.OperationDone();
     // A first field that is no line number counts the entry's position from 0.
     EXPECT_THAT(Lines(page), ElementsAre(Pair(1, "TOO BIG"), Pair(2, "FROM POSITION"),
@@ -262,7 +262,7 @@ TEST_F(FrameClicheTest, ParsesLinesReadBack) {
 TEST_F(FrameClicheTest, ParsingStopsAtARefusedLineAndKeepsTheRowsBefore) {
     page.Rows = std::make_unique<std::vector<std::string>>(
         std::vector<std::string>{"1;FIRST;", "11;TOO FAR;", "2;NEVER;"});
-    page.OperationKind = 0;
+    page.Completes = Completion::ParseAll;
     try {
         page.OperationDone();
         ADD_FAILURE() << "accepted line 11";
@@ -276,7 +276,7 @@ TEST_F(FrameClicheTest, ParsingStopsAtARefusedLineAndKeepsTheRowsBefore) {
 
 TEST_F(FrameClicheTest, WriteAnswersAreNotParsed) {
     page.Rows = std::make_unique<std::vector<std::string>>(std::vector<std::string>{"1;A;"});
-    page.OperationKind = 1;
+    page.Completes = Completion::Nothing;
     page.OperationDone();
     EXPECT_TRUE(page.MemTable.IsEmpty());
     EXPECT_EQ(page.Rows, nullptr);
@@ -284,23 +284,18 @@ TEST_F(FrameClicheTest, WriteAnswersAreNotParsed) {
 
 TEST(PageFactoryTest, BuildsTheLinePagesByClassName) {
     ScriptedHost host;
-    for (const PageInfo& info : kPages) {
+    for (const PageInfo& info : AllPages()) {
         std::unique_ptr<TfrmBaseFrame> page = CreatePage(info, host);
-        EXPECT_EQ(page != nullptr, PageAvailable(info)) << info.ClassName;
-        if (!page)
-            continue;
         EXPECT_EQ(page->Title(), info.Title);
         EXPECT_EQ(page->TableNumber(), info.TableNumber);
     }
     ScriptedHost other;
-    EXPECT_NE(dynamic_cast<TfrmFooter*>(CreatePage(*FindPageByShortName("footer"), other).get()),
+    EXPECT_NE(dynamic_cast<TfrmFooter*>(CreatePage(*FindPage("footer"), other).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TfrmFrameCliche*>(CreatePage(*FindPage("cliche"), other).get()),
               nullptr);
     EXPECT_NE(
-        dynamic_cast<TfrmFrameCliche*>(CreatePage(*FindPageByShortName("cliche"), other).get()),
+        dynamic_cast<TfrmPLUDatabase_QX_700_PLUS*>(CreatePage(*FindPage("items"), other).get()),
         nullptr);
-    EXPECT_NE(dynamic_cast<TfrmPLUDatabase_QX_700_PLUS*>(
-                  CreatePage(*FindPageByShortName("items"), other).get()),
-              nullptr);
 }
 
 } // namespace

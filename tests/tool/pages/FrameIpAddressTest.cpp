@@ -2,10 +2,13 @@
 // the row it writes after its warning and the row it reads back.
 #include "tool/pages/FrameIPAddress.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/operations/TableOperations.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,17 +52,17 @@ protected:
     }
 
     ScriptedHost host;
-    TfrmFrameIpAddress page{host};
+    TfrmFrameIpAddress page{host, PageNamed("ip")};
     std::vector<std::string> Kinds;
     std::vector<std::string> Sent;
 };
 
 TEST_F(FrameIpAddressTest, AFreshPage) {
-    EXPECT_EQ(TfrmFrameIpAddress::PageTitle(), "IP configuration");
+    EXPECT_EQ(std::string(PageNamed("ip").Title), "IP configuration");
     EXPECT_EQ(page.Title(), "IP configuration");
     EXPECT_EQ(page.TableNumber(), 14);
     EXPECT_EQ(page.Layout(), PageLayout::Form);
-    EXPECT_FALSE(page.HasTableFile());
+    EXPECT_TRUE(page.HasTableFile()); // one row: the five addresses
     const std::string initial = "0  .0  .0  .0  ";
     EXPECT_EQ(initial.size(), TfrmFrameIpAddress::kMaskLength);
     EXPECT_EQ(AddressesOf(page), (Addresses{initial, initial, initial, initial, initial}));
@@ -82,9 +85,7 @@ TEST_F(FrameIpAddressTest, AFreshPage) {
     EXPECT_TRUE(write->SeparatorBefore);
 
     ScriptedHost other;
-    EXPECT_NE(
-        dynamic_cast<TfrmFrameIpAddress*>(CreatePage(*FindPageByShortName("ip"), other).get()),
-        nullptr);
+    EXPECT_NE(dynamic_cast<TfrmFrameIpAddress*>(CreatePage(*FindPage("ip"), other).get()), nullptr);
 }
 
 TEST_F(FrameIpAddressTest, WritingTheInitialValuesAfterTheWarning) {
@@ -115,8 +116,6 @@ TEST_F(FrameIpAddressTest, NoToTheWarningSendsNothing) {
 }
 
 TEST_F(FrameIpAddressTest, AReadFillsTheFieldsExactly) {
-    int told = 0;
-    page.OnAddressesChanged = [&] { ++told; };
     Answer({"1;192.168.001.010;255.255.255.000;192.168.001.001;000.000.000.000;000.000.000.000;",
             "D"});
     page.acReadIPExecute();
@@ -124,7 +123,7 @@ TEST_F(FrameIpAddressTest, AReadFillsTheFieldsExactly) {
     EXPECT_THAT(host.Captions, ElementsAre("Read IP settings")); // no logical number
     EXPECT_EQ(AddressesOf(page), (Addresses{"192.168.001.010", "255.255.255.000", "192.168.001.001",
                                             "000.000.000.000", "000.000.000.000"}));
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(page.MemTable.RecordCount(), 1);
     EXPECT_EQ(page.Rows, nullptr);
 }
 
@@ -154,6 +153,57 @@ TEST_F(FrameIpAddressTest, AWriteKeepsTheTextsItSent) {
                                             "   .   .   .   ", "008.008.008.008"}));
 }
 
+// The page's table file is one row; the five-line text older backups kept
+// loads too, each line checked.
+TEST_F(FrameIpAddressTest, LoadsItsTableFileAndTheOlderAddressLines) {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return dir.filePath(name).toStdString();
+    };
+    struct Case {
+        const char* Name;
+        QByteArray Text;
+        const char* Error; // empty: loads
+    } cases[] = {
+        {"lines.txt",
+         "010.000.000.007\r\n255.255.255.000\r\n010.000.000.001\r\n   .   .   .   \r\n"
+         "008.008.008.008\r\n",
+         ""},
+        {"table.csv",
+         "Row;IPAddress;SubnetMask;Gateway;DNS;SecDNS\r\n1;10.0.0.7;255.255.255.0;10.0.0.1;;"
+         "8.8.8.8\r\n",
+         ""},
+        {"short.txt", "010.000.000.007\r\n255.255.255.000\r\n", "does not hold five"},
+        {"high.txt", "10.0.0.7\n255.255.255.0\n10.0.300.1\n\n\n", "above 255"},
+        {"two.csv",
+         "Row;IPAddress;SubnetMask;Gateway;DNS;SecDNS\r\n1;1.1.1.1;;;;\r\n2;2.2.2.2;;;;\r\n",
+         "two.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = write(c.Name, c.Text);
+        page.ClearTable();
+        if (*c.Error != '\0') {
+            try {
+                page.LoadInputFile(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const Error& e) {
+                EXPECT_THAT(e.what(), HasSubstr(c.Error));
+                EXPECT_THAT(e.what(), HasSubstr(c.Name)); // names the file
+            }
+            EXPECT_EQ(page.MemTable.RecordCount(), 1);
+            continue;
+        }
+        page.LoadInputFile(path);
+        EXPECT_EQ(AddressesOf(page),
+                  (Addresses{"010.000.000.007", "255.255.255.000", "010.000.000.001",
+                             "   .   .   .   ", "008.008.008.008"}));
+    }
+}
+
 TEST_F(FrameIpAddressTest, AGroupAbove255IsRefusedBeforeTheWarning) {
     struct Case {
         std::size_t Field;
@@ -169,7 +219,7 @@ TEST_F(FrameIpAddressTest, AGroupAbove255IsRefusedBeforeTheWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
         ScriptedHost fresh;
-        TfrmFrameIpAddress page(fresh);
+        TfrmFrameIpAddress page(fresh, PageNamed("ip"));
         page.SetAddress(c.Field, c.Text);
         bool ran = false;
         fresh.Run = [&](TEcrCommThread&) { ran = true; };

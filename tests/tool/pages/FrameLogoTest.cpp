@@ -3,6 +3,7 @@
 // write's question and refusals, and files that are no picture.
 #include "tests/support/LogoPictures.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/pages/FrameLogoPlus.h"
 #include "tool/pages/LogoImage.h"
@@ -46,7 +47,7 @@ protected:
     }
 
     std::unique_ptr<TfrmFrameLogo_QX_700_Plus> NewPage() {
-        auto page = std::make_unique<TfrmFrameLogo_QX_700_Plus>(host_);
+        auto page = std::make_unique<TfrmFrameLogo_QX_700_Plus>(host_, PageNamed("logo"));
         SetupPage(*page, ModelList[0], 2);
         return page;
     }

@@ -2,13 +2,13 @@
 // rows, checks, the row text they write and the answer they read, through a
 // host that stands in for the operation.
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/pages/FrameOneRowTable.h"
 #include "tool/pages/FrameTable2QX700PLUS.h"
 #include "tool/pages/FrameTable5QX700PLUS.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <gmock/gmock.h>
@@ -64,7 +64,7 @@ const PageCase kPageCases[] = {
 };
 
 std::unique_ptr<TfrmFrameOneRowTable> MakePage(const char* shortName, TPageHost& host) {
-    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPageByShortName(shortName), host);
+    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPage(shortName), host);
     SetupPage(*page, ModelList[0], 2);
     return std::unique_ptr<TfrmFrameOneRowTable>(
         dynamic_cast<TfrmFrameOneRowTable*>(page.release()));
@@ -116,9 +116,9 @@ TEST(FrameParametersTest, AFreshPageShowsItsRowsWithEmptyValues) {
 
 TEST(FrameParametersTest, TheConfigurationRows) {
     ScriptedHost host;
-    TfrmFrameTable2QX700PLUS page(host);
-    EXPECT_EQ(TfrmFrameTable2QX700PLUS::PageTitle(), "Configuration");
-    EXPECT_EQ(TfrmFrameTable5QX700PLUS::PageTitle(), "Receipt format");
+    TfrmFrameTable2QX700PLUS page(host, PageNamed("configuration"));
+    EXPECT_EQ(std::string(PageNamed("configuration").Title), "Configuration");
+    EXPECT_EQ(std::string(PageNamed("receipt-format").Title), "Receipt format");
     std::vector<std::pair<std::string, bool>> rows;
     for (page.MemTable.First(); !page.MemTable.Eof(); page.MemTable.Next())
         rows.emplace_back(page.MemTable.FieldByName("Description").AsText(),
@@ -135,7 +135,8 @@ TEST(FrameParametersTest, TheConfigurationRows) {
 
 TEST(FrameParametersTest, TheBasePageHasFourPlaceholderRows) {
     ScriptedHost host;
-    TfrmFrameOneRowTable page(host);
+    constexpr PageInfo kNoPage{"", "<no name>", -1};
+    TfrmFrameOneRowTable page(host, kNoPage);
     EXPECT_EQ(page.Title(), "<no name>");
     EXPECT_EQ(page.TableNumber(), -1);
     EXPECT_EQ(page.ReadCaption(), "Read table from ECR");

@@ -1,11 +1,11 @@
 // The items page: its row checks, typed prices, the merge of rows read, the
 // nine commands through a scripted host and what the window is told.
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +26,8 @@ using Values = std::map<std::string, std::string>;
 // The page with the first model's setup, and a few helpers.
 class ItemsPage : public TfrmPLUDatabase_QX_700_PLUS {
 public:
-    explicit ItemsPage(ScriptedHost& host, int decPoint = 2) : TfrmPLUDatabase_QX_700_PLUS(host) {
+    explicit ItemsPage(ScriptedHost& host, int decPoint = 2)
+        : TfrmPLUDatabase_QX_700_PLUS(host, PageNamed("items")) {
         SetupPage(*this, ModelList[0], decPoint);
     }
 
@@ -392,9 +393,9 @@ TEST_F(ItemsCommandsTest, SelectedCommandsFallBackToTheCurrentRow) {
         EXPECT_EQ(host.Questions, c.Question.empty() ? std::vector<std::string>{}
                                                      : std::vector<std::string>{c.Question});
         EXPECT_THAT(host.Captions, ElementsAre(c.Caption));
-        EXPECT_EQ(page->OperationKind, c.Operation == "ReadRows" ? kOperationReadSelected
-                                       : c.Operation == "Write"  ? kOperationWrite
-                                                                 : kOperationDelete);
+        EXPECT_EQ(page->CommandKind, c.Operation == "ReadRows" ? OperationKind::ReadSelected
+                                     : c.Operation == "Write"  ? OperationKind::Write
+                                                               : OperationKind::Delete);
     }
 }
 
@@ -514,7 +515,7 @@ TEST_F(ItemsCommandsTest, RowsWithoutAUsableCodeAreRefusedBeforeTheLinkOpens) {
 
 TEST(ItemsPageTest, ColumnsToolBarsAndMenu) {
     ScriptedHost host;
-    const std::unique_ptr<TfrmBaseFrame> page = CreatePage(kPages[0], host);
+    const std::unique_ptr<TfrmBaseFrame> page = CreatePage(PageNamed("items"), host);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Title(), "Items");
     EXPECT_EQ(page->TableNumber(), 0);

@@ -2,11 +2,11 @@
 // simulated register: its tool bars and menu, the grid's selection driving
 // the "selected" commands through the progress window, and typed prices.
 #include "tests/support/KassgateProcess.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
-#include "tool/pages/PageFactory.h"
 
 #include <QAction>
 #include <QApplication>

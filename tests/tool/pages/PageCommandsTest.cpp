@@ -2,6 +2,7 @@
 // scripted host against a real kassgate with its simulated register.
 #include "tests/support/KassgateProcess.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/operations/TableOperations.h"
 #include "tool/pages/FrameCliche.h"
@@ -22,12 +23,14 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
+constexpr PageInfo kBareInfo{"bare", "Bare page", 42};
+
 // A page that only uses what the base gives.
 class BarePage : public TfrmBaseFrame {
 public:
     using TfrmBaseFrame::AddAction;
     using TfrmBaseFrame::RunOperation;
-    using TfrmBaseFrame::TfrmBaseFrame;
+    explicit BarePage(TPageHost& host) : TfrmBaseFrame(host, kBareInfo) {}
 };
 
 // An operation that does nothing and counts its objects.
@@ -46,9 +49,10 @@ protected:
 TEST(BaseFrameTest, DefaultsOfAPageThatOverridesNothing) {
     ScriptedHost host;
     BarePage page(host);
-    EXPECT_EQ(TfrmBaseFrame::PageTitle(), "<no name>");
-    EXPECT_EQ(page.Title(), "<no name>");
-    EXPECT_EQ(page.TableNumber(), -1);
+    EXPECT_EQ(page.Title(), "Bare page"); // the catalog's entry it was given
+    EXPECT_EQ(page.TableNumber(), 42);
+    EXPECT_FALSE(page.HasSettings());
+    EXPECT_THROW(page.CheckSetting(1, "0"), Error);
     EXPECT_EQ(page.Rows, nullptr);
 
     std::vector<int> told;
@@ -69,7 +73,7 @@ TEST(BaseFrameTest, DefaultsOfAPageThatOverridesNothing) {
 TEST(BaseFrameTest, AColumnThatNamesNoFieldIsRefusedAtSetup) {
     class Page : public TfrmBaseFrame {
     public:
-        explicit Page(TPageHost& host) : TfrmBaseFrame(host) {
+        explicit Page(TPageHost& host) : TfrmBaseFrame(host, kBareInfo) {
             static const FieldSpec kFields[] = {{.Name = "Code"}, {.Name = "Name"}};
             BuildFields(kFields);
         }
@@ -112,9 +116,9 @@ TEST(BaseFrameTest, PostsAndDeletesMarkTheTableModified) {
 
 TEST(BaseFrameTest, RunOperationHandsOverThePageAndFreesTheOperationWhenItFails) {
     ScriptedHost host;
-    TfrmFooter page(host);
+    TfrmFooter page(host, PageNamed("footer"));
     page.Rows = std::make_unique<std::vector<std::string>>(std::vector<std::string>{"D"});
-    page.OperationKind = 1;
+    page.Completes = Completion::Nothing;
     const std::vector<std::string>* handed = nullptr;
     std::int32_t table = 0;
     host.Run = [&](TEcrCommThread& operation) {
@@ -179,16 +183,16 @@ protected:
 };
 
 TEST_F(PageCommandsTest, WritesTenLinesAndReadsThemBack) {
-    TfrmFooter writer(host);
+    TfrmFooter writer(host, PageNamed("footer"));
     Fill(writer, TenLines("FOOTER"));
     writer.MemTable.Locate("Line", Value(5));
     writer.acWriteClicheExecute();
-    EXPECT_EQ(writer.OperationKind, 1);
+    EXPECT_EQ(writer.CommandKind, OperationKind::Write);
     EXPECT_EQ(writer.Rows, nullptr);
     EXPECT_EQ(writer.MemTable.FieldByName("Line").AsInteger(), 5); // back on its line
     EXPECT_FALSE(writer.MemTable.ControlsDisabled());
 
-    TfrmFooter reader(host);
+    TfrmFooter reader(host, PageNamed("footer"));
     reader.acReadClicheExecute();
     EXPECT_THAT(host.Questions, ElementsAre("Write cliche to ECR\r\nAre you sure ?"));
     EXPECT_THAT(host.Captions, ElementsAre("Write cliche into ECR 3", "Read cliche from ECR 3"));
@@ -196,11 +200,11 @@ TEST_F(PageCommandsTest, WritesTenLinesAndReadsThemBack) {
     EXPECT_EQ(reader.MemTable.RecNo(), 1); // on the first row
     EXPECT_FALSE(reader.MemTable.ControlsDisabled());
     EXPECT_EQ(reader.Rows, nullptr);
-    EXPECT_EQ(reader.OperationKind, 0);
+    EXPECT_EQ(reader.CommandKind, OperationKind::Read);
 }
 
 TEST_F(PageCommandsTest, ReadingIntoRowsAsksAndNoKeepsEverything) {
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     Fill(page, {{1, "KEEP ME"}, {2, "AND ME"}});
     page.MemTable.First();
     page.MemTable.Edit();
@@ -221,7 +225,7 @@ TEST_F(PageCommandsTest, ReadingIntoRowsAsksAndNoKeepsEverything) {
 }
 
 TEST_F(PageCommandsTest, ReadingIntoAnEmptyTableAsksNothing) {
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     page.acReadClicheExecute();
     EXPECT_THAT(host.Questions, IsEmpty());
     EXPECT_THAT(host.Captions, ElementsAre("Read cliche from ECR 3"));
@@ -229,7 +233,7 @@ TEST_F(PageCommandsTest, ReadingIntoAnEmptyTableAsksNothing) {
 }
 
 TEST_F(PageCommandsTest, ARefusedPendingEditStopsTheCommandBeforeItsQuestion) {
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     Put(page, 1, "ONE");
     page.MemTable.Append();
     page.MemTable.FieldByName("Line").SetAsInteger(11);
@@ -242,7 +246,7 @@ TEST_F(PageCommandsTest, ARefusedPendingEditStopsTheCommandBeforeItsQuestion) {
 TEST_F(PageCommandsTest, AFailedReadLeavesTheTableEmptyAndTheGridUsable) {
     const int closedPort = test::FreePort();
     host.Values.ServerPort = static_cast<std::uint16_t>(closedPort);
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     Fill(page, {{1, "GONE AFTER YES"}});
     try {
         page.acReadClicheExecute();
@@ -258,7 +262,7 @@ TEST_F(PageCommandsTest, AFailedReadLeavesTheTableEmptyAndTheGridUsable) {
 
 TEST_F(PageCommandsTest, AFailedWriteReturnsToTheRememberedLine) {
     host.Values.ServerPort = static_cast<std::uint16_t>(test::FreePort());
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     Fill(page, {{1, "A"}, {4, "D"}, {7, "G"}});
     page.MemTable.Locate("Line", Value(4));
     EXPECT_THROW(page.acWriteClicheExecute(), Error);
@@ -268,7 +272,7 @@ TEST_F(PageCommandsTest, AFailedWriteReturnsToTheRememberedLine) {
 }
 
 TEST_F(PageCommandsTest, WriteSendsLineAndTextWithLeadingSpaces) {
-    TfrmFrameCliche page(host);
+    TfrmFrameCliche page(host, PageNamed("cliche"));
     Fill(page, {{2, "   RIGHT"}, {1, "LEFT  "}});
     std::vector<std::string> sent;
     host.Run = [&](TEcrCommThread& operation) {

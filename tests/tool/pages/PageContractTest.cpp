@@ -5,10 +5,10 @@
 // register, read through a real kassgate.
 #include "tests/support/KassgateProcess.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/link/Fields.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QAbstractItemModelTester>
@@ -44,19 +44,18 @@ QByteArray Printed(const TableRows& rows) {
     return text;
 }
 
-const PageInfo& PageNamed(const QByteArray& className) {
-    const PageInfo* info = FindPageByClassName(className.toStdString());
+const PageInfo& PageOf(const QByteArray& shortName) {
+    const PageInfo* info = FindPage(shortName.toStdString());
     if (info == nullptr)
-        qFatal("no page class %s", className.constData());
+        qFatal("no page %s", shortName.constData());
     return *info;
 }
 
 // The first model that has the page.
 const TEcrModel& ModelOf(const PageInfo& info) {
-    for (const TEcrModel& model : ModelList)
-        for (int tab = 0; tab < model.FramesCount; ++tab)
-            if (model.Frames[static_cast<std::size_t>(tab)] == &info)
-                return model;
+    for (std::size_t i = 0; i < ModelList.size(); ++i)
+        if (OnModel(info.Models, static_cast<int>(i) + 1))
+            return ModelList[i];
     qFatal("no model has the page");
 }
 
@@ -106,15 +105,14 @@ void PageContractTest::init() {
 
 void PageContractTest::BuiltPages() {
     QTest::addColumn<QByteArray>("className");
-    for (const PageInfo& page : kPages)
-        if (PageAvailable(page))
-            QTest::newRow(std::string(page.ShortName).c_str())
-                << QByteArray::fromStdString(std::string(page.ClassName));
+    for (const PageInfo& page : AllPages())
+        QTest::newRow(std::string(page.ShortName).c_str())
+            << QByteArray::fromStdString(std::string(page.ShortName));
 }
 
 std::unique_ptr<TfrmBaseFrame> PageContractTest::NewPage() {
     QFETCH(QByteArray, className);
-    const PageInfo& info = PageNamed(className);
+    const PageInfo& info = PageOf(className);
     std::unique_ptr<TfrmBaseFrame> page = CreatePage(info, host_);
     SetupPage(*page, ModelOf(info), host_.Values.DecPoint);
     return page;
@@ -134,7 +132,7 @@ std::unique_ptr<TfrmBaseFrame> PageContractTest::ReadPage() {
 void PageContractTest::columnsNameFields() {
     for (const TEcrModel& model : ModelList) {
         QFETCH(QByteArray, className);
-        const PageInfo& info = PageNamed(className);
+        const PageInfo& info = PageOf(className);
         std::unique_ptr<TfrmBaseFrame> page = CreatePage(info, host_);
         SetupPage(*page, model, 2);
         const bool table = page->Layout() == PageLayout::Grid ||
@@ -155,7 +153,7 @@ void PageContractTest::writtenRowsParseBack() {
     std::unique_ptr<TfrmBaseFrame> page = ReadPage();
     if (page == nullptr || page->FindAction(ActionRole::WriteAll) == nullptr)
         QSKIP("the page does not both read and write its table");
-    if (page->Layout() == PageLayout::Form || page->Layout() == PageLayout::Image)
+    if (page->Layout() == PageLayout::Image)
         QSKIP("the page keeps what it writes outside its table");
     QVERIFY2(page->MemTable.RecordCount() > 0, "the simulated register holds no rows");
 
@@ -167,11 +165,14 @@ void PageContractTest::writtenRowsParseBack() {
     page->FindAction(ActionRole::WriteAll)->Handler();
     QVERIFY(!written.empty());
 
+    // The register answers the page's own read with the rows written.
     std::unique_ptr<TfrmBaseFrame> reader = NewPage();
-    reader->Rows = std::make_unique<std::vector<std::string>>(written);
-    reader->Rows->push_back("D");
-    reader->OperationKind = kOperationRead;
-    reader->OperationDone();
+    host_.Run = [&written](TEcrCommThread& operation) {
+        *operation.Rows = written;
+        operation.Rows->push_back("D");
+        operation.OnDone();
+    };
+    reader->FindAction(ActionRole::ReadAll)->Handler();
 
     // Every row written comes back as the row it was written from.
     const TableRows original = RowsOf(page->MemTable);

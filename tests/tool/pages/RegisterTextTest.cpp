@@ -4,10 +4,10 @@
 // names its line); the register's own texts read back are taken as they are.
 #include "common/Cp1251.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/pages/BaseFrame.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +26,7 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 std::unique_ptr<TfrmBaseFrame> Page(ScriptedHost& host, std::string_view shortName) {
-    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPageByShortName(shortName), host);
+    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPage(shortName), host);
     SetupPage(*page, ModelList[0], 2);
     return page;
 }

@@ -2,6 +2,7 @@
 // pages: their checks, the rows they parse from the register's answers and
 // the row texts they write, as tables of cases.
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/pages/FrameDepartments_QX_700_Plus.h"
@@ -9,7 +10,6 @@
 #include "tool/pages/FrameOperators.h"
 #include "tool/pages/FrameStGroup.h"
 #include "tool/pages/FrameTypePayments.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <gmock/gmock.h>
@@ -29,7 +29,7 @@ using ::testing::IsEmpty;
 
 std::unique_ptr<TfrmBaseFrame> Page(ScriptedHost& host, std::string_view shortName,
                                     int decPoint = 2) {
-    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPageByShortName(shortName), host);
+    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPage(shortName), host);
     SetupPage(*page, ModelList[0], decPoint);
     return page;
 }
@@ -182,7 +182,7 @@ TEST(TablePagesTest, RowsReadBackWithEachPagesDefaults) {
         SCOPED_TRACE(std::string(c.Page) + " " + c.Answers.front());
         std::unique_ptr<TfrmBaseFrame> page = Page(host, c.Page, c.DecPoint);
         page->Rows = std::make_unique<std::vector<std::string>>(c.Answers);
-        page->OperationKind = kOperationRead;
+        page->Completes = Completion::ParseAll;
         std::string error;
         try {
             page->OperationDone();
@@ -346,13 +346,15 @@ TEST(TablePagesTest, PaymentsShowTheLineTheirWriteLeavesOut) {
 
 TEST(TablePagesTest, TitlesTablesAndTheStandAlonePaymentsPage) {
     ScriptedHost host;
-    EXPECT_EQ(TfrmFrameOperators::PageTitle(), "Operators");
-    EXPECT_EQ(TfrmFrameStGroup::PageTitle(), "Stock groups");
-    EXPECT_EQ(TfrmFrameKey_DP01_DP99::PageTitle(), "The key parameters DP01..DP99");
-    EXPECT_EQ(TfrmFrameDepartments_QX_700_Plus::PageTitle(), "Departments");
-    EXPECT_EQ(TfrmTypePayments::PageTitle(), "Payments");
-    TfrmTypePayments typed(host);
-    TfrmFramePayments plain(host);
+    EXPECT_EQ(std::string(PageNamed("operators").Title), "Operators");
+    EXPECT_EQ(std::string(PageNamed("stock-groups").Title), "Stock groups");
+    EXPECT_EQ(std::string(PageNamed("keys").Title), "The key parameters DP01..DP99");
+    EXPECT_EQ(std::string(PageNamed("departments").Title), "Departments");
+    EXPECT_EQ(std::string(PageNamed("payments").Title), "Payments");
+    TfrmTypePayments typed(host, PageNamed("payments"));
+    // The stand-alone page names table 8.
+    constexpr PageInfo kPlainPayments{"payments", "Payments", 8};
+    TfrmFramePayments plain(host, kPlainPayments);
     typed.MemTable.Open();
     plain.MemTable.Open();
     EXPECT_EQ(typed.TableNumber(), 3);
@@ -360,6 +362,7 @@ TEST(TablePagesTest, TitlesTablesAndTheStandAlonePaymentsPage) {
     for (TfrmFramePayments* page : {static_cast<TfrmFramePayments*>(&typed), &plain}) {
         page->Rows =
             std::make_unique<std::vector<std::string>>(std::vector<std::string>{"1;CASH;", "D"});
+        page->Completes = Completion::ParseAll;
         page->OperationDone();
     }
     EXPECT_EQ(typed.MemTable.RecordCount(), 1);

@@ -1,8 +1,8 @@
 // The report pages: what each shows of the register's answers, as tables of
 // cases, and how a read treats the rows already shown.
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/reports/FrameReportECRReg.h"
 #include "tool/reports/ReportFrame.h"
@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::unique_ptr<TfrmBaseFrame> Page(ScriptedHost& host, std::string_view shortName) {
-    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPageByShortName(shortName), host);
+    std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPage(shortName), host);
     EXPECT_NE(page, nullptr) << shortName;
     SetupPage(*page, ModelList[0], 2);
     return page;
@@ -391,8 +391,8 @@ TEST(ReportPages, AreReadOnlyReportsWithOneReportCommand) {
         EXPECT_FALSE(page->Permissions().Delete);
         ASSERT_EQ(page->Actions().size(), 1u);
         EXPECT_EQ(page->Actions()[0].Role, ActionRole::Report);
-        EXPECT_EQ(page->Title(), FindPageByShortName(name)->Title);
-        EXPECT_EQ(page->TableNumber(), FindPageByShortName(name)->TableNumber);
+        EXPECT_EQ(page->Title(), FindPage(name)->Title);
+        EXPECT_EQ(page->TableNumber(), FindPage(name)->TableNumber);
     }
 }
 

@@ -3,8 +3,8 @@
 // in their display formats and page numbers.
 #include "tool/reports/ReportPrinter.h"
 #include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
-#include "tool/pages/PageFactory.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QFile>
@@ -37,7 +37,7 @@ protected:
     // The report page `shortName` after reading `answers`.
     std::unique_ptr<TfrmReportFrame> Report(std::string_view shortName,
                                             std::vector<std::string> answers) {
-        std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPageByShortName(shortName), host);
+        std::unique_ptr<TfrmBaseFrame> page = CreatePage(*FindPage(shortName), host);
         SetupPage(*page, ModelList[1], 2);
         host.Run = [&answers](TEcrCommThread& operation) {
             *operation.Rows = answers;

@@ -1,4 +1,4 @@
-#include "tool/shell/ModelList.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 
 #include <gtest/gtest.h>
@@ -69,10 +69,9 @@ TEST(ModelList, TabOrder) {
     EXPECT_EQ(ModelList[1].FramesCount, 16);
 
     for (const TEcrModel& model : ModelList)
-        for (std::size_t i = static_cast<std::size_t>(model.FramesCount); i < kMaxFrames; ++i)
-            EXPECT_EQ(model.Frames[i], nullptr);
+        EXPECT_EQ(ModelPages(model).size(), static_cast<std::size_t>(model.FramesCount));
 
-    EXPECT_EQ(ModelFrame(2, 11).ClassName, "TfrmFrameKey_DP01_DP99");
+    EXPECT_EQ(ModelFrame(2, 11).ShortName, "keys");
     try {
         ModelFrame(2, 17);
         ADD_FAILURE() << "no error";
@@ -84,42 +83,46 @@ TEST(ModelList, TabOrder) {
 TEST(ModelList, PagesAndLookups) {
     struct Case {
         const char* shortName;
-        const char* className;
         const char* title;
         int table;
+        int restoreRank;
     } cases[] = {
-        {"items", "TfrmPLUDatabase_QX_700_PLUS", "Items", 0},
-        {"departments", "TfrmFrameDepartments_QX_700_Plus", "Departments", 8},
-        {"stock-groups", "TfrmFrameStGroup", "Stock groups", 13},
-        {"payments", "TfrmTypePayments", "Payments", 3},
-        {"cliche", "TfrmFrameCliche", "Cliche", 6},
-        {"footer", "TfrmFooter", "Footer", 7},
-        {"operators", "TfrmFrameOperators", "Operators", 2},
-        {"logo", "TfrmFrameLogo_QX_700_Plus", "Logo", 70},
-        {"configuration", "TfrmFrameTable2QX700PLUS", "Configuration", 1},
-        {"receipt-format", "TfrmFrameTable5QX700PLUS", "Receipt format", 5},
-        {"ip", "TfrmFrameIpAddress", "IP configuration", 14},
-        {"keys", "TfrmFrameKey_DP01_DP99", "The key parameters DP01..DP99", 12},
-        {"groups-report", "TfrmFrameReportsStGrp", "Groups report", 50},
-        {"departments-report", "TfrmFrameReportsDepartments", "Departments report", 51},
-        {"operator-registers", "TfrmFrameReportsOperators", "Operator registers", 52},
-        {"ecr-registers", "TfrmFrameReportsECRREg", "ECR registers", 53},
-        {"items-report", "TfrmFramePLUDatabaseReport", "Items Report", 0},
+        {"items", "Items", 0, 2},
+        {"departments", "Departments", 8, 0},
+        {"stock-groups", "Stock groups", 13, 1},
+        {"payments", "Payments", 3, 10},
+        {"cliche", "Cliche", 6, 10},
+        {"footer", "Footer", 7, 10},
+        {"operators", "Operators", 2, 10},
+        {"logo", "Logo", 70, 10},
+        {"configuration", "Configuration", 1, 10},
+        {"receipt-format", "Receipt format", 5, 10},
+        {"ip", "IP configuration", 14, 100},
+        {"keys", "The key parameters DP01..DP99", 12, 10},
+        {"groups-report", "Groups report", 50, 10},
+        {"departments-report", "Departments report", 51, 10},
+        {"operator-registers", "Operator registers", 52, 10},
+        {"ecr-registers", "ECR registers", 53, 10},
+        {"items-report", "Items Report", 0, 10},
     };
     std::set<const PageInfo*> seen;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortName);
-        const PageInfo* page = FindPageByShortName(c.shortName);
+        const PageInfo* page = FindPage(c.shortName);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(FindPageByClassName(c.className), page);
+        EXPECT_EQ(&PageNamed(c.shortName), page);
         EXPECT_EQ(page->Title, c.title);
         EXPECT_EQ(page->TableNumber, c.table);
+        EXPECT_EQ(page->RestoreRank, c.restoreRank);
+        // Only the IP settings, which restart the register, wait to be named.
+        EXPECT_EQ(page->Restore == RestoreWhen::WhenNamed, page->ShortName == "ip");
+        EXPECT_NE(page->Create, nullptr);
         seen.insert(page);
     }
-    EXPECT_EQ(seen.size(), kPages.size());
-    EXPECT_EQ(FindPageByShortName("Items"), nullptr);
-    EXPECT_EQ(FindPageByShortName(""), nullptr);
-    EXPECT_EQ(FindPageByClassName("tfrmframecliche"), nullptr);
+    EXPECT_EQ(seen.size(), AllPages().size());
+    EXPECT_EQ(FindPage("Items"), nullptr);
+    EXPECT_EQ(FindPage(""), nullptr);
+    EXPECT_THROW(PageNamed("Cliche"), Error);
 }
 
 } // namespace

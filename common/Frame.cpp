@@ -1,4 +1,4 @@
-#include "server/serial/Frame.h"
+#include "common/Frame.h"
 
 #include <cstring>
 

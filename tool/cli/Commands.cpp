@@ -1,0 +1,441 @@
+#include "tool/cli/Commands.h"
+
+#include "common/Cp1251.h"
+#include "tool/backup/RegisterBackup.h"
+#include "tool/catalog/PageCatalog.h"
+#include "tool/cli/Arguments.h"
+#include "tool/cli/TableText.h"
+#include "tool/cli/TerminalText.h"
+#include "tool/data/Error.h"
+#include "tool/data/TableFile.h"
+#include "tool/reports/ReportPrinter.h"
+
+#include <CLI/CLI.hpp>
+#include <QDateTime>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tillora {
+
+namespace {
+
+// Options of `write` that change one setting of a page each, so that a user
+// writes `write ip --gateway 10.0.0.1` instead of a table file.
+struct SettingOption {
+    const char* Name;
+    std::string_view Page;
+    std::int64_t Number; // the page's setting
+    const char* Help;
+};
+
+constexpr SettingOption kSettingOptions[] = {
+    {"--address", "ip", 1, "ip: the IP address"},
+    {"--mask", "ip", 2, "ip: the subnet mask"},
+    {"--gateway", "ip", 3, "ip: the default gateway"},
+    {"--dns", "ip", 4, "ip: the preferred DNS server"},
+    {"--dns2", "ip", 5, "ip: the alternative DNS server"},
+};
+
+std::vector<std::string> PageNames() {
+    std::vector<std::string> names;
+    for (const PageInfo& page : AllPages())
+        names.emplace_back(page.ShortName);
+    return names;
+}
+
+void AddPage(CLI::App& command, Options& options) {
+    command.add_option("PAGE", options.Page, "Page, as `tillora-cli pages` lists them")
+        ->required()
+        ->check(CLI::IsMember(PageNames()));
+}
+
+CLI::Option* AddRows(CLI::App& command, Options& options, const char* what) {
+    return command.add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The setting options of a page.
+std::vector<std::string> OptionsOf(std::string_view page) {
+    std::vector<std::string> names;
+    for (const SettingOption& option : kSettingOptions)
+        if (option.Page == page)
+            names.emplace_back(option.Name);
+    return names;
+}
+
+// ---- pages ----
+
+int Pages(CliRun& run) {
+    for (const PageInfo* page : ModelPages(run.Model()))
+        run.Env().Out << fmt::format("{:<20}{:<32}{:>5}\n", page->ShortName, page->Title,
+                                     page->TableNumber);
+    return kExitOk;
+}
+
+// ---- read ----
+
+void ReadOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    command
+        .add_option("-o,--output", options.OutputFile,
+                    "Table file to write (default: standard output)")
+        ->type_name("FILE");
+    CLI::Option* rows =
+        AddRows(command, options, "Read only the rows with these keys (e.g. 5,7,100-120)");
+    command
+        .add_option("--into", options.IntoFile,
+                    "Table file the rows read are merged into (with --rows)")
+        ->type_name("FILE")
+        ->needs(rows);
+}
+
+int Read(CliRun& run) {
+    const Options& options = run.Opts();
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    if (options.Rows) {
+        const PageAction& action =
+            run.ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
+        if (!options.IntoFile.empty())
+            page->LoadInputFile(options.IntoFile);
+        const std::vector<std::int64_t> added = run.SelectRows(*page, /*addMissing=*/true);
+        if (!run.RunFillingRows(*page, action, added))
+            return kExitError;
+    } else if (!run.Run(run.ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
+        return kExitError;
+    std::ostream& out = run.Env().Out;
+    if (!options.OutputFile.empty() && options.OutputFile != "-") {
+        TableFile::Save(page->MemTable, options.OutputFile,
+                        std::chrono::seconds(run.RunSettings().LinkTimeout));
+        return kExitOk;
+    }
+    // A page that tells its rows in words (the IP settings) does so; else a
+    // terminal gets readable text and a pipe or file the file's own bytes.
+    if (const std::string summary = page->InputSummary(); !summary.empty())
+        out << ForTerminal(summary);
+    else {
+        const std::string text = TableFile::Write(page->MemTable);
+        out << (run.Env().OutIsTerminal ? ForTerminal(cp1251::ToUtf8(text)) : text);
+    }
+    out << std::flush;
+    return kExitOk;
+}
+
+// ---- write ----
+
+void WriteOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    command.add_option("FILE", options.InputFile,
+                       "Table file (the logo: a picture; none for the page ip)");
+    const CLI::Validator dotted(
+        [](std::string& text) {
+            return IsDottedAddress(text) ? std::string()
+                                         : "\"" + text + "\" is not an address such as 10.0.0.1";
+        },
+        "");
+    options.SettingValues.assign(std::size(kSettingOptions), {});
+    for (std::size_t i = 0; i < std::size(kSettingOptions); ++i)
+        command
+            .add_option(kSettingOptions[i].Name, options.SettingValues[i], kSettingOptions[i].Help)
+            ->type_name("A.B.C.D")
+            ->check(dotted);
+    AddRows(command, options, "Write only the file's rows with these keys");
+}
+
+std::string CheckWrite(const CLI::App& command, Options& options) {
+    options.Changes.clear();
+    for (std::size_t i = 0; i < std::size(kSettingOptions); ++i) {
+        const SettingOption& option = kSettingOptions[i];
+        if (command.count(option.Name) == 0)
+            continue;
+        if (option.Page != options.Page)
+            return fmt::format("{} is for the page {} only", option.Name, option.Page);
+        options.Changes.emplace_back(option.Number, options.SettingValues[i]);
+    }
+    const std::vector<std::string> own = OptionsOf(options.Page);
+    if (own.empty())
+        return options.InputFile.empty() ? "write needs a table file" : "";
+    if (!options.InputFile.empty())
+        return fmt::format("write {} takes no file: give the settings to change ({})", options.Page,
+                           Joined(own));
+    if (command.count("--rows") != 0)
+        return fmt::format("write {} takes no --rows", options.Page);
+    if (options.Changes.empty())
+        return fmt::format("write {} needs at least one of {}", options.Page, Joined(own));
+    return {};
+}
+
+int WriteSettings(CliRun& run, TfrmBaseFrame& page) {
+    const Options& options = run.Opts();
+    const auto label = [](std::int64_t number) {
+        for (const SettingOption& option : kSettingOptions)
+            if (option.Number == number)
+                return std::string(option.Name);
+        return std::string();
+    };
+    // The settings not given are read from the register, so only the given change.
+    const bool readFirst = options.Changes.size() < OptionsOf(options.Page).size();
+    if (!run.ChangeSettings(page, label, readFirst, /*confirm=*/false))
+        return kExitError;
+    run.Env().Out << ForTerminal(page.InputSummary()) << std::flush;
+    return kExitOk;
+}
+
+int Write(CliRun& run) {
+    const Options& options = run.Opts();
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    if (!options.Changes.empty())
+        return WriteSettings(run, *page);
+    const PageAction& action =
+        options.Rows ? run.ActionFor(*page, {ActionRole::WriteSelected}, "write selected rows")
+                     : run.ActionFor(*page, {ActionRole::WriteAll}, "write");
+    page->LoadInputFile(options.InputFile);
+    page->CheckInputHasRows(options.InputFile);
+    if (options.Rows)
+        run.SelectRows(*page, /*addMissing=*/false);
+    if (!run.Run(action))
+        return kExitError;
+    run.TellUnwrittenRows(*page);
+    return kExitOk;
+}
+
+// ---- show ----
+
+void ShowOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    command.add_option("FILE", options.InputFile, "Table file (the logo: a picture)")->required();
+    command
+        .add_option("-o,--output", options.PreviewFile, "PNG file for the print preview (the logo)")
+        ->type_name("PREVIEW.png");
+}
+
+int Show(CliRun& run) {
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    page->LoadInputFile(run.Opts().InputFile);
+    if (!run.Opts().PreviewFile.empty())
+        page->SavePreview(run.Opts().PreviewFile);
+    const std::string summary = page->InputSummary();
+    run.Env().Out << (summary.empty() ? TableText(*page) : ForTerminal(summary)) << std::flush;
+    return kExitOk;
+}
+
+// ---- delete ----
+
+void DeleteOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    CLI::Option* all = command.add_flag("--all", options.All, "Delete every row");
+    CLI::Option* rows = AddRows(command, options, "Delete the rows with these keys");
+    all->excludes(rows);
+}
+
+std::string CheckDelete(const CLI::App& command, Options& options) {
+    return !options.All && command.count("--rows") == 0 ? "delete needs --all or --rows LIST" : "";
+}
+
+int Delete(CliRun& run) {
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    const bool rows = run.Opts().Rows.has_value();
+    const PageAction& action =
+        rows ? run.ActionFor(*page, {ActionRole::DeleteSelected}, "delete selected rows")
+             : run.ActionFor(*page, {ActionRole::DeleteAll}, "delete all rows");
+    if (rows)
+        run.SelectRows(*page, /*addMissing=*/true);
+    return run.Run(action) ? kExitOk : kExitError;
+}
+
+// ---- set ----
+
+void SetOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    command
+        .add_option("SETTING", options.SettingTexts,
+                    "N=VALUE: setting (function) number N gets VALUE (N= empties it)")
+        ->required()
+        ->type_name("N=VALUE");
+}
+
+std::string CheckSet(const CLI::App& /*command*/, Options& options) {
+    options.Changes.clear();
+    for (const std::string& text : options.SettingTexts) {
+        auto setting = ParseSetting(text);
+        if (!setting)
+            return "set: \"" + text + "\" is not N=VALUE (a setting's number and its value)";
+        for (const auto& change : options.Changes)
+            if (change.first == setting->first)
+                return fmt::format("set: function {} is given twice", change.first);
+        options.Changes.push_back(std::move(*setting));
+    }
+    return {};
+}
+
+// Reads the row, changes the given settings and writes it back after a
+// question. Every value is checked before the link opens.
+int Set(CliRun& run) {
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    const std::optional<std::string> changes = run.ChangeSettings(
+        *page, [](std::int64_t) { return std::string(); }, /*readFirst=*/true, /*confirm=*/true);
+    if (!changes)
+        return kExitError;
+    run.Env().Out << ForTerminal(*changes) << std::flush;
+    return kExitOk;
+}
+
+// ---- report ----
+
+void ReportOptions(CLI::App& command, Options& options) {
+    AddPage(command, options);
+    command.add_option("--pdf", options.PdfFile, "PDF file to write")
+        ->type_name("FILE")
+        ->required();
+}
+
+// Reads a report page from the ECR and writes its printout as a PDF file.
+int Report(CliRun& run) {
+    const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    auto* report = dynamic_cast<TfrmReportFrame*>(page.get());
+    if (report == nullptr)
+        throw Error(fmt::format("The page \"{}\" is not a report.", run.Opts().Page));
+    if (!run.Run(run.ActionFor(*page, {ActionRole::Report}, "report")))
+        return kExitError;
+    WriteReportPdf(*report, run.Opts().PdfFile, QDateTime::currentDateTime());
+    return kExitOk;
+}
+
+// ---- backup, restore, diff ----
+
+void BackupOptions(CLI::App& command, Options& options) {
+    command.add_option("DIR", options.Folder, "Folder (an existing backup needs --yes)")
+        ->required();
+}
+
+int Backup(CliRun& run) {
+    run.BackupTool().Backup(run.Opts().Folder, run.Opts().Yes);
+    return kExitOk;
+}
+
+void RestoreOptions(CLI::App& command, Options& options) {
+    command.add_option("DIR", options.Folder, "Backup folder")->required();
+    command
+        .add_option("--pages", options.PageList,
+                    "Only these pages, e.g. departments,items (ip only when named)")
+        ->type_name("LIST");
+}
+
+int Restore(CliRun& run) {
+    std::vector<std::string> names;
+    for (const QString& name :
+         QString::fromStdString(run.Opts().PageList).split(',', Qt::SkipEmptyParts))
+        names.push_back(name.trimmed().toStdString());
+    return run.BackupTool().Restore(run.Opts().Folder, names) ? kExitOk : kExitError;
+}
+
+void DiffOptions(CLI::App& command, Options& options) {
+    command.add_option("PAGE", options.Page, "Page")->check(CLI::IsMember(PageNames()));
+    command.add_option("FILE", options.InputFile, "Table file");
+    command.add_option("--backup", options.Folder, "Compare every page of this backup")
+        ->type_name("DIR");
+}
+
+std::string CheckDiff(const CLI::App& /*command*/, Options& options) {
+    return options.Folder.empty() == (options.Page.empty() || options.InputFile.empty())
+               ? "diff needs PAGE FILE or --backup DIR"
+               : "";
+}
+
+// Exit 0 when the register holds what the file(s) hold, 3 when not.
+int Diff(CliRun& run) {
+    const Options& options = run.Opts();
+    TRegisterBackup tool = run.BackupTool();
+    std::vector<std::pair<const PageInfo*, std::string>> compared;
+    if (!options.Folder.empty()) {
+        for (const BackupManifest::Page& page : ReadManifest(options.Folder).Pages)
+            if (const PageInfo* info = FindPage(page.ShortName))
+                compared.emplace_back(info, QDir(QString::fromStdString(options.Folder))
+                                                .filePath(QString::fromStdString(page.File))
+                                                .toStdString());
+    } else {
+        compared.emplace_back(&PageNamed(options.Page), options.InputFile);
+    }
+    bool equal = true;
+    std::ostream& out = run.Env().Out;
+    for (const auto& [info, file] : compared) {
+        const std::vector<RowDifference> differences = tool.Diff(*info, file);
+        for (const RowDifference& d : differences)
+            out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind, ForTerminalCell(d.Key),
+                               ForTerminalCell(d.Kind == '~'   ? d.Register + " -> " + d.File
+                                               : d.Kind == '+' ? d.File
+                                                               : d.Register));
+        equal = equal && differences.empty();
+    }
+    out << std::flush;
+    return equal ? kExitOk : kExitDifferent;
+}
+
+constexpr CliCommand kCommands[] = {
+    {"pages", "", "List the model's pages in tab order", nullptr, nullptr, &Pages},
+    {"read", "PAGE [-o FILE] [--rows LIST [--into FILE]]",
+     "Read a page's table from the ECR, into a table file or to standard output", &ReadOptions,
+     nullptr, &Read, true, &Options::OutputFile},
+    {"write", "PAGE FILE [--rows LIST] | ip --address A.B.C.D ...",
+     "Write a table file into the ECR (the page ip: the addresses given)", &WriteOptions,
+     &CheckWrite, &Write, true},
+    {"show", "PAGE FILE [-o PREVIEW.png]", "Check a table file and show it as text", &ShowOptions,
+     nullptr, &Show},
+    {"delete", "PAGE --all|--rows LIST", "Delete rows in the ECR", &DeleteOptions, &CheckDelete,
+     &Delete},
+    {"set", "PAGE N=VALUE ...",
+     "Read a page's settings, change the given ones (each checked first) and write them back",
+     &SetOptions, &CheckSet, &Set},
+    {"report", "PAGE --pdf FILE", "Read a report page from the ECR and print it to a PDF file",
+     &ReportOptions, nullptr, &Report},
+    {"backup", "DIR", "Read every programmable page of the ECR into a folder, with a manifest",
+     &BackupOptions, nullptr, &Backup, true, &Options::Folder},
+    {"restore", "DIR [--pages LIST]",
+     "Write a backup into the ECR (every file is checked before anything is sent: only regular "
+     "files directly inside DIR, each with the checksum and row count of the manifest)",
+     &RestoreOptions, nullptr, &Restore, true},
+    {"diff", "PAGE FILE | --backup DIR",
+     "List what a write of a file (or a backup) would change in the ECR; exit 3 when anything "
+     "would",
+     &DiffOptions, &CheckDiff, &Diff, true},
+};
+
+// Roff text: a hyphen is a minus sign in a command line.
+std::string Roff(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '-' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::span<const CliCommand> CliCommands() {
+    return kCommands;
+}
+
+std::string ManPageCommands() {
+    std::string roff = ".SH COMMANDS\n";
+    for (const CliCommand& command : kCommands) {
+        roff += ".TP\n.B " + Roff(command.Name);
+        if (*command.Usage != '\0')
+            roff += " \\fI" + Roff(command.Usage) + "\\fR";
+        roff += "\n" + Roff(command.Help) + ".\n";
+    }
+    return roff;
+}
+
+} // namespace tillora
