@@ -6,6 +6,7 @@
 #include "tool/cli/Arguments.h"
 #include "tool/cli/CliHost.h"
 #include "tool/cli/Fleet.h"
+#include "tool/cli/HistoryCommands.h"
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
@@ -281,6 +282,10 @@ public:
             return kExitError;
         WriteReportPdf(*report, options_.PdfFile, QDateTime::currentDateTime());
         return kExitOk;
+    }
+
+    int Collect(const HistoryOptions& history) {
+        return RunCollect(history, settings_, model_, host_, env_);
     }
 
     // The --rows list, parsed before anything else happens.
@@ -617,6 +622,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         ->type_name("FILE")
         ->required();
 
+    HistoryOptions historyOptions;
+    const HistoryCommands history = AddHistoryCommands(app, historyOptions);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -678,6 +686,12 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         env.Err << "tillora-cli: diff needs PAGE FILE or --backup DIR" << std::endl;
         return kExitUsage;
     }
+    if (const std::string problem =
+            HistoryUsageProblem(history, historyOptions, !options.FleetFile.empty());
+        !problem.empty()) {
+        env.Err << "tillora-cli: " << problem << std::endl;
+        return kExitUsage;
+    }
     std::optional<std::vector<KeyRange>> rows;
     if (rowsGiven) {
         try {
@@ -690,9 +704,10 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
 
     if (!options.FleetFile.empty()) {
         const bool fleetCommand = backup->parsed() || restore->parsed() || write->parsed() ||
-                                  diff->parsed() || read->parsed();
+                                  diff->parsed() || read->parsed() || history.Collect->parsed();
         if (!fleetCommand || (read->parsed() && options.OutputFile.empty())) {
-            env.Err << "tillora-cli: --fleet runs backup, restore, write, diff or read -o FILE"
+            env.Err << "tillora-cli: --fleet runs backup, restore, write, diff, collect or read -o "
+                       "FILE"
                     << std::endl;
             return kExitUsage;
         }
@@ -704,6 +719,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
                          CommandLinePassword(options, app)};
             if (backup->parsed())
                 run.Outputs.push_back(options.Folder);
+            if (history.Collect->parsed())
+                PrepareHistoryDatabase(historyOptions);
             if (read->parsed())
                 run.Outputs.push_back(options.OutputFile);
             return RunFleet(run, LoadFleet(options.FleetFile), env.Out);
@@ -714,6 +731,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     }
 
     try {
+        if (history.History->parsed())
+            return RunHistory(historyOptions, env);
         CliRun run(options, app, env);
         run.SetRows(std::move(rows));
         const int status = [&] {
@@ -735,6 +754,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
                 return run.Diff();
             if (report->parsed())
                 return run.Report();
+            if (history.Collect->parsed())
+                return run.Collect(historyOptions);
             return run.Show();
         }();
         if (std::getenv(kFleetMemberVariable) != nullptr)
