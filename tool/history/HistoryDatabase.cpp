@@ -205,7 +205,8 @@ void THistoryDatabase::Open() {
 
 void THistoryDatabase::Migrate() {
     const QSqlDatabase db = Db();
-    ExecSql(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    if (!db.tables().contains("schema_version"))
+        ExecSql(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     for (;;) {
         BeginWrite();
         try {
