@@ -55,6 +55,25 @@ endif()
 # The service may write its log where the README and the options file say.
 check_unit(/usr "LogsDirectory=kassgate")
 
+# The sales history collection: the installed tillora-cli with the options of
+# /etc/default, daily at 21:30; its options may hold passwords.
+file(READ "${root}/usr/lib/systemd/system/tillora-collect.service" collect)
+file(READ "${root}/usr/lib/systemd/system/tillora-collect.timer" timer)
+foreach(line
+    "EnvironmentFile=-/etc/default/tillora-collect"
+    "ExecStart=/usr/bin/tillora-cli $TILLORA_COLLECT_OPTIONS collect --db \${TILLORA_COLLECT_DB}"
+    "OnCalendar=*-*-* 21:30:00" "WantedBy=timers.target")
+  string(FIND "${collect}${timer}" "\n${line}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "tillora-collect.service or .timer lacks the line: ${line}")
+  endif()
+endforeach()
+execute_process(COMMAND stat -c %a "${root}/etc/default/tillora-collect" OUTPUT_VARIABLE mode
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mode STREQUAL "640")
+  message(FATAL_ERROR "/etc/default/tillora-collect has the mode ${mode}, not 640")
+endif()
+
 # systemd's own check of the unit, where systemd is installed: a copy that
 # starts the program of the install tree, as the unit's program is not in /usr.
 # Any complaint (an unknown key is only a warning) fails the test.
