@@ -2,6 +2,7 @@
 
 #include "tool/data/Error.h"
 #include "tool/history/HistorySql.h"
+#include "tool/history/PeriodTotals.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -56,6 +57,9 @@ const std::vector<Migration>& Migrations() {
             "name TEXT NOT NULL" +
                 FigureColumns() + ", PRIMARY KEY (snapshot_id, page, row_key)){clustered}",
         }},
+        // The sums of each week and month, so that a year of a chain's
+        // registers by month is not summed row by row at every question.
+        {{PeriodTotalsTable(), FillPeriodTotals(kWeekTotals), FillPeriodTotals(kMonthTotals)}},
     };
     return migrations;
 }

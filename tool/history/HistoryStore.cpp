@@ -3,6 +3,7 @@
 #include "tool/data/Error.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/history/HistorySql.h"
+#include "tool/history/PeriodTotals.h"
 
 #include <QTimeZone>
 #include <fmt/format.h>
@@ -117,6 +118,7 @@ std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
                 Exec(row);
             }
         }
+        UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
         database_.Commit();
         return id;
     } catch (...) {

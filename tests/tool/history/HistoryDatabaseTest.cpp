@@ -217,8 +217,9 @@ TEST_P(HistoryDatabaseTest, HistorySumsTheLastSnapshotOfEachRegisterAndDay) {
     Store("A", "2026-03-02T20:00:00Z", Departments({{1, 7}}));
     Store("A", "2026-04-01T01:00:00+03:00", Departments({{1, 1}}));
     Store("B", "2026-04-02T20:00:00Z", Departments({{3, 4}}));
-    Store("B", "2026-03-04T20:00:00Z",
-          Departments({{1, 0.25}})); // stored late, counts all the same
+    // Stored late: it counts all the same; the next is not the last of its day.
+    Store("B", "2026-03-04T20:00:00Z", Departments({{1, 0.25}}));
+    Store("A", "2026-03-01T15:00:00Z", Departments({{1, 100}}));
 
     struct Line {
         std::string Period, Register;
@@ -293,29 +294,64 @@ TEST_P(HistoryDatabaseTest, HistorySumsTheLastSnapshotOfEachRegisterAndDay) {
          {},
          false,
          {{"2026-03", "", 1, 7.25}, {"2026-04", "", 1, 1}}},
+        {"whole months by their days",
+         HistoryPeriod::Month,
+         QDate(2026, 3, 1),
+         QDate(2026, 4, 30),
+         {},
+         false,
+         {{"2026-03", "", 1, 27.25},
+          {"2026-03", "", 2, 2},
+          {"2026-04", "", 1, 1},
+          {"2026-04", "", 3, 4}}},
+        {"part of a week",
+         HistoryPeriod::Week,
+         QDate(2026, 3, 1),
+         QDate(2026, 3, 4),
+         {},
+         false,
+         {{"2026-W09", "", 1, 20}, {"2026-W09", "", 2, 2}, {"2026-W10", "", 1, 7.25}}},
+        {"a whole month, one register",
+         HistoryPeriod::Month,
+         QDate(2026, 3, 1),
+         QDate(2026, 3, 31),
+         {"A"},
+         true,
+         {{"2026-03", "A", 1, 22}, {"2026-03", "A", 2, 2}}},
         {"a register the database does not know", HistoryPeriod::Day, none, none, {"C"}, false, {}},
     };
-    THistoryDatabase database(target);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        const HistoryResult result =
-            QueryHistory(database, {"departments-report", c.From, c.To, c.By, c.Registers, c.Each});
-        ASSERT_EQ(result.Figures.size(), 2u);
-        EXPECT_EQ(result.Figures[1].Title, "Turnover");
-        std::vector<Line> got;
-        for (const HistoryLine& line : result.Lines)
-            got.push_back({line.Period, line.Register, line.Key,
-                           static_cast<double>(line.Figures[1]->Raw()) / Fixed::kScale});
-        ASSERT_EQ(got.size(), c.Expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(got[i].Period, c.Expected[i].Period);
-            EXPECT_EQ(got[i].Register, c.Expected[i].Register);
-            EXPECT_EQ(got[i].Key, c.Expected[i].Key);
-            EXPECT_DOUBLE_EQ(got[i].Turnover, c.Expected[i].Turnover);
+    const auto check = [&cases](THistoryDatabase& database) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            const HistoryResult result = QueryHistory(
+                database, {"departments-report", c.From, c.To, c.By, c.Registers, c.Each});
+            ASSERT_EQ(result.Figures.size(), 2u);
+            EXPECT_EQ(result.Figures[1].Title, "Turnover");
+            std::vector<Line> got;
+            for (const HistoryLine& line : result.Lines)
+                got.push_back({line.Period, line.Register, line.Key,
+                               static_cast<double>(line.Figures[1]->Raw()) / Fixed::kScale});
+            ASSERT_EQ(got.size(), c.Expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(got[i].Period, c.Expected[i].Period);
+                EXPECT_EQ(got[i].Register, c.Expected[i].Register);
+                EXPECT_EQ(got[i].Key, c.Expected[i].Key);
+                EXPECT_DOUBLE_EQ(got[i].Turnover, c.Expected[i].Turnover);
+            }
         }
+    };
+    {
+        THistoryDatabase database(target);
+        check(database);
+        EXPECT_EQ(HistoryRegisters(database), (std::vector<std::string>{"A", "B"}));
+        // A database of the first schema: the next migration sums what it holds.
+        ExecSql(database.Db(), "DROP TABLE period_total");
+        ExecSql(database.Db(), "UPDATE schema_version SET version = 1");
     }
-    EXPECT_EQ(HistoryRegisters(database), (std::vector<std::string>{"A", "B"}));
+    THistoryDatabase upgraded(target);
+    EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
+    check(upgraded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryDatabaseTest,
