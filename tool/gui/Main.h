@@ -28,6 +28,7 @@ namespace tillora {
 class TDBNavigator;
 class TPageList;
 class TPageView;
+class THistoryWindow;
 
 // A file dialog as the file commands open it.
 struct FileDialogRequest {
@@ -109,6 +110,7 @@ public:
     QAction* acSaveAs = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
+    QAction* acSalesHistory = nullptr;
     QAction* acExit = nullptr;
     QAction* acServerCfg = nullptr;
     QAction* acChooseEcrModel = nullptr;
@@ -122,6 +124,7 @@ public:
     void acSaveAsExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
+    void acSalesHistoryExecute();
     void acExitExecute();
     void acServerCfgExecute();
     void acChooseEcrModelExecute();
