@@ -115,7 +115,9 @@ void THistoryWindow::Build(const std::string& database) {
     grid_->verticalHeader()->hide();
 
     auto* databaseRow = new QHBoxLayout;
-    databaseRow->addWidget(new QLabel(QStringLiteral("&Database:")));
+    auto* databaseLabel = new QLabel(QStringLiteral("&Database:"));
+    databaseLabel->setBuddy(edDatabase_);
+    databaseRow->addWidget(databaseLabel);
     databaseRow->addWidget(edDatabase_, 1);
     databaseRow->addWidget(btOpen);
     auto* choice = new QHBoxLayout;
