@@ -74,24 +74,28 @@ if(NOT mode STREQUAL "640")
   message(FATAL_ERROR "/etc/default/tillora-collect has the mode ${mode}, not 640")
 endif()
 
-# systemd's own check of the unit, where systemd is installed: a copy that
-# starts the program of the install tree, as the unit's program is not in /usr.
+# systemd's own check of the units, where systemd is installed: copies that
+# start the programs of the install tree, as the units' programs are not in /usr.
 # Any complaint (an unknown key is only a warning) fails the test.
+set(units kassgate.service tillora-collect.service tillora-collect.timer)
 find_program(SYSTEMD_ANALYZE systemd-analyze)
 if(SYSTEMD_ANALYZE)
-  file(READ "${root}/usr/lib/systemd/system/kassgate.service" unit)
-  string(REPLACE "\nExecStart=/usr/bin/" "\nExecStart=${root}/usr/bin/" unit "${unit}")
-  file(WRITE "${WORK_DIR}/verify/kassgate.service" "${unit}")
+  set(copies)
+  foreach(name IN LISTS units)
+    file(READ "${root}/usr/lib/systemd/system/${name}" unit)
+    string(REPLACE "\nExecStart=/usr/bin/" "\nExecStart=${root}/usr/bin/" unit "${unit}")
+    file(WRITE "${WORK_DIR}/verify/${name}" "${unit}")
+    list(APPEND copies "${WORK_DIR}/verify/${name}")
+  endforeach()
   execute_process(
-    COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no
-            "${WORK_DIR}/verify/kassgate.service"
+    COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no ${copies}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   file(REMOVE_RECURSE "${WORK_DIR}/verify")
-  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service")
-    message(FATAL_ERROR "systemd-analyze verify kassgate.service (${result}):\n${output}")
+  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service|tillora-collect")
+    message(FATAL_ERROR "systemd-analyze verify ${units} (${result}):\n${output}")
   endif()
 else()
-  message(STATUS "systemd-analyze not installed: kassgate.service not verified")
+  message(STATUS "systemd-analyze not installed: ${units} not verified")
 endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
