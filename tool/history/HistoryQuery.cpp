@@ -7,8 +7,6 @@
 #include <fmt/format.h>
 
 #include <limits>
-#include <optional>
-#include <utility>
 
 namespace tillora {
 
@@ -26,6 +24,107 @@ const char* PeriodColumn(HistoryPeriod by) {
     return "day";
 }
 
+QString Marks(std::size_t count) {
+    QString marks;
+    for (std::size_t i = 0; i < count; ++i)
+        marks += i == 0 ? "?" : ", ?";
+    return marks;
+}
+
+// One question to the database: the figures' sums and the register filter
+// are the same whichever table answers.
+class HistoryQuestion {
+public:
+    HistoryQuestion(THistoryDatabase& database, const HistoryRequest& request,
+               const std::vector<StoredFigure>& figures)
+        : database_(database), request_(request), figures_(figures) {}
+
+    // Whole periods from the period totals; `first` and `last` are period values.
+    void FromTotals(int first, int last, std::vector<HistoryLine>& lines) {
+        QSqlQuery query = Prepare(
+            database_.Db(),
+            QStringLiteral("SELECT period, %1, row_key, MAX(name)%2 FROM period_total WHERE "
+                           "page = ? AND kind = ? AND period BETWEEN ? AND ? %3 AND row_count > 0 "
+                           "GROUP BY period%4, row_key ORDER BY period%4, row_key")
+                .arg(Each() ? "register_name" : "''", Sums(""), Registers(""),
+                     Each() ? ", register_name" : ""));
+        int bound = 0;
+        query.bindValue(bound++, QString::fromStdString(request_.Page));
+        query.bindValue(bound++, QString::fromLatin1(PeriodColumn(request_.By)));
+        query.bindValue(bound++, first);
+        query.bindValue(bound++, last);
+        BindRegisters(query, bound);
+        Read(query, lines);
+    }
+
+    // Any days, from the snapshots that stand for them and their rows: the
+    // rows of one snapshot and page are one range of report_row's key.
+    void FromSnapshots(const QDate& from, const QDate& to, std::vector<HistoryLine>& lines) {
+        QSqlQuery query = Prepare(
+            database_.Db(),
+            QStringLiteral(
+                "WITH chosen AS (SELECT s.id, s.%1 AS period, s.register_name FROM snapshot s "
+                "WHERE s.day BETWEEN ? AND ? %2 AND NOT EXISTS (SELECT 1 FROM snapshot t "
+                "WHERE t.register_name = s.register_name AND t.day = s.day AND "
+                "(t.taken_at > s.taken_at OR (t.taken_at = s.taken_at AND t.id > s.id)))) "
+                "SELECT c.period, %3, r.row_key, MAX(r.name)%4 FROM chosen c JOIN report_row r "
+                "ON r.snapshot_id = c.id AND r.page = ? GROUP BY c.period%5, r.row_key "
+                "ORDER BY c.period%5, r.row_key")
+                .arg(PeriodColumn(request_.By), Registers("s."), Each() ? "c.register_name" : "''",
+                     Sums("r."), Each() ? ", c.register_name" : ""));
+        int bound = 0;
+        query.bindValue(bound++,
+                        from.isValid() ? DaysOf(from).Day : std::numeric_limits<int>::min());
+        query.bindValue(bound++, to.isValid() ? DaysOf(to).Day : std::numeric_limits<int>::max());
+        BindRegisters(query, bound);
+        query.bindValue(bound++, QString::fromStdString(request_.Page));
+        Read(query, lines);
+    }
+
+private:
+    bool Each() const { return request_.EachRegister; }
+
+    QString Sums(const char* table) const {
+        QString sums;
+        for (const StoredFigure& figure : figures_)
+            sums += QStringLiteral(", CAST(SUM(%1f%2) AS BIGINT)").arg(table).arg(figure.Slot);
+        return sums;
+    }
+
+    QString Registers(const char* table) const {
+        return request_.Registers.empty() ? QString()
+                                          : QStringLiteral("AND %1register_name IN (%2)")
+                                                .arg(table, Marks(request_.Registers.size()));
+    }
+
+    void BindRegisters(QSqlQuery& query, int& bound) const {
+        for (const std::string& name : request_.Registers)
+            query.bindValue(bound++, QString::fromStdString(name));
+    }
+
+    void Read(QSqlQuery& query, std::vector<HistoryLine>& lines) const {
+        Exec(query);
+        while (query.next()) {
+            HistoryLine line{PeriodLabel(request_.By, query.value(0).toInt()),
+                             query.value(1).toString().toStdString(),
+                             query.value(2).toLongLong(),
+                             query.value(3).toString().toStdString(),
+                             {}};
+            for (std::size_t f = 0; f < figures_.size(); ++f) {
+                const QVariant value = query.value(static_cast<int>(f) + 4);
+                line.Figures.push_back(value.isNull()
+                                           ? std::nullopt
+                                           : std::optional(Fixed::FromRaw(value.toLongLong())));
+            }
+            lines.push_back(std::move(line));
+        }
+    }
+
+    THistoryDatabase& database_;
+    const HistoryRequest& request_;
+    const std::vector<StoredFigure>& figures_;
+};
+
 } // namespace
 
 std::string PeriodLabel(HistoryPeriod by, int value) {
@@ -40,107 +139,49 @@ std::string PeriodLabel(HistoryPeriod by, int value) {
     return date.toString(Qt::ISODate).toStdString();
 }
 
-namespace {
-
-// Whether the request covers whole weeks or months, which the period totals
-// answer; the first and last period when it does.
-std::optional<std::pair<int, int>> WholePeriods(const HistoryRequest& request) {
-    const bool month = request.By == HistoryPeriod::Month;
-    if (request.By == HistoryPeriod::Day)
-        return std::nullopt;
-    const auto starts = [month](const QDate& d) {
-        return month ? d.day() == 1 : d.dayOfWeek() == 1;
-    };
-    if (request.From.isValid() && !starts(request.From))
-        return std::nullopt;
-    if (request.To.isValid() && !starts(request.To.addDays(1)))
-        return std::nullopt;
-    const auto period = [month](const QDate& d) {
-        return month ? DaysOf(d).Month : DaysOf(d).Week;
-    };
-    return std::pair{request.From.isValid() ? period(request.From)
-                                            : std::numeric_limits<int>::min(),
-                     request.To.isValid() ? period(request.To) : std::numeric_limits<int>::max()};
-}
-
-QString Marks(std::size_t count) {
-    QString marks;
-    for (std::size_t i = 0; i < count; ++i)
-        marks += i == 0 ? "?" : ", ?";
-    return marks;
-}
-
-} // namespace
-
+// Weeks and months: the whole periods from their totals, a period the dates
+// cut at either end from the snapshots of its days. Each period comes from
+// one side alone, so the parts follow one another in period order.
 HistoryResult QueryHistory(THistoryDatabase& database, const HistoryRequest& request) {
     HistoryResult result;
     const std::vector<StoredFigure> figures = StoredFigures(database, request.Page);
     for (const StoredFigure& figure : figures)
         result.Figures.push_back(figure.Def);
-    const bool each = request.EachRegister;
-    QString sums;
-    for (const StoredFigure& figure : figures)
-        sums += QStringLiteral(", CAST(SUM(f%1) AS BIGINT)").arg(figure.Slot);
-    const QString registers = request.Registers.empty() ? QString()
-                                                        : "AND register_name IN (" +
-                                                              Marks(request.Registers.size()) + ")";
-
-    QSqlQuery query;
-    int bound = 0;
-    if (const auto periods = WholePeriods(request)) {
-        query = Prepare(
-            database.Db(),
-            QStringLiteral("SELECT period, %1, row_key, MAX(name)%2 FROM period_total WHERE "
-                           "page = ? AND kind = ? AND period BETWEEN ? AND ? %3 AND row_count > 0 "
-                           "GROUP BY period%4, row_key ORDER BY period%4, row_key")
-                .arg(each ? "register_name" : "''", sums, registers,
-                     each ? ", register_name" : ""));
-        query.bindValue(bound++, QString::fromStdString(request.Page));
-        query.bindValue(bound++, QString::fromLatin1(PeriodColumn(request.By)));
-        query.bindValue(bound++, periods->first);
-        query.bindValue(bound++, periods->second);
-        for (const std::string& name : request.Registers)
-            query.bindValue(bound++, QString::fromStdString(name));
-    } else {
-
-        // The snapshots that stand for their day first, then their rows: the
-        // rows of one snapshot and page are one range of report_row's key.
-        query = Prepare(
-            database.Db(),
-            QStringLiteral(
-                "WITH chosen AS (SELECT s.id, s.%1 AS period, s.register_name FROM snapshot s "
-                "WHERE s.day BETWEEN ? AND ? %2 AND NOT EXISTS (SELECT 1 FROM snapshot t "
-                "WHERE t.register_name = s.register_name AND t.day = s.day AND "
-                "(t.taken_at > s.taken_at OR (t.taken_at = s.taken_at AND t.id > s.id)))) "
-                "SELECT c.period, %3, r.row_key, MAX(r.name)%4 FROM chosen c JOIN report_row r "
-                "ON r.snapshot_id = c.id AND r.page = ? GROUP BY c.period%5, r.row_key "
-                "ORDER BY c.period%5, r.row_key")
-                .arg(PeriodColumn(request.By),
-                     QString(registers).replace("register_name", "s.register_name"),
-                     each ? "c.register_name" : "''", QString(sums).replace("(f", "(r.f"),
-                     each ? ", c.register_name" : ""));
-        query.bindValue(bound++, request.From.isValid() ? DaysOf(request.From).Day
-                                                        : std::numeric_limits<int>::min());
-        query.bindValue(bound++, request.To.isValid() ? DaysOf(request.To).Day
-                                                      : std::numeric_limits<int>::max());
-        for (const std::string& name : request.Registers)
-            query.bindValue(bound++, QString::fromStdString(name));
-        query.bindValue(bound++, QString::fromStdString(request.Page));
+    HistoryQuestion sql(database, request, figures);
+    if (request.By == HistoryPeriod::Day) {
+        sql.FromSnapshots(request.From, request.To, result.Lines);
+        return result;
     }
-    Exec(query);
-    while (query.next()) {
-        HistoryLine line{PeriodLabel(request.By, query.value(0).toInt()),
-                         query.value(1).toString().toStdString(),
-                         query.value(2).toLongLong(),
-                         query.value(3).toString().toStdString(),
-                         {}};
-        for (std::size_t f = 0; f < figures.size(); ++f) {
-            const QVariant value = query.value(static_cast<int>(f) + 4);
-            line.Figures.push_back(
-                value.isNull() ? std::nullopt : std::optional(Fixed::FromRaw(value.toLongLong())));
+    const bool month = request.By == HistoryPeriod::Month;
+    const auto start = [month](const QDate& d) {
+        return month ? QDate(d.year(), d.month(), 1) : d.addDays(1 - d.dayOfWeek());
+    };
+    const auto end = [month, &start](const QDate& d) {
+        return month ? start(d).addMonths(1).addDays(-1) : start(d).addDays(6);
+    };
+    const auto period = [month](const QDate& d) {
+        return month ? DaysOf(d).Month : DaysOf(d).Week;
+    };
+    QDate from = request.From;
+    QDate to = request.To;
+    if (from.isValid() && from != start(from)) {
+        if (to.isValid() && to <= end(from)) { // within one period
+            sql.FromSnapshots(from, to, result.Lines);
+            return result;
         }
-        result.Lines.push_back(std::move(line));
+        sql.FromSnapshots(from, end(from), result.Lines);
+        from = end(from).addDays(1);
     }
+    QDate tail;
+    if (to.isValid() && to != end(to)) {
+        tail = start(to);
+        to = tail.addDays(-1);
+    }
+    if (!from.isValid() || !to.isValid() || from <= to)
+        sql.FromTotals(from.isValid() ? period(from) : std::numeric_limits<int>::min(),
+                       to.isValid() ? period(to) : std::numeric_limits<int>::max(), result.Lines);
+    if (tail.isValid())
+        sql.FromSnapshots(tail, request.To, result.Lines);
     return result;
 }
 
