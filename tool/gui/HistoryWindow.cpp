@@ -83,7 +83,7 @@ void THistoryWindow::Build(const std::string& database) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    chPerRegister_ = new QCheckBox(QStringLiteral("A line per &register"));
+    chPerRegister_ = new QCheckBox(QStringLiteral("A line per re&gister"));
     chPerRegister_->setObjectName("chPerRegister");
     cbFigure_ = new QComboBox;
     cbFigure_->setObjectName("cbFigure");

@@ -28,7 +28,6 @@ namespace tillora {
 class TDBNavigator;
 class TPageList;
 class TPageView;
-class THistoryWindow;
 
 // A file dialog as the file commands open it.
 struct FileDialogRequest {
