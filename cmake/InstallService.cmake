@@ -1,4 +1,5 @@
-# Installs Kassgate's systemd unit and its options file; runs at install time,
+# Installs the systemd units (Kassgate; the sales history collection and its
+# timer) and their options files; runs at install time,
 # included from cmake_install.cmake with TILLORA_DIST, TILLORA_STAGE and
 # TILLORA_BINDIR set. A /usr install keeps its options in /etc (as
 # GNUInstallDirs does), any other prefix in <prefix>/etc.
@@ -19,5 +20,20 @@ file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
 if(NOT EXISTS "$ENV{DESTDIR}${KASSGATE_ENV_FILE}")
   file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME kassgate
        FILES "${TILLORA_DIST}/systemd/kassgate.default"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+endif()
+
+# The sales history collection: a service, its daily timer and its options,
+# which may hold passwords as well. Neither is enabled here.
+set(TILLORA_COLLECT_ENV_FILE "${etc}/default/tillora-collect")
+set(TILLORA_CLI_PROGRAM "${CMAKE_INSTALL_PREFIX}/${TILLORA_BINDIR}/tillora-cli")
+configure_file("${TILLORA_DIST}/systemd/tillora-collect.service.in"
+               "${TILLORA_STAGE}/tillora-collect.service" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
+     FILES "${TILLORA_STAGE}/tillora-collect.service"
+           "${TILLORA_DIST}/systemd/tillora-collect.timer")
+if(NOT EXISTS "$ENV{DESTDIR}${TILLORA_COLLECT_ENV_FILE}")
+  file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME tillora-collect
+       FILES "${TILLORA_DIST}/systemd/tillora-collect.default"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 endif()

@@ -55,24 +55,47 @@ endif()
 # The service may write its log where the README and the options file say.
 check_unit(/usr "LogsDirectory=kassgate")
 
-# systemd's own check of the unit, where systemd is installed: a copy that
-# starts the program of the install tree, as the unit's program is not in /usr.
+# The sales history collection: the installed tillora-cli with the options of
+# /etc/default, daily at 21:30; its options may hold passwords.
+file(READ "${root}/usr/lib/systemd/system/tillora-collect.service" collect)
+file(READ "${root}/usr/lib/systemd/system/tillora-collect.timer" timer)
+foreach(line
+    "EnvironmentFile=-/etc/default/tillora-collect"
+    "ExecStart=/usr/bin/tillora-cli $TILLORA_COLLECT_OPTIONS collect --db \${TILLORA_COLLECT_DB}"
+    "OnCalendar=*-*-* 21:30:00" "WantedBy=timers.target")
+  string(FIND "${collect}${timer}" "\n${line}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "tillora-collect.service or .timer lacks the line: ${line}")
+  endif()
+endforeach()
+execute_process(COMMAND stat -c %a "${root}/etc/default/tillora-collect" OUTPUT_VARIABLE mode
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mode STREQUAL "640")
+  message(FATAL_ERROR "/etc/default/tillora-collect has the mode ${mode}, not 640")
+endif()
+
+# systemd's own check of the units, where systemd is installed: copies that
+# start the programs of the install tree, as the units' programs are not in /usr.
 # Any complaint (an unknown key is only a warning) fails the test.
+set(units kassgate.service tillora-collect.service tillora-collect.timer)
 find_program(SYSTEMD_ANALYZE systemd-analyze)
 if(SYSTEMD_ANALYZE)
-  file(READ "${root}/usr/lib/systemd/system/kassgate.service" unit)
-  string(REPLACE "\nExecStart=/usr/bin/" "\nExecStart=${root}/usr/bin/" unit "${unit}")
-  file(WRITE "${WORK_DIR}/verify/kassgate.service" "${unit}")
+  set(copies)
+  foreach(name IN LISTS units)
+    file(READ "${root}/usr/lib/systemd/system/${name}" unit)
+    string(REPLACE "\nExecStart=/usr/bin/" "\nExecStart=${root}/usr/bin/" unit "${unit}")
+    file(WRITE "${WORK_DIR}/verify/${name}" "${unit}")
+    list(APPEND copies "${WORK_DIR}/verify/${name}")
+  endforeach()
   execute_process(
-    COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no
-            "${WORK_DIR}/verify/kassgate.service"
+    COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no ${copies}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   file(REMOVE_RECURSE "${WORK_DIR}/verify")
-  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service")
-    message(FATAL_ERROR "systemd-analyze verify kassgate.service (${result}):\n${output}")
+  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service|tillora-collect")
+    message(FATAL_ERROR "systemd-analyze verify ${units} (${result}):\n${output}")
   endif()
 else()
-  message(STATUS "systemd-analyze not installed: kassgate.service not verified")
+  message(STATUS "systemd-analyze not installed: ${units} not verified")
 endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)

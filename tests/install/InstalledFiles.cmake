@@ -1,11 +1,14 @@
 # What an install with the prefix /usr holds, relative to its root.
 set(TILLORA_INSTALLED_FILES
   etc/default/kassgate
+  etc/default/tillora-collect
   usr/bin/ecrsim
   usr/bin/kassgate
   usr/bin/tillora
   usr/bin/tillora-cli
   usr/lib/systemd/system/kassgate.service
+  usr/lib/systemd/system/tillora-collect.service
+  usr/lib/systemd/system/tillora-collect.timer
   usr/share/applications/kassgate.desktop
   usr/share/applications/tillora.desktop
   usr/share/icons/hicolor/scalable/apps/kassgate.svg

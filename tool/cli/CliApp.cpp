@@ -86,6 +86,8 @@ int RunOnFleet(int argc, const char* const* argv, const CliEnvironment& env,
                  CommandLinePassword(options, app)};
     if (command.FleetOutput != nullptr)
         run.Outputs.push_back(options.*command.FleetOutput);
+    if (command.BeforeFleet != nullptr)
+        command.BeforeFleet(options);
     return RunFleet(run, LoadFleet(options.FleetFile), env.Out);
 }
 

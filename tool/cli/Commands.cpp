@@ -4,6 +4,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/HistoryCommands.h"
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
@@ -408,6 +409,14 @@ constexpr CliCommand kCommands[] = {
      "List what a write of a file (or a backup) would change in the ECR; exit 3 when anything "
      "would",
      &DiffOptions, &CheckDiff, &Diff, true},
+    {"collect", "[--db DB] [--register NAME]",
+     "Read the report pages of the ECR (or of each register of --fleet) and keep them in the "
+     "history database as one snapshot",
+     &CollectOptions, &CheckCollect, &Collect, true, nullptr, &PrepareCollect},
+    {"history", "PAGE [--db DB] [--from DATE] [--to DATE] [--by day|week|month] [-o FILE|--json]",
+     "Show a report page's history from the database: each key's figures summed by period over "
+     "the registers, the last snapshot of a register and day standing for that day",
+     &HistoryCommandOptions, &CheckHistory, &History},
 };
 
 // Roff text: a hyphen is a minus sign in a command line.

@@ -26,6 +26,8 @@ struct CliCommand {
     // per register, and then required); null for none.
     bool Fleet = false;
     std::string Options::*FleetOutput = nullptr;
+    // Run once before the fleet's registers (a shared output made ready); may be null.
+    void (*BeforeFleet)(const Options& options) = nullptr;
 };
 
 std::span<const CliCommand> CliCommands();

@@ -158,6 +158,7 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member, FleetControl& con
     process.setProgram(QString::fromStdString(run.Program));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kFleetMemberVariable, "1");
+    environment.insert(kFleetNameVariable, QString::fromStdString(member.Name));
     if (run.Password)
         environment.insert(kPasswordVariable, QString::fromStdString(*run.Password));
     process.setProcessEnvironment(environment);

@@ -14,6 +14,8 @@ namespace tillora {
 // standard error with one line of kFleetRowsLine and the rows it moved.
 inline constexpr const char* kFleetMemberVariable = "TILLORA_FLEET_MEMBER";
 inline constexpr std::string_view kFleetRowsLine = "Rows moved: ";
+// Set there as well: the register's name in the fleet file.
+inline constexpr const char* kFleetNameVariable = "TILLORA_FLEET_NAME";
 
 struct FleetMember {
     std::string Name;

@@ -7,12 +7,14 @@
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
+#include "tool/gui/HistoryWindow.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MessageBoxes.h"
 #include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/PageViewFactory.h"
 #include "tool/gui/SmallProgressForm.h"
+#include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/EcrLogNoInput.h"
 #include "tool/shell/LocaleSettings.h"
@@ -183,6 +185,8 @@ void TfmMain::CreateMenus() {
                             &TfmMain::acBackupEcrExecute);
     acRestoreEcr = AddAction(miFile, "acRestoreEcr", "&Restore ECR...", "tillora-restore",
                              &TfmMain::acRestoreEcrExecute);
+    acSalesHistory = AddAction(miFile, "acSalesHistory", "Sales &history...", "tillora-report",
+                               &TfmMain::acSalesHistoryExecute);
     miFile->addSeparator();
     acExit = AddAction(miFile, "acExit", "E&xit", "application-exit", &TfmMain::acExitExecute);
 
@@ -352,6 +356,18 @@ void TfmMain::acRestoreEcrExecute() {
     if (!folder.isEmpty())
         RestoreRegister(*this, EcrModel(settings_.EcrModelIndex), settings_.DecPoint,
                         folder.toStdString());
+}
+
+// One window, kept for the run once opened.
+void TfmMain::acSalesHistoryExecute() {
+    auto* window = findChild<THistoryWindow*>();
+    if (window == nullptr) {
+        window = new THistoryWindow(DefaultHistoryPath(), this);
+        window->OpenDatabase();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 int TfmMain::CurrentTag() const {

@@ -109,6 +109,7 @@ public:
     QAction* acSaveAs = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
+    QAction* acSalesHistory = nullptr;
     QAction* acExit = nullptr;
     QAction* acServerCfg = nullptr;
     QAction* acChooseEcrModel = nullptr;
@@ -122,6 +123,7 @@ public:
     void acSaveAsExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
+    void acSalesHistoryExecute();
     void acExitExecute();
     void acServerCfgExecute();
     void acChooseEcrModelExecute();

@@ -1,0 +1,315 @@
+#include "tool/gui/HistoryWindow.h"
+#include "tool/catalog/PageCatalog.h"
+
+#include "tool/history/HistoryChart.h"
+#include "tool/history/HistoryDatabase.h"
+#include "tool/shell/ModelList.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace tillora {
+
+namespace {
+
+QString FigureText(const std::optional<Fixed>& value, int decimals) {
+    return value ? QString::fromStdString(value->Format(std::clamp(decimals, 0, 4))) : QString();
+}
+
+} // namespace
+
+THistoryWindow::THistoryWindow(const std::string& database, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setObjectName("HistoryWindow");
+    setWindowTitle(QStringLiteral("Sales history"));
+    Build(database);
+    resize(1000, 700);
+}
+
+THistoryWindow::~THistoryWindow() = default;
+
+void THistoryWindow::Build(const std::string& database) {
+    edDatabase_ = new QLineEdit(QString::fromStdString(database));
+    edDatabase_->setObjectName("edDatabase");
+    edDatabase_->setToolTip(QStringLiteral(
+        "A SQLite file, or postgresql://USER@HOST[:PORT]/DATABASE (the password from "
+        "PGPASSWORD or a pgpass file)"));
+    auto* btOpen = new QPushButton(QStringLiteral("&Open"));
+    btOpen->setObjectName("btOpen");
+    connect(btOpen, &QPushButton::clicked, this, [this] { OpenDatabase(); });
+
+    cbReport_ = new QComboBox;
+    cbReport_->setObjectName("cbReport");
+    for (const PageInfo& page : AllPages())
+        if (page.Group == PageGroup::Reports)
+            cbReport_->addItem(
+                QString::fromUtf8(page.Title.data(), static_cast<qsizetype>(page.Title.size())),
+                QString::fromUtf8(page.ShortName.data(),
+                                  static_cast<qsizetype>(page.ShortName.size())));
+    cbBy_ = new QComboBox;
+    cbBy_->setObjectName("cbBy");
+    cbBy_->addItem(QStringLiteral("Day"), static_cast<int>(HistoryPeriod::Day));
+    cbBy_->addItem(QStringLiteral("Week"), static_cast<int>(HistoryPeriod::Week));
+    cbBy_->addItem(QStringLiteral("Month"), static_cast<int>(HistoryPeriod::Month));
+    edFrom_ = new QDateEdit(QDate::currentDate().addMonths(-1));
+    edFrom_->setObjectName("edFrom");
+    edTo_ = new QDateEdit(QDate::currentDate());
+    edTo_->setObjectName("edTo");
+    for (QDateEdit* edit : {edFrom_, edTo_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    chPerRegister_ = new QCheckBox(QStringLiteral("A line per re&gister"));
+    chPerRegister_->setObjectName("chPerRegister");
+    cbFigure_ = new QComboBox;
+    cbFigure_->setObjectName("cbFigure");
+    connect(cbFigure_, &QComboBox::currentIndexChanged, this, [this] { DrawChart(); });
+    connect(chPerRegister_, &QCheckBox::toggled, this, [this] { ShowHistory(); });
+    auto* btShow = new QPushButton(QStringLiteral("&Show"));
+    btShow->setObjectName("btShow");
+    btShow->setDefault(true);
+    connect(btShow, &QPushButton::clicked, this, [this] { ShowHistory(); });
+    auto* btPdf = new QPushButton(QStringLiteral("&PDF..."));
+    btPdf->setObjectName("btPdf");
+    connect(btPdf, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), {},
+                                                          QStringLiteral("PDF (*.pdf)"));
+        if (!file.isEmpty())
+            SavePdf(file);
+    });
+
+    lbRegisters_ = new QListWidget;
+    lbRegisters_->setObjectName("lbRegisters");
+    lbRegisters_->setToolTip(QStringLiteral("The registers summed: every one that is ticked"));
+    chart_ = new QChartView;
+    chart_->setRenderHint(QPainter::Antialiasing);
+    model_ = new QStandardItemModel(this);
+    grid_ = new QTableView;
+    grid_->setObjectName("grid");
+    grid_->setModel(model_);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+
+    auto* databaseRow = new QHBoxLayout;
+    auto* databaseLabel = new QLabel(QStringLiteral("&Database:"));
+    databaseLabel->setBuddy(edDatabase_);
+    databaseRow->addWidget(databaseLabel);
+    databaseRow->addWidget(edDatabase_, 1);
+    databaseRow->addWidget(btOpen);
+    auto* choice = new QHBoxLayout;
+    const std::pair<const char*, QWidget*> fields[] = {{"&Report:", cbReport_},
+                                                       {"&By:", cbBy_},
+                                                       {"&From:", edFrom_},
+                                                       {"&To:", edTo_},
+                                                       {"F&igure:", cbFigure_}};
+    for (const auto& [caption, widget] : fields) {
+        auto* label = new QLabel(QString::fromUtf8(caption));
+        label->setBuddy(widget);
+        choice->addWidget(label);
+        choice->addWidget(widget);
+    }
+    choice->addWidget(chPerRegister_);
+    choice->addStretch(1);
+    choice->addWidget(btShow);
+    choice->addWidget(btPdf);
+    auto* views = new QSplitter(Qt::Vertical);
+    views->addWidget(chart_);
+    views->addWidget(grid_);
+    auto* body = new QSplitter(Qt::Horizontal);
+    body->addWidget(lbRegisters_);
+    body->addWidget(views);
+    body->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(databaseRow);
+    layout->addLayout(choice);
+    layout->addWidget(body, 1);
+}
+
+QChart* THistoryWindow::Chart() const {
+    return chart_->chart();
+}
+
+void THistoryWindow::Fail(const std::exception& e) {
+    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
+}
+
+bool THistoryWindow::OpenDatabase() {
+    try {
+        database_.reset();
+        database_ = std::make_unique<THistoryDatabase>(edDatabase_->text().toStdString());
+        lbRegisters_->clear();
+        for (const std::string& name : HistoryRegisters(*database_)) {
+            auto* item = new QListWidgetItem(QString::fromStdString(name), lbRegisters_);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Fail(e);
+        return false;
+    }
+}
+
+HistoryRequest THistoryWindow::Request() const {
+    HistoryRequest request{cbReport_->currentData().toString().toStdString(),
+                           edFrom_->date(),
+                           edTo_->date(),
+                           static_cast<HistoryPeriod>(cbBy_->currentData().toInt()),
+                           {},
+                           chPerRegister_->isChecked()};
+    bool all = true;
+    for (int i = 0; i < lbRegisters_->count(); ++i) {
+        const QListWidgetItem* item = lbRegisters_->item(i);
+        if (item->checkState() == Qt::Checked)
+            request.Registers.push_back(item->text().toStdString());
+        else
+            all = false;
+    }
+    if (all)
+        request.Registers.clear();
+    else if (request.Registers.empty())
+        request.Registers.push_back({}); // none ticked: nothing to show
+    return request;
+}
+
+void THistoryWindow::ShowHistory() {
+    if (!database_ && !OpenDatabase())
+        return;
+    try {
+        const HistoryRequest request = Request();
+        result_ = QueryHistory(*database_, request);
+        eachRegister_ = request.EachRegister;
+    } catch (const std::exception& e) {
+        Fail(e);
+        return;
+    }
+    QStringList titles{QStringLiteral("Period")};
+    if (eachRegister_)
+        titles << QStringLiteral("Register");
+    titles << QStringLiteral("Key") << QStringLiteral("Name");
+    const int numbersFrom = static_cast<int>(titles.size());
+    for (const FigureDef& figure : result_.Figures)
+        titles << QString::fromStdString(figure.Title);
+    model_->clear();
+    model_->setHorizontalHeaderLabels(titles);
+    for (const HistoryLine& line : result_.Lines) {
+        QList<QStandardItem*> row{new QStandardItem(QString::fromStdString(line.Period))};
+        if (eachRegister_)
+            row << new QStandardItem(QString::fromStdString(line.Register));
+        row << new QStandardItem(QString::number(line.Key))
+            << new QStandardItem(QString::fromStdString(line.Name));
+        for (std::size_t f = 0; f < result_.Figures.size(); ++f)
+            row << new QStandardItem(FigureText(line.Figures[f], result_.Figures[f].Decimals));
+        for (int c = numbersFrom - 2; c < row.size(); ++c)
+            if (c != numbersFrom - 1)
+                row[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        model_->appendRow(row);
+    }
+    grid_->resizeColumnsToContents();
+
+    const QString figure = cbFigure_->currentText();
+    const QSignalBlocker quiet(cbFigure_);
+    cbFigure_->clear();
+    for (const FigureDef& def : result_.Figures)
+        cbFigure_->addItem(QString::fromStdString(def.Title));
+    // The turnover where the page has one: the last figure is the amount.
+    const int kept = cbFigure_->findText(figure);
+    cbFigure_->setCurrentIndex(kept >= 0 ? kept : cbFigure_->count() - 1);
+    DrawChart();
+}
+
+void THistoryWindow::DrawChart() {
+    auto* chart = new QChart();
+    chart->setTitle(cbReport_->currentText() + " - " + cbFigure_->currentText());
+    const int figure = cbFigure_->currentIndex();
+    if (figure >= 0) {
+        const HistoryChartData data =
+            ChartOf(result_, static_cast<std::size_t>(figure), eachRegister_);
+        auto* periods = new QBarCategoryAxis();
+        for (const std::string& period : data.Periods)
+            periods->append(QString::fromStdString(period));
+        chart->addAxis(periods, Qt::AlignBottom);
+        auto* values = new QValueAxis();
+        chart->addAxis(values, Qt::AlignLeft);
+        double low = 0;
+        double high = 0;
+        for (const HistorySeries& series : data.Series) {
+            auto* line = new QLineSeries();
+            line->setName(QString::fromStdString(series.Name));
+            for (std::size_t i = 0; i < series.Values.size(); ++i) {
+                line->append(static_cast<double>(i), series.Values[i]);
+                low = std::min(low, series.Values[i]);
+                high = std::max(high, series.Values[i]);
+            }
+            chart->addSeries(line);
+            line->attachAxis(periods);
+            line->attachAxis(values);
+        }
+        values->setRange(low, high > low ? high : low + 1);
+        values->applyNiceNumbers();
+    }
+    QChart* old = chart_->chart();
+    chart_->setChart(chart);
+    delete old;
+}
+
+void THistoryWindow::SavePdf(const QString& fileName) {
+    QPdfWriter pdf(fileName);
+    pdf.setTitle(windowTitle());
+    pdf.setResolution(96); // the chart and the text at the sizes the window shows
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&pdf);
+    const QRect page = painter.viewport();
+    chart_->render(&painter, page);
+    // The grid on the pages after the chart.
+    QString html = "<table border=1 cellspacing=0 cellpadding=2><tr>";
+    for (int c = 0; c < model_->columnCount(); ++c)
+        html += "<th>" + model_->horizontalHeaderItem(c)->text().toHtmlEscaped() + "</th>";
+    html += "</tr>";
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        html += "<tr>";
+        for (int c = 0; c < model_->columnCount(); ++c)
+            html += "<td>" + model_->item(r, c)->text().toHtmlEscaped() + "</td>";
+        html += "</tr>";
+    }
+    html += "</table>";
+    QTextDocument table;
+    table.documentLayout()->setPaintDevice(&pdf);
+    table.setHtml(html);
+    table.setPageSize(page.size());
+    for (int p = 0; p < table.pageCount(); ++p) {
+        pdf.newPage();
+        painter.save();
+        painter.translate(0, -p * page.height());
+        table.drawContents(&painter, QRectF(0, p * page.height(), page.width(), page.height()));
+        painter.restore();
+    }
+}
+
+} // namespace tillora

@@ -1,0 +1,69 @@
+#pragma once
+// The sales history window: a report page's history from the database,
+// chosen by registers and period, as a line chart over time above its grid.
+#ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "tool/history/HistoryQuery.h"
+#endif
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QStandardItemModel;
+class QTableView;
+
+namespace tillora {
+
+class THistoryDatabase;
+
+class THistoryWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // `database`: the DB text shown first (a file or a PostgreSQL URL).
+    explicit THistoryWindow(const std::string& database, QWidget* parent = nullptr);
+    ~THistoryWindow() override;
+
+    // Opens the database named in the window and lists its registers.
+    // False, with the reason shown, when it does not open.
+    bool OpenDatabase();
+    // Asks the database for the chosen report, registers and period.
+    void ShowHistory();
+    // Writes the chart and the grid into a PDF file.
+    void SavePdf(const QString& fileName);
+
+    const HistoryResult& Result() const { return result_; }
+    QStandardItemModel* Model() const { return model_; }
+    QChart* Chart() const;
+
+private:
+    void Build(const std::string& database);
+    void DrawChart();
+    HistoryRequest Request() const;
+    void Fail(const std::exception& e);
+
+    std::unique_ptr<THistoryDatabase> database_;
+    HistoryResult result_;
+    bool eachRegister_ = false;
+
+    QLineEdit* edDatabase_ = nullptr;
+    QComboBox* cbReport_ = nullptr;
+    QComboBox* cbBy_ = nullptr;
+    QDateEdit* edFrom_ = nullptr;
+    QDateEdit* edTo_ = nullptr;
+    QComboBox* cbFigure_ = nullptr;
+    QCheckBox* chPerRegister_ = nullptr;
+    QListWidget* lbRegisters_ = nullptr;
+    QChartView* chart_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
+};
+
+} // namespace tillora

@@ -1,0 +1,72 @@
+#pragma once
+// The sales history database: a SQLite file or a PostgreSQL server, opened
+// through Qt SQL and brought to this tool's schema on opening.
+#include <QSqlDatabase>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace tillora {
+
+enum class HistoryBackend { Sqlite, PostgreSql };
+
+// Where the history is kept, as a DB text names it.
+struct HistoryTarget {
+    HistoryBackend Backend = HistoryBackend::Sqlite;
+    std::string Path; // SQLite: the file
+    // PostgreSQL. The password never comes from here: libpq takes it from
+    // PGPASSWORD or the user's pgpass file.
+    std::string User;
+    std::string Host; // a name, an address, or a folder with the server's socket
+    int Port = 5432;
+    std::string Database;
+};
+
+inline constexpr std::string_view kPostgresScheme = "postgresql://";
+
+// A file path, or postgresql://USER@HOST[:PORT]/DATABASE (HOST may be
+// %-encoded, e.g. a socket folder). Raises tillora::Error for a URL that is not
+// of that form or that carries a password.
+HistoryTarget ParseHistoryTarget(const std::string& text);
+
+// history.sqlite in the user's data folder (XDG_DATA_HOME/tillora on Linux).
+std::string DefaultHistoryPath();
+
+// The most figures a report row keeps: each page's figures take the row's
+// figure columns f0, f1, ... in the order they were first stored.
+inline constexpr int kFigureSlots = 24;
+
+// The schema versions this tool knows; each migration moves the database one
+// version up inside a transaction of its own.
+int LatestHistorySchema();
+
+// One open connection with the schema brought up to date. Raises
+// tillora::Error when the database cannot be opened or upgraded, or when its
+// schema is newer than this tool's.
+class THistoryDatabase {
+public:
+    explicit THistoryDatabase(const std::string& target);
+    ~THistoryDatabase();
+    THistoryDatabase(const THistoryDatabase&) = delete;
+    THistoryDatabase& operator=(const THistoryDatabase&) = delete;
+
+    QSqlDatabase Db() const { return QSqlDatabase::database(connection_, false); }
+    HistoryBackend Backend() const { return target_.Backend; }
+    int SchemaVersion() const;
+
+    // A transaction that takes the write lock at once, so that what is read
+    // inside it stays true until the commit.
+    void BeginWrite();
+    void Commit();
+    void Rollback() noexcept;
+
+private:
+    void Open();
+    void Migrate();
+
+    HistoryTarget target_;
+    QString connection_;
+};
+
+} // namespace tillora

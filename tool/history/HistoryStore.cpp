@@ -1,0 +1,171 @@
+#include "tool/history/HistoryStore.h"
+
+#include "tool/data/Error.h"
+#include "tool/history/HistoryDatabase.h"
+#include "tool/history/HistorySql.h"
+#include "tool/history/PeriodTotals.h"
+
+#include <QTimeZone>
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace tillora {
+
+namespace {
+
+const QDate kDayZero(1970, 1, 1);
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QVariant FigureValue(const std::optional<Fixed>& value) {
+    return value ? QVariant(static_cast<qlonglong>(value->Raw()))
+                 : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+} // namespace
+
+SnapshotDays DaysOf(const QDate& date) {
+    const int day = static_cast<int>(kDayZero.daysTo(date));
+    return {day, day - (date.dayOfWeek() - 1), date.year() * 100 + date.month()};
+}
+
+QDate DateOfDay(int day) {
+    return kDayZero.addDays(day);
+}
+
+std::vector<StoredFigure> StoredFigures(THistoryDatabase& database, const std::string& page) {
+    QSqlQuery query = Prepare(
+        database.Db(),
+        "SELECT slot, field, title, decimals FROM report_figure WHERE page = ? ORDER BY slot");
+    Exec(query, {Text(page)});
+    std::vector<StoredFigure> figures;
+    while (query.next())
+        figures.push_back({query.value(0).toInt(),
+                           {query.value(1).toString().toStdString(),
+                            query.value(2).toString().toStdString(), query.value(3).toInt()}});
+    return figures;
+}
+
+std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
+    std::vector<StoredFigure> stored = StoredFigures(database_, page.Page);
+    std::vector<int> figureColumns;
+    for (const FigureDef& figure : page.Figures) {
+        auto found = std::find_if(stored.begin(), stored.end(), [&](const StoredFigure& s) {
+            return s.Def.Field == figure.Field;
+        });
+        if (found == stored.end()) {
+            const int slot = stored.empty() ? 0 : stored.back().Slot + 1;
+            if (slot >= kFigureSlots)
+                throw Error(fmt::format("The page {} has more than {} figures to keep.", page.Page,
+                                        kFigureSlots));
+            QSqlQuery add =
+                Prepare(database_.Db(), "INSERT INTO report_figure (page, slot, field, title, "
+                                        "decimals) VALUES (?, ?, ?, ?, ?)");
+            Exec(add,
+                 {Text(page.Page), slot, Text(figure.Field), Text(figure.Title), figure.Decimals});
+            stored.push_back({slot, figure});
+            found = stored.end() - 1;
+        }
+        figureColumns.push_back(found->Slot);
+    }
+    return figureColumns;
+}
+
+std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
+    const QSqlDatabase db = database_.Db();
+    database_.BeginWrite();
+    try {
+        if (database_.Backend() == HistoryBackend::PostgreSql)
+            // Two collectors that add a page's figures at once would give
+            // them the same columns.
+            ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
+        const SnapshotDays days = DaysOf(snapshot.Taken.date());
+        QSqlQuery add = Prepare(
+            db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
+                "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "RETURNING id");
+        Exec(add,
+             {Text(snapshot.Register.Name), Text(snapshot.Register.Server), snapshot.Register.Port,
+              snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
+              snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
+              Text(snapshot.ToolVersion)});
+        if (!add.next())
+            throw Error("History database: the new snapshot got no id");
+        const std::int64_t id = add.value(0).toLongLong();
+        add.finish();
+        for (const PageReport& page : snapshot.Pages) {
+            const std::vector<int> figureColumns = FigureSlots(page);
+            QString columns = "snapshot_id, page, row_key, name";
+            QString marks = "?, ?, ?, ?";
+            for (const int slot : figureColumns) {
+                columns += QStringLiteral(", f%1").arg(slot);
+                marks += ", ?";
+            }
+            QSqlQuery row = Prepare(
+                db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
+            for (const ReportRow& r : page.Rows) {
+                row.bindValue(0, static_cast<qlonglong>(id));
+                row.bindValue(1, Text(page.Page));
+                row.bindValue(2, static_cast<qlonglong>(r.Key));
+                row.bindValue(3, Text(r.Name));
+                for (std::size_t f = 0; f < figureColumns.size(); ++f)
+                    row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
+                                                               ? FigureValue(r.Figures[f])
+                                                               : FigureValue(std::nullopt));
+                Exec(row);
+            }
+        }
+        UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
+        database_.Commit();
+        return id;
+    } catch (...) {
+        database_.Rollback();
+        throw;
+    }
+}
+
+std::vector<THistoryStore::StoredSnapshot> THistoryStore::Snapshots() {
+    QSqlQuery query =
+        Prepare(database_.Db(), "SELECT id, register_name, server, port, ecr, taken_at, "
+                                "tool_version FROM snapshot ORDER BY taken_at, id");
+    Exec(query);
+    std::vector<StoredSnapshot> snapshots;
+    while (query.next())
+        snapshots.push_back(
+            {query.value(0).toLongLong(),
+             {query.value(1).toString().toStdString(), query.value(2).toString().toStdString(),
+              query.value(3).toInt(), query.value(4).toInt()},
+             QDateTime::fromSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC),
+             query.value(6).toString().toStdString()});
+    return snapshots;
+}
+
+PageReport THistoryStore::Rows(std::int64_t snapshot, const std::string& page) {
+    PageReport report{page, {}, {}};
+    const std::vector<StoredFigure> figures = StoredFigures(database_, page);
+    QString columns = "row_key, name";
+    for (const StoredFigure& figure : figures) {
+        columns += QStringLiteral(", f%1").arg(figure.Slot);
+        report.Figures.push_back(figure.Def);
+    }
+    QSqlQuery query =
+        Prepare(database_.Db(), QStringLiteral("SELECT %1 FROM report_row WHERE snapshot_id = ? "
+                                               "AND page = ? ORDER BY row_key")
+                                    .arg(columns));
+    Exec(query, {static_cast<qlonglong>(snapshot), Text(page)});
+    while (query.next()) {
+        ReportRow row{query.value(0).toLongLong(), query.value(1).toString().toStdString(), {}};
+        for (std::size_t f = 0; f < figures.size(); ++f) {
+            const QVariant value = query.value(static_cast<int>(f) + 2);
+            row.Figures.push_back(
+                value.isNull() ? std::nullopt : std::optional(Fixed::FromRaw(value.toLongLong())));
+        }
+        report.Rows.push_back(std::move(row));
+    }
+    return report;
+}
+
+} // namespace tillora
