@@ -123,17 +123,10 @@ TEST_F(BackupEndToEndTest, DiffListsAddedChangedAndMissingRowsByKey) {
 TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     test::KassgateProcess second;
     const int dead = test::FreePort();
-    WriteFile("fleet.csv", "\"Name\";\"Server\";\"Port\";\"EcrLogNo\";\r\n"
-                           "\"north\";\"127.0.0.1\";\"" +
-                               std::to_string(server->Port()) +
-                               "\";\"1\";\r\n"
-                               "\"south\";\"127.0.0.1\";\"" +
-                               std::to_string(second.Port()) +
-                               "\";\"2\";\r\n"
-                               "\"closed\";\"127.0.0.1\";\"" +
-                               std::to_string(dead) + "\";\"1\";\r\n");
-    const Result fleet =
-        Cli({"--fleet", Folder("fleet.csv"), "--jobs", "2", "backup", Folder("shops")});
+    const std::string fleetFile = WriteFleet(
+        {{"north", server->Port(), 1}, {"south", second.Port(), 2}, {"closed", dead, 1}});
+    const Result fleet = Cli(
+        {"--fleet", QString::fromStdString(fleetFile), "--jobs", "2", "backup", Folder("shops")});
     EXPECT_EQ(fleet.Status, 1);
     // The rows of every page, the 327 items among them.
     EXPECT_THAT(fleet.Out, ::testing::ContainsRegex("north +ok +[0-9]{3,} "));

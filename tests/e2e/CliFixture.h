@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tillora {
 
@@ -45,6 +46,21 @@ protected:
         QFile file(QString::fromStdString(Path(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    // A fleet file "fleet.csv" of registers on this machine, each its name,
+    // server port and ECR number; returns its path.
+    struct FleetRegister {
+        std::string Name;
+        int Port;
+        int Ecr;
+    };
+    std::string WriteFleet(const std::vector<FleetRegister>& registers) const {
+        std::string text = "\"Name\";\"Server\";\"Port\";\"EcrLogNo\";\r\n";
+        for (const FleetRegister& r : registers)
+            text += "\"" + r.Name + "\";\"127.0.0.1\";\"" + std::to_string(r.Port) + "\";\"" +
+                    std::to_string(r.Ecr) + "\";\r\n";
+        WriteFile("fleet.csv", text);
+        return Path("fleet.csv");
     }
     std::string ReadFile(const std::string& name) const {
         QFile file(QString::fromStdString(Path(name)));

@@ -175,16 +175,9 @@ TEST_P(HistoryEndToEndTest, TwoRunsGiveTwoSnapshotsAndTheLaterStandsForTheDay) {
 TEST_P(HistoryEndToEndTest, AFleetKeepsTheRegistersThatAnsweredAndNamesTheOneThatFailed) {
     test::KassgateProcess second;
     const int dead = test::FreePort();
-    WriteFile("fleet.csv", "\"Name\";\"Server\";\"Port\";\"EcrLogNo\";\r\n"
-                           "\"north\";\"127.0.0.1\";\"" +
-                               std::to_string(server->Port()) +
-                               "\";\"1\";\r\n"
-                               "\"south\";\"127.0.0.1\";\"" +
-                               std::to_string(second.Port()) +
-                               "\";\"2\";\r\n"
-                               "\"closed\";\"127.0.0.1\";\"" +
-                               std::to_string(dead) + "\";\"1\";\r\n");
-    const Result fleet = Cli({"--fleet", QString::fromStdString(Path("fleet.csv")), "--jobs", "2",
+    const std::string fleetFile = WriteFleet(
+        {{"north", server->Port(), 1}, {"south", second.Port(), 2}, {"closed", dead, 1}});
+    const Result fleet = Cli({"--fleet", QString::fromStdString(fleetFile), "--jobs", "2",
                               "collect", "--db", QString::fromStdString(db)});
     EXPECT_EQ(fleet.Status, 1);
     EXPECT_THAT(fleet.Out, ContainsRegex("north +ok "));
