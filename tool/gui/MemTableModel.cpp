@@ -109,16 +109,25 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
                 return QString::fromStdString(hint);
         }
         return {};
-    case Qt::FontRole: {
-        // Texts go to the ECR's fixed-pitch printer: show them as printed.
-        const int field = fields_[static_cast<std::size_t>(index.column())];
-        if (field >= 0 && table_.FieldDefAt(field).Type == FieldType::String)
-            return DataFont();
-        return {};
-    }
+    case Qt::FontRole:
+        return ColumnFont(index.column());
     default:
         return {};
     }
+}
+
+QVariant TMemTableModel::ColumnFont(int column) const {
+    if (column < 0 || column >= columnCount())
+        return {};
+    // Texts go to the ECR's fixed-pitch printer: show them as printed.
+    // Numbers, right-aligned, keep the grid's one font, whatever field holds
+    // them (a price or a barcode is kept as text).
+    const auto at = static_cast<std::size_t>(column);
+    const int field = fields_[at];
+    if (field >= 0 && table_.FieldDefAt(field).Type == FieldType::String &&
+        columns_[at].Alignment != ColumnAlignment::Right)
+        return DataFont();
+    return {};
 }
 
 QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,7 +1,9 @@
 #include "tool/gui/PageView.h"
 
 #include "common/Cp1251.h"
+#include "tool/gui/ColumnFit.h"
 #include "tool/gui/FlowLayout.h"
+#include "tool/gui/FrozenColumn.h"
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
@@ -140,6 +142,8 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     grid_->setModel(model_);
     grid_->setSelectionMode(page_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                 : QAbstractItemView::SingleSelection);
+    fit_ = new TColumnFit(*grid_, *model_);
+    frozen_ = new TFrozenColumn(*grid_);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popup_->popup(grid_->viewport()->mapToGlobal(pos)); });
     connect(grid_, &TDBGrid::cancelRequested, this, &TPageView::CancelRow);
@@ -222,9 +226,19 @@ void TPageView::SetBeside(QWidget* side) {
     // The grid as wide as its columns; the side takes the rest.
     int width = grid_->verticalHeader()->sizeHint().width() +
                 grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 8;
-    for (const ColumnDef& column : page_.Columns())
-        width += column.Visible ? column.Width : 0;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        width += grid_->isColumnHidden(column) ? 0 : fit_->NaturalWidth(column);
     splitter->setSizes({width, std::max(width, 400)});
+}
+
+void TPageView::SetBelow(QWidget* below) {
+    below->setParent(this);
+    qobject_cast<QVBoxLayout*>(layout())->addWidget(below);
+}
+
+void TPageView::FitColumns() {
+    fit_->Fit();
+    frozen_->Update();
 }
 
 QAction* TPageView::AddViewAction(const QString& name, const QString& caption,
@@ -258,8 +272,8 @@ void TPageView::ApplyColumns() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int column = static_cast<int>(i);
         grid_->setColumnHidden(column, !columns[i].Visible);
-        grid_->setColumnWidth(column, columns[i].Width);
     }
+    FitColumns();
 }
 
 void TPageView::BuildActions() {

@@ -23,7 +23,9 @@ class QToolButton;
 
 namespace tillora {
 
+class TColumnFit;
 class TFlowLayout;
+class TFrozenColumn;
 class TMemTableModel;
 
 // The data-aware grid.
@@ -96,6 +98,13 @@ public:
     // Shows `side` (owned by the view) to the right of the grid, the two
     // divided by a splitter: a report's chart.
     void SetBeside(QWidget* side);
+    // Shows `below` (owned by the view) under the grid: a report's totals.
+    void SetBelow(QWidget* below);
+    // Sizes the columns to their titles and contents again (after a change
+    // of the titles' font); the grid does so itself when its rows change.
+    void FitColumns();
+    TColumnFit* ColumnFit() const { return fit_; }
+    TFrozenColumn* FrozenColumn() const { return frozen_; }
     // Marks the rows whose key text (UTF-8) is in `marks`, each with its note,
     // until the table is filled again.
     void SetRowMarks(std::map<std::string, std::string> marks);
@@ -132,6 +141,8 @@ private:
     Services services_;
     TMemTableModel* model_ = nullptr;
     TDBGrid* grid_ = nullptr;
+    TColumnFit* fit_ = nullptr;
+    TFrozenColumn* frozen_ = nullptr;
     QMenu* popup_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     TFlowLayout* bars_ = nullptr;

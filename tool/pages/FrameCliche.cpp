@@ -47,7 +47,11 @@ std::string Padded(std::size_t pad, std::string_view text) {
 }
 
 const FieldSpec kFields[] = {
-    {.Name = "Line", .Type = FieldType::Integer, .Title = "Line", .Width = 62},
+    {.Name = "Line",
+     .Type = FieldType::Integer,
+     .Title = "Line",
+     .Width = 62,
+     .Alignment = ColumnAlignment::Right},
     {.Name = "Text",
      .Type = FieldType::String,
      .Size = kDefaultLineWidth,

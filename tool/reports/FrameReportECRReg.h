@@ -17,6 +17,8 @@ public:
     int TableNumber() const override;
     void SetupForModel(int lineWidth) override;
     void OperationDone() override;
+    const ReportChart* Chart() const override;
+    std::vector<ReportTotal> Totals() override;
 
     void acReadReportExecute();
 
@@ -33,7 +35,12 @@ public:
     // The text a position shows for its field of the register row.
     static std::string ValueText(Kind kind, const std::string& field);
 
+protected:
+    bool InChart(int row) const override;
+
 private:
+    // The Value of the row of position `fieldNo`; empty when there is none.
+    std::string ValueAt(int fieldNo);
     void FillRegisterRows();
     void AddRegisterRow(int fieldNo, const std::string& description, int functionNo, bool reserved);
     void FillValues(const std::string& line);
