@@ -27,7 +27,8 @@ constexpr int kCellPadding = 14;
 
 TColumnFit::TColumnFit(QTableView& grid, TMemTableModel& model)
     : QObject(&grid), grid_(grid), model_(model) {
-    grid_.viewport()->installEventFilter(this);
+    viewport_ = grid_.viewport();
+    viewport_->installEventFilter(this);
     connect(&model_, &TMemTableModel::tableReset, this, &TColumnFit::Fit);
 }
 
@@ -121,7 +122,8 @@ void TColumnFit::Spread() {
 }
 
 bool TColumnFit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_.viewport() && event->type() == QEvent::Resize && !natural_.empty())
+    // The viewport as it was when watched: the grid may be going away.
+    if (event->type() == QEvent::Resize && watched == viewport_ && !natural_.empty())
         Spread();
     return QObject::eventFilter(watched, event);
 }

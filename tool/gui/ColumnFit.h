@@ -34,6 +34,7 @@ private:
     void Spread();
 
     QTableView& grid_;
+    QObject* viewport_ = nullptr;
     TMemTableModel& model_;
     std::vector<int> natural_;
     int stretch_ = -1;

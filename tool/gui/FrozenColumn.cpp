@@ -84,7 +84,7 @@ void TFrozenColumn::Place() {
 }
 
 bool TFrozenColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == &grid_)
         Place();
     return QObject::eventFilter(watched, event);
 }

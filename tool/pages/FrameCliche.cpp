@@ -62,6 +62,7 @@ const FieldSpec kFields[] = {
      .Type = FieldType::Integer,
      .Title = "*",
      .Width = 63,
+     .Alignment = ColumnAlignment::Right,
      .Flags = kComputed,
      .Hint = "Characters left on the line: its width less the text without leading and "
              "trailing spaces"},

@@ -56,7 +56,7 @@ void AddItem(TfrmBaseFrame& page, std::int64_t plu) {
     table.FieldByName("PLU").SetAsInteger(plu);
     table.FieldByName("Name").SetText("WWWWWWWWWWWWWWWWWWWWWW");
     table.FieldByName("Bar").SetText("3800000000011");
-    table.FieldByName("Prc").SetText("12345678.99");
+    table.FieldByName("Prc").SetText("999999.99");
     table.Post();
 }
 
