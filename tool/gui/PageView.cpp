@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
@@ -25,6 +26,9 @@ namespace tillora {
 namespace {
 
 constexpr const char* kDeleteRecordQuestion = "Delete record?";
+constexpr const char* kCancelledReadNote =
+    "The read was cancelled: the page was emptied before it began and holds none of its "
+    "rows now. Read again to fill it.";
 
 // A tool bar of commands: each button shows its image and its caption.
 void SetupCommandBar(QToolBar* bar) {
@@ -164,6 +168,13 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(barsHost_);
+    cancelNote_ = new QLabel(QString::fromUtf8(kCancelledReadNote), this);
+    cancelNote_->setObjectName("CancelNote");
+    cancelNote_->setWordWrap(true);
+    cancelNote_->setContentsMargins(6, 4, 6, 4);
+    cancelNote_->setStyleSheet(QStringLiteral("background: #fff3c4;"));
+    cancelNote_->hide();
+    layout->addWidget(cancelNote_);
     layout->addWidget(grid_, 1);
 
     Rebuild();
@@ -365,8 +376,15 @@ void TPageView::RunAction(const PageAction& action) {
         return;
     // A copy: the handler may change the page's list of actions.
     const std::function<void()> handler = action.Handler;
+    const bool hadRows = Table().Active() && !Table().IsEmpty();
+    cancelNote_->hide();
     if (handler)
         Guard(handler);
+    // A read empties the page before the register answers: after a cancel
+    // the page says so rather than look as if the register had no rows.
+    const bool read = action.Role == ActionRole::ReadAll || action.Role == ActionRole::Report;
+    if (read && hadRows && page_.LastOperationCancelled() && Table().Active() && Table().IsEmpty())
+        cancelNote_->show();
 }
 
 void TPageView::FinishTyping() {

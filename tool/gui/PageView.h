@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolButton;
 
@@ -148,6 +149,7 @@ private:
     TFlowLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
     QWidget* body_ = nullptr;
+    QLabel* cancelNote_ = nullptr; // after a cancelled read that emptied the page
     bool following_ = false;
 };
 

@@ -82,6 +82,7 @@ private slots:
     void theChartFollowsEveryRead();
     void theChartSpeaksInNamesWithAxisTitles();
     void printingPreviewsAndExportSaysWhereItSaved();
+    void aCancelledReadSaysThePageWasEmptied();
 };
 
 void ReportViewTest::operatorTitlesAreOnTwoLevels() {
@@ -182,6 +183,22 @@ void ReportViewTest::theChartSpeaksInNamesWithAxisTitles() {
     auto* totals = f.view->findChild<QLabel*>("ReportTotals");
     QVERIFY(totals != nullptr);
     QCOMPARE(totals->text(), QString("Total turnover: 37.41    Total quantity: 25.000"));
+}
+
+void ReportViewTest::aCancelledReadSaysThePageWasEmptied() {
+    ReportFixture f("departments-report");
+    auto* note = f.view->findChild<QLabel*>("CancelNote");
+    QVERIFY(note != nullptr);
+    f.Read({"1;10.00;2.000;", "D"});
+    QVERIFY(note->isHidden());
+    f.host.Run = [](TEcrCommThread& operation) { operation.Cancel(); };
+    f.view->RunAction(*f.page->FindAction(ActionRole::Report));
+    QCOMPARE(f.page->MemTable.RecordCount(), 0);
+    QVERIFY(!note->isHidden());
+    QVERIFY(note->text().contains("cancelled"));
+    // The next read that ends says nothing more.
+    f.Read({"1;10.00;2.000;", "D"});
+    QVERIFY(note->isHidden());
 }
 
 void ReportViewTest::printingPreviewsAndExportSaysWhereItSaved() {
