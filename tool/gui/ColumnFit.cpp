@@ -56,12 +56,14 @@ void TColumnFit::Measure() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& def = columns[i];
         const int column = static_cast<int>(i);
-        int width =
-            std::max(def.Width, titles.horizontalAdvance(QString::fromStdString(def.Title)) +
-                                    margin + kCellPadding);
-        const QVariant fontData = model_.index(0, column).data(Qt::FontRole);
-        const QFont font =
-            rows > 0 && fontData.canConvert<QFont>() ? fontData.value<QFont>() : grid_.font();
+        // A column that is only read is as wide as what it shows; one that is
+        // typed into keeps at least the width the page gives it.
+        const bool shownOnly = def.ReadOnly && rows > 0;
+        int width = std::max(shownOnly ? 0 : def.Width,
+                             titles.horizontalAdvance(QString::fromStdString(def.Title)) + margin +
+                                 kCellPadding);
+        const QVariant fontData = model_.ColumnFont(column);
+        const QFont font = fontData.isValid() ? fontData.value<QFont>() : grid_.font();
         const QFontMetrics cells(font);
         auto measure = [&](int row) {
             const QString text = model_.index(row, column).data().toString();
@@ -74,7 +76,7 @@ void TColumnFit::Measure() {
         const int field = table.FindField(def.FieldName);
         if (field >= 0 && table.FieldDefAt(field).Type == FieldType::String && def.Visible) {
             const int size = table.FieldDefAt(field).Size;
-            if (size > 0 && size <= kMostMeasuredSize)
+            if (!shownOnly && size > 0 && size <= kMostMeasuredSize)
                 width = std::max(width, QFontMetrics(font).horizontalAdvance(QString(size, '0')) +
                                             kCellPadding);
             // The widest text that reads left to right takes the spare width.

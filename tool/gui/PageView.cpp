@@ -9,6 +9,7 @@
 #include "tool/gui/MemTableModel.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,8 @@ namespace tillora {
 namespace {
 
 constexpr const char* kDeleteRecordQuestion = "Delete record?";
+// The least width the chart beside a grid starts with.
+constexpr int kLeastChart = 280;
 constexpr const char* kCancelledReadNote =
     "The read was cancelled: the page was emptied before it began and holds none of its "
     "rows now. Read again to fill it.";
@@ -35,6 +38,31 @@ void SetupCommandBar(QToolBar* bar) {
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
+
+// The first division of a grid and the chart beside it, once their splitter
+// is shown: the grid as wide as its columns, as far as the chart keeps room
+// for its labels; a grid of many columns scrolls.
+class TBesideSizes final : public QObject {
+public:
+    TBesideSizes(QSplitter& splitter, std::function<int()> gridWidth)
+        : QObject(&splitter), splitter_(splitter), gridWidth_(std::move(gridWidth)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == &splitter_ && !done_) {
+            done_ = true;
+            const int total = splitter_.width() - splitter_.handleWidth();
+            const int grid = std::min(gridWidth_(), std::max(total / 2, total - kLeastChart));
+            splitter_.setSizes({grid, total - grid});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSplitter& splitter_;
+    std::function<int()> gridWidth_;
+    bool done_ = false;
+};
 
 } // namespace
 
@@ -232,14 +260,19 @@ void TPageView::SetBeside(QWidget* side) {
     delete column->replaceWidget(grid_, splitter); // the grid's old place in the column
     splitter->addWidget(grid_);
     splitter->addWidget(side);
-    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
-    // The grid as wide as its columns; the side takes the rest.
-    int width = grid_->verticalHeader()->sizeHint().width() +
-                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 8;
+    // Divided when first shown, at the splitter's real width.
+    splitter->installEventFilter(new TBesideSizes(*splitter, [this] { return GridWidth(); }));
+}
+
+int TPageView::GridWidth() const {
+    const QHeaderView* rows = grid_->verticalHeader();
+    int width = std::max(rows->sizeHint().width(), rows->minimumWidth()) +
+                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 16;
     for (int column = 0; column < model_->columnCount(); ++column)
         width += grid_->isColumnHidden(column) ? 0 : fit_->NaturalWidth(column);
-    splitter->setSizes({width, std::max(width, 400)});
+    return width;
 }
 
 void TPageView::SetBelow(QWidget* below) {

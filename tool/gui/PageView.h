@@ -123,6 +123,8 @@ signals:
     void descriptionChanged();
 
 private:
+    // The width that shows every column of the grid whole.
+    int GridWidth() const;
     // The posted row of a view row, or -1 for the row being inserted.
     int PostedRow(int viewRow) const;
     std::map<std::string, std::string> marks_;

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
@@ -27,6 +28,13 @@ const QColor kBarColour(0x3b, 0x7d, 0xd8);
 
 QString Qs(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// The labels of a chart beside a table: a point smaller than the table's.
+QFont LabelFont() {
+    QFont font;
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+    return font;
 }
 
 } // namespace
@@ -83,6 +91,7 @@ void TReportChartView::Update() {
     auto* chart = new QChart();
     chart->setTitle(info ? Qs(info->Title) : QString());
     chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto* set = new QBarSet(QString());
     set->setColor(kBarColour);
     QStringList labels;
@@ -99,19 +108,24 @@ void TReportChartView::Update() {
     auto* categories = new QBarCategoryAxis();
     categories->append(labels);
     categories->setTitleText(info ? Qs(info->CategoryTitle) : QString());
+    categories->setLabelsFont(LabelFont());
     chart->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     auto* values = new QValueAxis();
     values->setRange(0, largest > 0 ? largest * kValueRoom : 1);
     values->applyNiceNumbers();
     values->setLabelFormat(values->max() < 10 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
-    values->setTitleText(Qs(page_.ValueAxisTitle()));
+    // The currency on a line of its own: a narrow chart keeps it whole.
+    values->setTitleText(
+        Qs(page_.ValueAxisTitle()).replace(QStringLiteral(" ("), QStringLiteral("<br>(")));
+    values->setLabelsFont(LabelFont());
     chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
 
     valueLabels_.clear();
     for (auto bar = bars_.rbegin(); bar != bars_.rend(); ++bar) {
         auto* text = new QGraphicsSimpleTextItem(Qs(bar->ValueText), chart);
+        text->setFont(LabelFont());
         text->setZValue(10);
         valueLabels_.push_back(text);
     }

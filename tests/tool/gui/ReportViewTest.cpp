@@ -107,8 +107,10 @@ void ReportViewTest::operatorTitlesAreOnTwoLevels() {
 
     // The group title is drawn once across its three columns: "Sum" stands
     // above the middle one and not above each column of the group.
+    f.view->resize(1800, 500); // the group in sight beside the chart
     f.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(header->sectionViewportPosition(5) + header->sectionSize(5) <= header->width());
     const QImage image = header->grab().toImage();
     const int groupHeight = (header->height() - header->fontMetrics().height()) / 2;
     auto centre = [&](int column) {
@@ -169,8 +171,9 @@ void ReportViewTest::theChartSpeaksInNamesWithAxisTitles() {
                     {{1, "DAIRY"}, {3, "DRINKS"}});
     QVERIFY(!chart->ShowsEmptyState());
     QCOMPARE(chart->CategoryAxisTitle(), QString("Stock group"));
-    QVERIFY(chart->ValueAxisTitle().startsWith("Turnover ("));
-    QCOMPARE(chart->ValueAxisTitle(),
+    // The currency goes on a line of its own.
+    QVERIFY(chart->ValueAxisTitle().startsWith("Turnover<br>("));
+    QCOMPARE(chart->ValueAxisTitle().replace("<br>", " "),
              QString::fromStdString(dynamic_cast<TfrmReportFrame&>(*f.page).ValueAxisTitle()));
     // Bars run bottom-up: the largest is the last category, on top.
     QCOMPARE(chart->CategoryLabels(), QStringList({"1 DAIRY", "2", "3 DRINKS"}));
