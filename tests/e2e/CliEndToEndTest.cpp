@@ -42,7 +42,7 @@ TEST_F(CliEndToEndTest, WritesTenLinesAndReadsThemBackThroughFiles) {
 
     const Result show = Cli({"show", "cliche", QString::fromStdString(Path("saved.csv"))});
     ASSERT_EQ(show.Status, 0) << show.Err;
-    EXPECT_THAT(show.Out, HasSubstr("\n10      HEADER 10  15\n"));
+    EXPECT_THAT(show.Out, HasSubstr("\n  10    HEADER 10  15\n"));
 
     // The saved file goes back in as it came out.
     WriteFile("other.csv", TenLines("OTHER"));

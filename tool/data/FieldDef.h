@@ -21,6 +21,9 @@ struct FieldDef {
     std::string Name;
     FieldType Type = FieldType::Integer;
     int Size = 0; // String only: the most bytes a value may have; 0 = no limit
+    // Whether the table file keeps the field; a field the page derives (a
+    // report's names) is shown but neither written nor read.
+    bool InFile = true;
 
     // A text as the field takes it: for a string field the text itself (an
     // empty text is an empty string, not null); for the other kinds an empty

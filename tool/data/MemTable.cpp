@@ -58,6 +58,12 @@ void MemTable::SetFieldSize(int field, int size) {
     fields_.at(static_cast<std::size_t>(field)).Size = size;
 }
 
+void MemTable::SetFieldInFile(int field, bool inFile) {
+    if (Active())
+        throw Error(kOpenMessage);
+    fields_.at(static_cast<std::size_t>(field)).InFile = inFile;
+}
+
 void MemTable::SetKeyField(std::string_view name) {
     if (Active())
         throw Error(kOpenMessage);

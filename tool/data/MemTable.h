@@ -88,6 +88,7 @@ public:
     // Structure; changed only while the table is closed.
     int AddField(std::string name, FieldType type, int size = 0);
     void SetFieldSize(int field, int size);
+    void SetFieldInFile(int field, bool inFile);
     // The field of the unique key index ("" for none: rows in insertion order).
     void SetKeyField(std::string_view name);
     int KeyField() const { return key_; } // -1 for none

@@ -260,7 +260,8 @@ void ReadRows(MemTable& table, std::string_view text) {
     while (header.Next(name, quoted)) {
         if (columns.size() == TableFile::kMaxLineFields)
             throw ERowRefused(TooManyFieldsMessage(), lines.Number());
-        columns.push_back(table.FindField(name));
+        const int field = table.FindField(name);
+        columns.push_back(field >= 0 && table.FieldDefAt(field).InFile ? field : -1);
     }
     RowFiller filler(table, std::move(columns), utf8);
     while (lines.Next(line)) {
@@ -281,12 +282,16 @@ std::string TableFile::Write(const MemTable& table) {
     std::string out;
     out.reserve(static_cast<std::size_t>(table.RecordCount() + 1) * (fields.size() * 12 + 2));
     for (const FieldDef& def : fields) {
+        if (!def.InFile)
+            continue;
         AppendQuoted(out, def.Name, false);
         out += kDelimiter;
     }
     out += "\r\n";
     for (int row = 0; row < table.RecordCount(); ++row) {
         for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!fields[f].InFile)
+                continue;
             const Value& value = table.RowValue(row, static_cast<int>(f));
             if (value.IsString()) {
                 // An empty text is written as nothing, as a null is, and

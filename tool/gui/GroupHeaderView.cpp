@@ -28,19 +28,13 @@ bool TGroupHeaderView::HasGroups() const {
     return false;
 }
 
-// With groups: one line for the group, two for the column titles below it,
-// which wrap in the narrow columns reports have.
-QSize TGroupHeaderView::sizeHint() const {
-    QSize size = QHeaderView::sizeHint();
-    if (HasGroups())
-        size.setHeight(size.height() * 2 + fontMetrics().height());
-    return size;
-}
-
+// With groups: one line for the group and one for the column title below it
+// (the columns are as wide as their titles). The header's size hint is the
+// largest of its sections', so it follows.
 QSize TGroupHeaderView::sectionSizeFromContents(int logicalIndex) const {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (HasGroups())
-        size.setHeight(size.height() * 2 + fontMetrics().height());
+        size.setHeight(size.height() * 2);
     return size;
 }
 

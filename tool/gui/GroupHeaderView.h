@@ -14,8 +14,6 @@ class TGroupHeaderView final : public QHeaderView {
 public:
     explicit TGroupHeaderView(QWidget* parent = nullptr);
 
-    QSize sizeHint() const override;
-
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;

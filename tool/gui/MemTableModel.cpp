@@ -109,16 +109,27 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
                 return QString::fromStdString(hint);
         }
         return {};
-    case Qt::FontRole: {
-        // Texts go to the ECR's fixed-pitch printer: show them as printed.
-        const int field = fields_[static_cast<std::size_t>(index.column())];
-        if (field >= 0 && table_.FieldDefAt(field).Type == FieldType::String)
-            return DataFont();
-        return {};
-    }
+    case Qt::FontRole:
+        return ColumnFont(index.column());
     default:
         return {};
     }
+}
+
+QVariant TMemTableModel::ColumnFont(int column) const {
+    if (column < 0 || column >= columnCount())
+        return {};
+    // Texts typed for the ECR's fixed-pitch printer: shown as printed.
+    // Numbers, right-aligned, keep the grid's one font, whatever field holds
+    // them (a price or a barcode is kept as text), and so do the texts the
+    // page only shows (descriptions, a report's names).
+    const auto at = static_cast<std::size_t>(column);
+    const int field = fields_[at];
+    const ColumnDef& def = columns_[at];
+    if (field >= 0 && table_.FieldDefAt(field).Type == FieldType::String &&
+        def.Alignment != ColumnAlignment::Right && !def.ReadOnly)
+        return DataFont();
+    return {};
 }
 
 QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

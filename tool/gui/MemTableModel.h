@@ -61,6 +61,10 @@ public:
     // not the user's moves.
     bool Changing() const { return changing_; }
 
+    // The font of a column's cells: the fixed-pitch font of texts typed for
+    // the register, or none (the grid's own) for numbers and shown texts.
+    QVariant ColumnFont(int column) const;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,14 +1,18 @@
 #include "tool/gui/PageView.h"
 
 #include "common/Cp1251.h"
+#include "tool/gui/ColumnFit.h"
 #include "tool/gui/FlowLayout.h"
+#include "tool/gui/FrozenColumn.h"
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
@@ -23,12 +27,42 @@ namespace tillora {
 namespace {
 
 constexpr const char* kDeleteRecordQuestion = "Delete record?";
+// The least width the chart beside a grid starts with.
+constexpr int kLeastChart = 280;
+constexpr const char* kCancelledReadNote =
+    "The read was cancelled: the page was emptied before it began and holds none of its "
+    "rows now. Read again to fill it.";
 
 // A tool bar of commands: each button shows its image and its caption.
 void SetupCommandBar(QToolBar* bar) {
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
+
+// The first division of a grid and the chart beside it, once their splitter
+// is shown: the grid as wide as its columns, as far as the chart keeps room
+// for its labels; a grid of many columns scrolls.
+class TBesideSizes final : public QObject {
+public:
+    TBesideSizes(QSplitter& splitter, std::function<int()> gridWidth)
+        : QObject(&splitter), splitter_(splitter), gridWidth_(std::move(gridWidth)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == &splitter_ && !done_) {
+            done_ = true;
+            const int total = splitter_.width() - splitter_.handleWidth();
+            const int grid = std::min(gridWidth_(), std::max(total / 2, total - kLeastChart));
+            splitter_.setSizes({grid, total - grid});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSplitter& splitter_;
+    std::function<int()> gridWidth_;
+    bool done_ = false;
+};
 
 } // namespace
 
@@ -140,6 +174,8 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     grid_->setModel(model_);
     grid_->setSelectionMode(page_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                 : QAbstractItemView::SingleSelection);
+    fit_ = new TColumnFit(*grid_, *model_);
+    frozen_ = new TFrozenColumn(*grid_);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popup_->popup(grid_->viewport()->mapToGlobal(pos)); });
     connect(grid_, &TDBGrid::cancelRequested, this, &TPageView::CancelRow);
@@ -160,6 +196,13 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(barsHost_);
+    cancelNote_ = new QLabel(QString::fromUtf8(kCancelledReadNote), this);
+    cancelNote_->setObjectName("CancelNote");
+    cancelNote_->setWordWrap(true);
+    cancelNote_->setContentsMargins(6, 4, 6, 4);
+    cancelNote_->setStyleSheet(QStringLiteral("background: #fff3c4;"));
+    cancelNote_->hide();
+    layout->addWidget(cancelNote_);
     layout->addWidget(grid_, 1);
 
     Rebuild();
@@ -217,14 +260,29 @@ void TPageView::SetBeside(QWidget* side) {
     delete column->replaceWidget(grid_, splitter); // the grid's old place in the column
     splitter->addWidget(grid_);
     splitter->addWidget(side);
-    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
-    // The grid as wide as its columns; the side takes the rest.
-    int width = grid_->verticalHeader()->sizeHint().width() +
-                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 8;
-    for (const ColumnDef& column : page_.Columns())
-        width += column.Visible ? column.Width : 0;
-    splitter->setSizes({width, std::max(width, 400)});
+    // Divided when first shown, at the splitter's real width.
+    splitter->installEventFilter(new TBesideSizes(*splitter, [this] { return GridWidth(); }));
+}
+
+int TPageView::GridWidth() const {
+    const QHeaderView* rows = grid_->verticalHeader();
+    int width = std::max(rows->sizeHint().width(), rows->minimumWidth()) +
+                grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 16;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        width += grid_->isColumnHidden(column) ? 0 : fit_->NaturalWidth(column);
+    return width;
+}
+
+void TPageView::SetBelow(QWidget* below) {
+    below->setParent(this);
+    qobject_cast<QVBoxLayout*>(layout())->addWidget(below);
+}
+
+void TPageView::FitColumns() {
+    fit_->Fit();
+    frozen_->Update();
 }
 
 QAction* TPageView::AddViewAction(const QString& name, const QString& caption,
@@ -258,8 +316,8 @@ void TPageView::ApplyColumns() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int column = static_cast<int>(i);
         grid_->setColumnHidden(column, !columns[i].Visible);
-        grid_->setColumnWidth(column, columns[i].Width);
     }
+    FitColumns();
 }
 
 void TPageView::BuildActions() {
@@ -351,8 +409,15 @@ void TPageView::RunAction(const PageAction& action) {
         return;
     // A copy: the handler may change the page's list of actions.
     const std::function<void()> handler = action.Handler;
+    const bool hadRows = Table().Active() && !Table().IsEmpty();
+    cancelNote_->hide();
     if (handler)
         Guard(handler);
+    // A read empties the page before the register answers: after a cancel
+    // the page says so rather than look as if the register had no rows.
+    const bool read = action.Role == ActionRole::ReadAll || action.Role == ActionRole::Report;
+    if (read && hadRows && page_.LastOperationCancelled() && Table().Active() && Table().IsEmpty())
+        cancelNote_->show();
 }
 
 void TPageView::FinishTyping() {

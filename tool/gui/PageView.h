@@ -18,12 +18,15 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolButton;
 
 namespace tillora {
 
+class TColumnFit;
 class TFlowLayout;
+class TFrozenColumn;
 class TMemTableModel;
 
 // The data-aware grid.
@@ -96,6 +99,13 @@ public:
     // Shows `side` (owned by the view) to the right of the grid, the two
     // divided by a splitter: a report's chart.
     void SetBeside(QWidget* side);
+    // Shows `below` (owned by the view) under the grid: a report's totals.
+    void SetBelow(QWidget* below);
+    // Sizes the columns to their titles and contents again (after a change
+    // of the titles' font); the grid does so itself when its rows change.
+    void FitColumns();
+    TColumnFit* ColumnFit() const { return fit_; }
+    TFrozenColumn* FrozenColumn() const { return frozen_; }
     // Marks the rows whose key text (UTF-8) is in `marks`, each with its note,
     // until the table is filled again.
     void SetRowMarks(std::map<std::string, std::string> marks);
@@ -113,6 +123,8 @@ signals:
     void descriptionChanged();
 
 private:
+    // The width that shows every column of the grid whole.
+    int GridWidth() const;
     // The posted row of a view row, or -1 for the row being inserted.
     int PostedRow(int viewRow) const;
     std::map<std::string, std::string> marks_;
@@ -132,11 +144,14 @@ private:
     Services services_;
     TMemTableModel* model_ = nullptr;
     TDBGrid* grid_ = nullptr;
+    TColumnFit* fit_ = nullptr;
+    TFrozenColumn* frozen_ = nullptr;
     QMenu* popup_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     TFlowLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
     QWidget* body_ = nullptr;
+    QLabel* cancelNote_ = nullptr; // after a cancelled read that emptied the page
     bool following_ = false;
 };
 

@@ -3,15 +3,9 @@
 #include "tool/gui/IpAddressView.h"
 #include "tool/gui/LogoView.h"
 #include "tool/gui/MemTableModel.h"
-#include "tool/gui/ReportChartView.h"
-#include "tool/reports/ReportPrinter.h"
+#include "tool/gui/ReportView.h"
 
 #include <QAbstractItemView>
-#include <QDateTime>
-#include <QFileDialog>
-#include <QHeaderView>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace tillora {
 
@@ -24,37 +18,9 @@ using ViewSetup = void (*)(TPageView& view);
 
 void GridSetup(TPageView&) {}
 
-void PrintReport(TPageView& view, TfrmReportFrame& report) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QString::fromStdString(report.Title()));
-    QPrintDialog dialog(&printer, &view);
-    if (dialog.exec() == QDialog::Accepted)
-        PaintReport(printer, report, QDateTime::currentDateTime());
-}
-
-void ExportReportPdf(TPageView& view, TfrmReportFrame& report) {
-    const QString file = QFileDialog::getSaveFileName(
-        &view, QStringLiteral("Export PDF"), QString::fromStdString(report.Title() + ".pdf"),
-        QStringLiteral("PDF files (*.pdf)"));
-    if (!file.isEmpty())
-        WriteReportPdf(report, file.toStdString(), QDateTime::currentDateTime());
-}
-
 // A report is read, never typed into; it prints, and shows its chart beside.
 void ReportSetup(TPageView& view) {
-    view.DBG()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont titles = view.DBG()->horizontalHeader()->font();
-    titles.setBold(true);
-    view.DBG()->horizontalHeader()->setFont(titles);
-    auto* report = dynamic_cast<TfrmReportFrame*>(&view.Page());
-    if (report == nullptr)
-        return;
-    view.AddViewAction(QStringLiteral("acPrintReport"), QStringLiteral("Print..."),
-                       "document-print", [&view, report] { PrintReport(view, *report); });
-    view.AddViewAction(QStringLiteral("acExportPdf"), QStringLiteral("Export PDF..."),
-                       "document-export", [&view, report] { ExportReportPdf(view, *report); });
-    if (report->Chart() != nullptr)
-        view.SetBeside(new TReportChartView(*report, *view.Model()));
+    SetUpReportView(view);
 }
 
 // One grid line per field: nothing to select several of.

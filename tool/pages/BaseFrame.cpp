@@ -134,6 +134,7 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     };
     operation->TableNumber = TableNumber();
     operation->PageName = Title();
+    PrepareOperation(*operation);
     lastCancelled_ = false;
     Host().RunWithProgress(*operation, caption);
     lastCancelled_ = operation->Terminated();

@@ -241,6 +241,10 @@ protected:
     // The same for the current row, changed by `fill`.
     void EditRow(const std::function<void()>& fill);
 
+    // Gives an operation what it needs beyond the page's rows and table
+    // number, before it runs (a report's read of the names of its rows).
+    virtual void PrepareOperation(TEcrCommThread& /*operation*/) {}
+
     // Runs `body` with the table's display updates suspended, then `restore`
     // whether the body raised or not, resumes the updates and raises the
     // body's error (or else the restore's).

@@ -33,7 +33,11 @@ std::string Padded(std::size_t pad, std::string_view text) {
 }
 
 const FieldSpec kFields[] = {
-    {.Name = "Line", .Type = FieldType::Integer, .Title = "Line", .Width = 62},
+    {.Name = "Line",
+     .Type = FieldType::Integer,
+     .Title = "Line",
+     .Width = 62,
+     .Alignment = ColumnAlignment::Right},
     {.Name = "Text",
      .Type = FieldType::String,
      .Size = kDefaultLineWidth,
@@ -44,6 +48,7 @@ const FieldSpec kFields[] = {
      .Type = FieldType::Integer,
      .Title = "*",
      .Width = 63,
+     .Alignment = ColumnAlignment::Right,
      .Flags = kComputed,
      .Hint = "Characters left on the line: its width less the text without leading and "
              "trailing spaces"},

@@ -25,9 +25,15 @@ constexpr std::size_t kHeaderFill = 80; // "F" digits after the height
 
 // The grid and its table stay empty: the file commands see an empty table.
 const FieldSpec kFields[] = {
-    {.Name = "Number", .Type = FieldType::Integer, .Title = "Number"},
+    {.Name = "Number",
+     .Type = FieldType::Integer,
+     .Title = "Number",
+     .Alignment = ColumnAlignment::Right},
     {.Name = "Name", .Type = FieldType::String, .Size = 10, .Title = "Name", .Width = 110},
-    {.Name = "Password", .Type = FieldType::Integer, .Title = "Password"},
+    {.Name = "Password",
+     .Type = FieldType::Integer,
+     .Title = "Password",
+     .Alignment = ColumnAlignment::Right},
 };
 
 using Page = TfrmFrameLogo_QX_700_Plus;

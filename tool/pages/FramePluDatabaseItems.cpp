@@ -28,21 +28,40 @@ constexpr const char* kValidStn = "Valid Stn is: %d - %d";
 constexpr const char* kValidGrp = "Valid Grp is: %d - %d";
 constexpr const char* kValidPriceType = "Valid price type is in range %d - %d";
 
+constexpr auto kRight = ColumnAlignment::Right;
+
 // The file's field order; the grid shows them in another (SetColumnOrder).
 const FieldSpec kFields[] = {
-    {.Name = "PLU", .Type = FieldType::LargeInt, .Title = "PLU code", .Width = 80},
+    {.Name = "PLU",
+     .Type = FieldType::LargeInt,
+     .Title = "PLU code",
+     .Width = 80,
+     .Alignment = kRight},
     {.Name = "Name", .Type = FieldType::String, .Size = 22, .Title = "Name", .Width = 170},
-    {.Name = "VAT", .Type = FieldType::Integer, .Title = "VAT", .Width = 52},
+    {.Name = "VAT", .Type = FieldType::Integer, .Title = "VAT", .Width = 52, .Alignment = kRight},
     {.Name = "Prc",
      .Type = FieldType::String,
      .Size = 10,
      .Title = "Price",
      .Width = 82,
-     .Alignment = ColumnAlignment::Right},
-    {.Name = "PrcType", .Type = FieldType::Integer, .Title = "Type price", .Width = 76},
-    {.Name = "Stn", .Type = FieldType::Integer, .Title = "Departament", .Width = 80},
-    {.Name = "Grp", .Type = FieldType::Integer, .Title = "Group", .Width = 52},
-    {.Name = "Bar", .Type = FieldType::String, .Size = 15, .Title = "Barcode", .Width = 100},
+     .Alignment = kRight},
+    {.Name = "PrcType",
+     .Type = FieldType::Integer,
+     .Title = "Type price",
+     .Width = 76,
+     .Alignment = kRight},
+    {.Name = "Stn",
+     .Type = FieldType::Integer,
+     .Title = "Departament",
+     .Width = 80,
+     .Alignment = kRight},
+    {.Name = "Grp", .Type = FieldType::Integer, .Title = "Group", .Width = 52, .Alignment = kRight},
+    {.Name = "Bar",
+     .Type = FieldType::String,
+     .Size = 15,
+     .Title = "Barcode",
+     .Width = 100,
+     .Alignment = kRight},
 };
 
 using Page = TfrmFramePluDatabaseItems;

@@ -13,6 +13,7 @@ const FieldSpec kFields[] = {
      .Type = FieldType::LargeInt,
      .Title = "PLU code",
      .Width = 75,
+     .Alignment = kRight,
      .Flags = kReadOnly},
     {.Name = "Qty",
      .Type = FieldType::Currency,
@@ -44,7 +45,8 @@ const TotalsReportData kItemsReport{
     .Operation = OperationClassOf<TReadItemReport>,
     .ReadQuestion =
         "Reading items report from ECR will destroy existing items report!\r\nAre you sure ?",
-    .Chart = {"Plu", "Total", 20, "Top 20 items by turnover"},
+    .Chart = {"Plu", "Total", 20, "Top 20 items by turnover", "Item", "Turnover"},
+    .Names = {"Plu", {.Table = 0, .NameField = 2}},
 };
 
 } // namespace tillora

@@ -90,6 +90,13 @@ constexpr std::array<TfrmFrameReportsECRREg::Position, TfrmFrameReportsECRREg::k
     }};
 
 constexpr const char* kReadProgress = "Read report from ECR %d";
+
+// The payments by kind: cash and payments 1 to 5.
+constexpr int kFirstPayment = 23;
+constexpr int kLastPayment = 28;
+constexpr int kCustomers = 1;
+constexpr int kSales = 2;
+const ReportChart kChart{"Description", "Value", 6, "Payments by kind", "Payment", "Amount"};
 constexpr const char* kNoRegisters = "The ECR sent no register row: the values stay as they were.";
 
 bool Blank(const std::string& text) {
@@ -161,6 +168,30 @@ std::string TfrmFrameReportsECRREg::ValueText(Kind kind, const std::string& fiel
 // show; the previous values are kept rather than half replaced.
 std::string TfrmFrameReportsECRREg::NoRowMessage() const {
     return kNoRegisters;
+}
+
+const ReportChart* TfrmFrameReportsECRREg::Chart() const {
+    return &kChart;
+}
+
+bool TfrmFrameReportsECRREg::InChart(int row) const {
+    const Value& fieldNo = MemTable.RowValue(row, fFieldNo);
+    return !fieldNo.IsNull() && fieldNo.AsInteger() >= kFirstPayment &&
+           fieldNo.AsInteger() <= kLastPayment;
+}
+
+std::string TfrmFrameReportsECRREg::ValueAt(int fieldNo) {
+    for (int row = 0; row < MemTable.RecordCount(); ++row)
+        if (!MemTable.RowValue(row, fFieldNo).IsNull() &&
+            MemTable.RowValue(row, fFieldNo).AsInteger() == fieldNo)
+            return MemTable.RowValue(row, fValue).AsText();
+    return {};
+}
+
+std::vector<ReportTotal> TfrmFrameReportsECRREg::Totals() {
+    if (!MemTable.Active() || MemTable.IsEmpty())
+        return {};
+    return {{"Sales", ValueAt(kSales)}, {"Customers", ValueAt(kCustomers)}};
 }
 
 void TfrmFrameReportsECRREg::FillOneRow(const std::string& line) {

@@ -13,6 +13,8 @@ public:
     TfrmFrameReportsECRREg(TPageHost& host, const PageInfo& info);
 
     void SetupForModel(int lineWidth) override;
+    const ReportChart* Chart() const override;
+    std::vector<ReportTotal> Totals() override;
 
     void acReadReportExecute();
 
@@ -29,7 +31,12 @@ public:
     // The text a position shows for its field of the register row.
     static std::string ValueText(Kind kind, const std::string& field);
 
+protected:
+    bool InChart(int row) const override;
+
 private:
+    // The Value of the row of position `fieldNo`; empty when there is none.
+    std::string ValueAt(int fieldNo);
     void FillRegisterRows();
     void AddRegisterRow(int fieldNo, const std::string& description, int functionNo, bool reserved);
     void FillOneRow(const std::string& line) override;

@@ -21,7 +21,8 @@ const TotalsReportData kDepartmentsReport{
     .ReadCaption = "Read the report by department",
     .Operation = OperationClassOf<TReadAllRecInTable>,
     .ReadQuestion = nullptr,
-    .Chart = {"Row", "Sum", 100, "Turnover by department"},
+    .Chart = {"Row", "Sum", 100, "Turnover by department", "Department", "Turnover"},
+    .Names = {"Row", {.Table = 8, .NameField = 2}},
 };
 
 } // namespace tillora

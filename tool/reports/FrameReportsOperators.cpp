@@ -67,11 +67,17 @@ const ActionSpec<TfrmFrameReportsOperators> kActions[] = {
 
 constexpr const char* kReadProgress = "Read report from ECR %d";
 
+const ReportNames kNames{"OperNom", {.Table = 2, .NameField = 2}};
+const ReportChart kChart{"OperNom", "SumProd", 30, "Sales by operator", "Operator", "Sales"};
+const TotalSpec kTotals[] = {{"Total sales", "SumProd"}, {"Clients", "NumClients"}};
+
 } // namespace
 
 TfrmFrameReportsOperators::TfrmFrameReportsOperators(TPageHost& host, const PageInfo& info)
     : TfrmReportFrame(host, info) {
     BuildFields(kFields);
+    AddNames(kNames);
+    SetTotals(kTotals);
     AddActions<TfrmFrameReportsOperators>(kActions);
 }
 
@@ -82,7 +88,7 @@ void TfrmFrameReportsOperators::SetupForModel(int /*lineWidth*/) {
 }
 
 void TfrmFrameReportsOperators::acReadReportExecute() {
-    RunCommand({.Operation = OperationClassOf<TReadAllRecInTable>,
+    RunCommand({.Operation = ReadOperation(OperationClassOf<TReadAllRecInTable>),
                 .Kind = OperationKind::Read,
                 .Completes = Completion::ParseAll,
                 .ProgressText = kReadProgress,
@@ -90,9 +96,18 @@ void TfrmFrameReportsOperators::acReadReportExecute() {
                 .Restore = PageCommand::After::FirstRow});
 }
 
+const ReportChart* TfrmFrameReportsOperators::Chart() const {
+    return &kChart;
+}
+
+std::optional<std::int64_t>
+TfrmFrameReportsOperators::AnswerNumber(const std::string& entry) const {
+    return Int32Field(entry, kFirstAnswerField, 0);
+}
+
 void TfrmFrameReportsOperators::FillRow(const std::string& entry, std::size_t index) {
     CheckAnswer(entry, index);
-    for (int p = 0; p < MemTable.FieldCount(); ++p) {
+    for (int p = 0; p < static_cast<int>(std::size(kFields)); ++p) {
         const std::string value = GetField(entry, p + kFirstAnswerField);
         const bool blank = value.find_first_not_of(' ') == std::string::npos;
         MemTable.Fields(p).SetText(blank ? "0" : value);

@@ -15,9 +15,11 @@ public:
     void SetupForModel(int lineWidth) override;
 
     void acReadReportExecute();
+    const ReportChart* Chart() const override;
 
 protected:
     void FillRow(const std::string& entry, std::size_t index) override;
+    std::optional<std::int64_t> AnswerNumber(const std::string& entry) const override;
 };
 
 } // namespace tillora

@@ -20,7 +20,8 @@ const TotalsReportData kStockGroupsReport{
     .ReadCaption = "Read stock groups from ECR",
     .Operation = OperationClassOf<TReadAllRecInTable>,
     .ReadQuestion = nullptr,
-    .Chart = {"Row", "Sum", 100, "Turnover by stock group"},
+    .Chart = {"Row", "Sum", 100, "Turnover by stock group", "Stock group", "Turnover"},
+    .Names = {"Row", {.Table = 13, .NameField = 2}},
 };
 
 } // namespace tillora

@@ -3,6 +3,7 @@
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/reports/ReportChartPainter.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tillora {
@@ -29,6 +31,8 @@ constexpr int kPortraitWidth = 700;
 constexpr int kTextPoints = 8;
 constexpr int kTitlesPoints = 7;
 constexpr int kTitlePoints = 14;
+// The largest bars of a chart that fit one page.
+constexpr std::size_t kMostPrintedBars = 25;
 
 QString Qs(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -103,8 +107,22 @@ public:
         const int rows = page_.MemTable.RecordCount();
         const double body = height_ - headingHeight_ - TitlesHeight() - footerHeight_;
         const int perPage = std::max(1, static_cast<int>(body / rowHeight_));
-        const int pages = std::max(1, (rows + perPage - 1) / perPage);
-        for (int number = 1; number <= pages; ++number) {
+        const int tablePages = std::max(1, (rows + perPage - 1) / perPage);
+        totals_ = Qs(page_.TotalsText());
+        if (const ReportChart* chart = page_.Chart()) {
+            std::vector<ChartBar> bars = page_.ChartBars(ChartOrder::ByValue);
+            if (bars.size() > kMostPrintedBars)
+                bars.resize(kMostPrintedBars);
+            chart_.emplace(*chart, std::move(bars), page_.ValueAxisTitle());
+        }
+        // What follows the table: its totals, then the chart, each on a new
+        // page when the last one has no room left.
+        const int lastRows = rows - (tablePages - 1) * perPage;
+        const Placement after =
+            PlaceAfterTable(headingHeight_ + TitlesHeight() + lastRows * rowHeight_);
+        const int pages = tablePages + after.ExtraPages;
+        int number = 1;
+        for (; number <= tablePages; ++number) {
             if (number > 1 && !device_.newPage())
                 throw Error("The report cannot be printed.");
             double y = PaintHeading();
@@ -112,11 +130,63 @@ public:
             const int first = (number - 1) * perPage;
             for (int row = first; row < std::min(rows, first + perPage); ++row)
                 y = PaintRow(row, y);
-            PaintFooter(number, pages);
+            if (number == tablePages)
+                PaintAfterTable(y, number, pages);
+            else
+                PaintFooter(number, pages);
         }
     }
 
 private:
+    struct Placement {
+        int ExtraPages = 0;
+    };
+
+    double Bottom() const { return height_ - footerHeight_; }
+    double TotalsHeight() const { return totals_.isEmpty() ? 0 : rowHeight_ * 1.6; }
+    double ChartHeight() { return chart_ ? chart_->Height(p_) + rowHeight_ : 0; }
+
+    Placement PlaceAfterTable(double y) {
+        Placement placement;
+        if (y + TotalsHeight() > Bottom()) {
+            ++placement.ExtraPages;
+            y = headingHeight_;
+        }
+        y += TotalsHeight();
+        if (chart_ && y + ChartHeight() > Bottom())
+            ++placement.ExtraPages;
+        return placement;
+    }
+
+    void NextPage(int& number, int pages) {
+        PaintFooter(number, pages);
+        if (!device_.newPage())
+            throw Error("The report cannot be printed.");
+        ++number;
+        PaintHeading();
+    }
+
+    void PaintAfterTable(double y, int number, int pages) {
+        if (!totals_.isEmpty()) {
+            if (y + TotalsHeight() > Bottom()) {
+                NextPage(number, pages);
+                y = headingHeight_;
+            }
+            p_.setFont(headFont_);
+            p_.drawText(QRectF(0, y, width_, TotalsHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                        totals_);
+            y += TotalsHeight();
+        }
+        if (chart_) {
+            if (y + ChartHeight() > Bottom()) {
+                NextPage(number, pages);
+                y = headingHeight_;
+            }
+            chart_->Paint(p_, QRectF(0, y + rowHeight_, width_, ChartHeight() - rowHeight_));
+        }
+        PaintFooter(number, pages);
+    }
+
     double TitlesHeight() const { return groups_ ? titleRow_ * 2 : titleRow_; }
 
     double PaintHeading() {
@@ -189,6 +259,8 @@ private:
     TfrmReportFrame& page_;
     QDateTime when_;
     std::vector<PrintColumn> columns_;
+    QString totals_;
+    std::optional<ReportChartPainter> chart_;
     bool groups_ = false;
     double width_ = 0;
     double height_ = 0;

@@ -22,6 +22,10 @@ TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const PageInfo& info,
         throw Error("A totals report has a number, a quantity and a turnover");
     BuildFields(data_.Fields);
     MemTable.SetKeyField(data_.Fields[fNumber].Name);
+    AddNames(data_.Names);
+    totals_[0] = {"Total turnover", data_.Fields[fAmount].Name};
+    totals_[1] = {"Total quantity", data_.Fields[fQuantity].Name};
+    SetTotals(totals_);
     const ActionSpec<TfrmTotalsReport> actions[] = {
         {ActionRole::Report, data_.ReadAction, data_.ReadCaption,
          &TfrmTotalsReport::acReadReportExecute, kBarAndMenu, "Report"},
@@ -30,7 +34,7 @@ TfrmTotalsReport::TfrmTotalsReport(TPageHost& host, const PageInfo& info,
 }
 
 void TfrmTotalsReport::acReadReportExecute() {
-    RunCommand({.Operation = data_.Operation,
+    RunCommand({.Operation = ReadOperation(data_.Operation),
                 .Kind = OperationKind::Read,
                 .Completes = Completion::ParseAll,
                 .Question = data_.ReadQuestion,
@@ -40,11 +44,19 @@ void TfrmTotalsReport::acReadReportExecute() {
                 .Restore = PageCommand::After::FirstRow});
 }
 
+std::int64_t TfrmTotalsReport::Number(const std::string& entry) const {
+    const std::int64_t number =
+        data_.WideNumber ? Int64Field(entry, 1, 0) : Int32Field(entry, 1, 0);
+    return data_.ZeroNumber != 0 && number == data_.ZeroNumber ? 0 : number;
+}
+
+std::optional<std::int64_t> TfrmTotalsReport::AnswerNumber(const std::string& entry) const {
+    return Number(entry);
+}
+
 void TfrmTotalsReport::FillRow(const std::string& entry, std::size_t index) {
     CheckAnswer(entry, index);
-    std::int64_t number = data_.WideNumber ? Int64Field(entry, 1, 0) : Int32Field(entry, 1, 0);
-    if (data_.ZeroNumber != 0 && number == data_.ZeroNumber)
-        number = 0;
+    const std::int64_t number = Number(entry);
     auto amount = [&](int n) { return Fixed::Parse(GetField(entry, n)).value_or(Fixed()); };
     MemTable.Fields(fNumber).SetAsInteger(number);
     MemTable.Fields(fQuantity).SetAsFixed(amount(data_.QuantityField));

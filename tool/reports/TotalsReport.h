@@ -24,6 +24,7 @@ struct TotalsReportData {
     OperationClass Operation;
     const char* ReadQuestion; // asked when the table has rows; nullptr: never
     ReportChart Chart;
+    ReportNames Names; // the number is Fields[0]
 };
 
 class TfrmTotalsReport : public TfrmReportFrame {
@@ -36,16 +37,24 @@ public:
 
 protected:
     void FillRow(const std::string& entry, std::size_t index) override;
+    std::optional<std::int64_t> AnswerNumber(const std::string& entry) const override;
 
 private:
+    std::int64_t Number(const std::string& entry) const;
+
     const TotalsReportData& data_;
+    std::array<TotalSpec, 2> totals_{};
 };
 
 // The fields of the department and stock group reports: the number, the
 // quantity (kept, not shown) and the turnover.
 constexpr std::array<FieldSpec, 3> NumberedTotalsFields(int numberWidth) {
     return {{
-        {.Name = "Row", .Title = "Row", .Width = numberWidth, .Flags = kReadOnly},
+        {.Name = "Row",
+         .Title = "Row",
+         .Width = numberWidth,
+         .Alignment = ColumnAlignment::Right,
+         .Flags = kReadOnly},
         {.Name = "QTY",
          .Type = FieldType::Currency,
          .Title = "Quantity",

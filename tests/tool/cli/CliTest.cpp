@@ -130,9 +130,10 @@ TEST_F(CliTest, ShowAlignsWindows1251TextByCharacters) {
                                  "\"10\";\"SHOP\";;;\r\n");
     const Result result = Run({"show", "cliche", Path("lines.csv")});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Line  Text       *\n"
-                          "1       МАГАЗИН  17\n"
-                          "10    SHOP       20\n");
+    // Numbers read from the right, as in the window.
+    EXPECT_EQ(result.Out, "Line  Text        *\n"
+                          "   1    МАГАЗИН  17\n"
+                          "  10  SHOP       20\n");
 }
 
 TEST_F(CliTest, ShowRefusesWhatThePageRefuses) {

@@ -174,7 +174,10 @@ private slots:
                  QString("Allowed values: 1 to 99."));
         QCOMPARE(model->data(model->index(2, 2), Qt::ToolTipRole).toString(),
                  QString("Allowed values: 0 to 1."));
-        QCOMPARE(view->DBG()->columnWidth(1), 560);
+        // The descriptions are shown whole: the column is as wide as the longest.
+        QVERIFY(view->DBG()->columnWidth(1) >=
+                view->DBG()->fontMetrics().horizontalAdvance(
+                    "Auto Power Off in REG mode between the receipts"));
 
         // A refused value shows "Invalid value!" and the row stays in edit.
         QVERIFY(model->setData(model->index(0, 2), QString("100")));

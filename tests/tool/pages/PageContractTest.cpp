@@ -23,12 +23,15 @@ namespace {
 
 using TableRows = std::vector<std::vector<std::string>>;
 
+// The rows as a table file keeps them: a field the page derives (a report's
+// names) is not the file's.
 TableRows RowsOf(const MemTable& table) {
     TableRows rows;
     for (int row = 0; row < table.RecordCount(); ++row) {
         std::vector<std::string> values;
         for (int field = 0; field < table.FieldCount(); ++field)
-            values.push_back(table.RowValue(row, field).AsText());
+            if (table.FieldDefAt(field).InFile)
+                values.push_back(table.RowValue(row, field).AsText());
         rows.push_back(std::move(values));
     }
     return rows;

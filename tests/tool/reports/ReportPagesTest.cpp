@@ -165,28 +165,30 @@ TEST(OperatorRegistersReport, FillsEachOperatorFromTheThirdFieldOn) {
     ASSERT_EQ(Read(host, *page, {full, "3;MARIA;3;1;7.5;", "D", "9;X;9;"}), "");
     const auto cells = Cells(*page);
     ASSERT_EQ(cells.size(), 2u); // the end of the table ends the parsing
-    EXPECT_THAT(cells[0], ElementsAreArray({"2",     "3",    "21.87", "1.50",  "0.30",  "4.20",
-                                            "1",     "9.90", "2",     "5.00",  "1",     "6.50",
-                                            "7.25",  "8.00", "9.00",  "10.00", "11.00", "12.00",
-                                            "21.87", "1.00", "2.00",  "3.00",  "4.00"}));
+    // Column 1 is the operator's name, read from the operators' table (none here).
+    EXPECT_THAT(cells[0], ElementsAreArray({"2",     "",      "3",    "21.87", "1.50",  "0.30",
+                                            "4.20",  "1",     "9.90", "2",     "5.00",  "1",
+                                            "6.50",  "7.25",  "8.00", "9.00",  "10.00", "11.00",
+                                            "12.00", "21.87", "1.00", "2.00",  "3.00",  "4.00"}));
     // Fields the answer lacks are 0.
     EXPECT_THAT(cells[1],
-                ElementsAreArray({"3",    "1",    "7.50", "0.00", "0.00", "0.00", "0",    "0.00",
-                                  "0",    "0.00", "0",    "0.00", "0.00", "0.00", "0.00", "0.00",
-                                  "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+                ElementsAreArray({"3",    "",     "1",    "7.50", "0.00", "0.00", "0.00", "0",
+                                  "0.00", "0",    "0.00", "0",    "0.00", "0.00", "0.00", "0.00",
+                                  "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
 }
 
 TEST(OperatorRegistersReport, TitlesOnTwoLevelsAndTwoHiddenColumns) {
     ScriptedHost host;
     auto page = Page(host, "operator-registers");
     const auto& columns = page->Columns();
-    ASSERT_EQ(columns.size(), 23u);
+    ASSERT_EQ(columns.size(), 24u);
     std::vector<std::string> titles;
     for (const ColumnDef& column : columns)
         if (column.Visible)
             titles.push_back(column.GroupTitle.empty() ? column.Title
                                                        : column.GroupTitle + "|" + column.Title);
     EXPECT_THAT(titles, ElementsAreArray({"Number operator",
+                                          "Name",
                                           "Number of clients",
                                           "Sum|Sales",
                                           "Sum|Allowances",
@@ -207,11 +209,11 @@ TEST(OperatorRegistersReport, TitlesOnTwoLevelsAndTwoHiddenColumns) {
                                           "Payment|3",
                                           "Payment|4",
                                           "Payment|5"}));
-    EXPECT_EQ(columns[7].FieldName, "SumStorNo");
-    EXPECT_FALSE(columns[7].Visible);
+    EXPECT_EQ(columns[8].FieldName, "SumStorNo");
     EXPECT_FALSE(columns[8].Visible);
-    EXPECT_EQ(columns[11].Width, 74);
-    EXPECT_EQ(columns[12].Width, 80);
+    EXPECT_FALSE(columns[9].Visible);
+    EXPECT_EQ(columns[12].Width, 74);
+    EXPECT_EQ(columns[13].Width, 80);
 }
 
 TEST(OperatorRegistersReport, AReadEndsAtABadAnswerKeepingTheRowsBefore) {
@@ -288,9 +290,12 @@ TEST(TotalsReports, ShowTheirColumnsWithTheirFormats) {
         std::vector<std::string> Titles; // visible columns
         std::vector<std::string> Cells;  // of the visible columns
     } cases[] = {
-        {"departments-report", "100;12.5;3;", {"Row", "Turnover"}, {"0", "12.50"}},
-        {"groups-report", "100;12.5;3;", {"Row", "Turnover"}, {"100", "12.50"}},
-        {"items-report", "7;2.5;4.8;", {"PLU code", "Quantity", "Total"}, {"7", "2.500", "4.80"}},
+        {"departments-report", "100;12.5;3;", {"Row", "Name", "Turnover"}, {"0", "", "12.50"}},
+        {"groups-report", "100;12.5;3;", {"Row", "Name", "Turnover"}, {"100", "", "12.50"}},
+        {"items-report",
+         "7;2.5;4.8;",
+         {"PLU code", "Name", "Quantity", "Total"},
+         {"7", "", "2.500", "4.80"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Page);
@@ -307,8 +312,8 @@ TEST(TotalsReports, ShowTheirColumnsWithTheirFormats) {
             }
         EXPECT_EQ(titles, c.Titles);
         EXPECT_EQ(cells, c.Cells);
-        // The quantity is stored also where it is not shown.
-        EXPECT_EQ(page->MemTable.FieldCount(), 3);
+        // The quantity is stored also where it is not shown; the name beside.
+        EXPECT_EQ(page->MemTable.FieldCount(), 4);
     }
 }
 
@@ -376,7 +381,8 @@ TEST(TotalsReports, ChartTheLargestTurnoversFirst) {
     ASSERT_EQ(departmentBars.size(), 2u);
     EXPECT_EQ(departmentBars[0].Label, "2");
     EXPECT_EQ(departmentBars[1].Label, "0");
-    EXPECT_EQ(dynamic_cast<TfrmReportFrame&>(*Page(host, "ecr-registers")).Chart(), nullptr);
+    EXPECT_STREQ(dynamic_cast<TfrmReportFrame&>(*Page(host, "ecr-registers")).Chart()->Title,
+                 "Payments by kind");
 }
 
 TEST(ReportPages, AreReadOnlyReportsWithOneReportCommand) {

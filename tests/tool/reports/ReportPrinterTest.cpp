@@ -88,6 +88,34 @@ TEST_F(ReportPrinterTest, APdfHoldsTheHeadingTheTitlesAndTheFigures) {
     EXPECT_THAT(text, Not(HasSubstr("5.00")));
 }
 
+TEST_F(ReportPrinterTest, ThePrintoutEndsWithTheTotalsAndTheChart) {
+    const struct {
+        const char* Page;
+        std::vector<std::string> Answers;
+        std::vector<std::string> Texts;
+    } cases[] = {
+        {"operator-registers",
+         {"2;IVAN;2;2;21.87;", "3;MARIA;3;3;19.28;", "D"},
+         {"Total sales: 41.15", "Clients: 5", "Sales by operator", "Operator", "Sales ("}},
+        {"departments-report",
+         {"1;7.47;3.000;", "2;15.54;10.000;", "D"},
+         {"Total turnover: 23.01", "Total quantity: 13.000", "Turnover by department", "Department",
+          "Turnover ("}},
+        // Nothing sold: the chart says so instead of drawing empty axes.
+        {"groups-report", {"1;0.00;0.000;", "D"}, {"Total turnover: 0.00", kNoSalesText}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Page);
+        auto report = Report(c.Page, c.Answers);
+        const QString file = dir.filePath("report.pdf");
+        WriteReportPdf(*report, file.toStdString(), when);
+        const std::string text = PdfText(file);
+        for (const std::string& expected : c.Texts)
+            EXPECT_THAT(text, HasSubstr(expected));
+        EXPECT_THAT(text, HasSubstr("Page 1 of 1"));
+    }
+}
+
 TEST_F(ReportPrinterTest, ALongReportGoesOnOverNumberedPages) {
     std::vector<std::string> answers;
     for (int item = 1; item <= 150; ++item)
