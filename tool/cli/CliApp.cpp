@@ -5,6 +5,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/cli/Arguments.h"
 #include "tool/cli/CliHost.h"
+#include "tool/cli/ExchangeCommands.h"
 #include "tool/cli/Fleet.h"
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
@@ -281,6 +282,11 @@ public:
             return kExitError;
         WriteReportPdf(*report, options_.PdfFile, QDateTime::currentDateTime());
         return kExitOk;
+    }
+
+    int Exchange(const ExchangeOptions& exchange) {
+        ExchangeRun run{host_, model_, settings_, env_.Out, env_.Err};
+        return RunExchangeCommand(exchange, run);
     }
 
     // The --rows list, parsed before anything else happens.
@@ -617,6 +623,9 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         ->type_name("FILE")
         ->required();
 
+    ExchangeOptions exchange;
+    AddExchangeCommands(app, *write, exchange, pageNames);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -719,6 +728,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         const int status = [&] {
             if (pages->parsed())
                 return run.Pages();
+            if (ExchangeCommandParsed(exchange))
+                return run.Exchange(exchange);
             if (read->parsed())
                 return run.Read();
             if (write->parsed())
