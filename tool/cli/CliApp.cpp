@@ -135,6 +135,8 @@ public:
                 return kExitError;
         } else if (!Run(ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
             return kExitError;
+        else
+            RememberRegisterRows(*page, options_.Page, settings_, env_.Err);
         if (const auto* ip = dynamic_cast<const TfrmFrameIpAddress*>(page.get())) {
             PrintAddresses(*ip);
             return kExitOk;
@@ -151,6 +153,8 @@ public:
     }
 
     int Write() {
+        if (exchange_ != nullptr && exchange_->Changed)
+            return Exchange(*exchange_, options_.InputFile);
         const std::unique_ptr<TfrmBaseFrame> page = OpenPage();
         if (auto* ip = dynamic_cast<TfrmFrameIpAddress*>(page.get()))
             return WriteIp(*ip);
@@ -163,6 +167,8 @@ public:
             SelectRows(*page, /*addMissing=*/false);
         if (!Run(action))
             return kExitError;
+        if (!rows_)
+            RememberRegisterRows(*page, options_.Page, settings_, env_.Err);
         TellUnwrittenRows(*page);
         return kExitOk;
     }
@@ -284,10 +290,16 @@ public:
         return kExitOk;
     }
 
-    int Exchange(const ExchangeOptions& exchange) {
+    // import, export, and write --changed when `changedFile` is given.
+    int Exchange(const ExchangeOptions& exchange, const std::string& changedFile = {}) {
         ExchangeRun run{host_, model_, settings_, env_.Out, env_.Err};
-        return RunExchangeCommand(exchange, run);
+        if (changedFile.empty())
+            return RunExchangeCommand(exchange, run);
+        ExchangeOptions write = exchange;
+        write.Page = options_.Page;
+        return RunChangedWrite(write, changedFile, run);
     }
+    void SetExchange(const ExchangeOptions* exchange) { exchange_ = exchange; }
 
     // The --rows list, parsed before anything else happens.
     void SetRows(std::optional<std::vector<KeyRange>> rows) { rows_ = std::move(rows); }
@@ -491,6 +503,7 @@ private:
     const TEcrModel& model_;
     TCliHost host_;
     std::optional<std::vector<KeyRange>> rows_;
+    const ExchangeOptions* exchange_ = nullptr;
 };
 
 } // namespace
@@ -725,6 +738,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     try {
         CliRun run(options, app, env);
         run.SetRows(std::move(rows));
+        run.SetExchange(&exchange);
         const int status = [&] {
             if (pages->parsed())
                 return run.Pages();

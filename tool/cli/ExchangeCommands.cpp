@@ -1,9 +1,11 @@
 #include "tool/cli/ExchangeCommands.h"
 
+#include "common/Cp1251.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/ColumnMatch.h"
+#include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/SheetExport.h"
 #include "tool/exchange/SheetImport.h"
 #include "tool/pages/PageFactory.h"
@@ -11,6 +13,9 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace tillora {
 
@@ -64,7 +69,175 @@ int Export(const ExchangeOptions& options, ExchangeRun& run) {
     return 0;
 }
 
+RegisterPlace PlaceOf(const Settings& settings, const std::string& page) {
+    return {settings.ServerIP, settings.ServerPort, settings.EcrLogNo, page};
+}
+
+// The page's action for `role`, or an error naming what --changed needs.
+const PageAction& NeededAction(const TfrmBaseFrame& page, ActionRole role,
+                               const std::string& name) {
+    const PageAction* action = page.FindAction(role);
+    if (action == nullptr || !action->Handler)
+        throw Error(fmt::format("The page \"{}\" writes only whole tables: write it without "
+                                "--changed.",
+                                name));
+    return *action;
+}
+
+// Runs a page command; false when its question was refused.
+bool RunAction(const PageAction& action, ExchangeRun& run) {
+    action.Handler();
+    return !run.Host.QuestionRefused();
+}
+
+// Copies row `row` of `from` into a new row of `to` (tables of the same fields).
+void CopyRow(const MemTable& from, int row, MemTable& to) {
+    to.Append();
+    try {
+        for (int field = 0; field < from.FieldCount(); ++field)
+            to.Fields(field).SetValue(from.RowValue(row, field));
+        to.Post();
+    } catch (...) {
+        to.Cancel();
+        throw;
+    }
+}
+
+void SelectAll(TfrmBaseFrame& page) {
+    std::vector<Bookmark>& selection = page.Selection();
+    selection.clear();
+    for (page.MemTable.First(); !page.MemTable.Eof(); page.MemTable.Next())
+        selection.push_back(page.MemTable.GetBookmark());
+}
+
+// Reads the sampled rows of the state back from the register; refuses when
+// one differs or is gone.
+void CheckSample(const MemTable& state, const QDateTime& when, int keyField,
+                 const ExchangeOptions& options, ExchangeRun& run) {
+    const std::vector<int> sample = SampleRows(state.RecordCount(), options.Check);
+    if (sample.empty())
+        return;
+    const std::unique_ptr<TfrmBaseFrame> check = OpenExchangePage(options.Page, run);
+    for (int row : sample)
+        CopyRow(state, row, check->MemTable);
+    SelectAll(*check);
+    MemTable& table = check->MemTable;
+    std::unordered_set<std::string> answered;
+    const MemTable::Event afterPost = table.AfterPost;
+    table.AfterPost = [&](MemTable& t) {
+        answered.insert(t.Fields(keyField).AsText());
+        if (afterPost)
+            afterPost(t);
+    };
+    const bool ran = RunAction(NeededAction(*check, ActionRole::ReadSelected, options.Page), run);
+    table.AfterPost = afterPost;
+    if (!ran || check->LastOperationCancelled())
+        throw Error("The check of the register's rows did not run: nothing written.");
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        const std::string key = state.RowValue(sample[i], keyField).AsText();
+        int at = -1;
+        for (int row = 0; row < table.RecordCount() && at < 0; ++row)
+            if (table.RowValue(row, keyField).AsText() == key)
+                at = row;
+        if (answered.contains(key) && at >= 0 && SameRow(table, at, state, sample[i]))
+            continue;
+        run.Err << ForTerminal(
+            fmt::format("{} {}: {}\n", table.FieldDefAt(keyField).Name, cp1251::ToUtf8(key),
+                        answered.contains(key) ? "not as it was written" : "no longer in the ECR"));
+        throw Error(fmt::format("The ECR was changed since {}; read it again or write all.",
+                                when.toLocalTime().toString(Qt::ISODate).toStdString()));
+    }
+}
+
 } // namespace
+
+void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortName,
+                          const Settings& settings, std::ostream& err) {
+    if (!page.HasTableFile() || page.Layout() != PageLayout::Grid)
+        return;
+    try {
+        LastKnownState::Remember(PlaceOf(settings, shortName), page.MemTable);
+    } catch (const Error& e) {
+        err << "tillora-cli: the register's rows are not remembered: " << ForTerminal(e.what())
+            << std::endl;
+    }
+}
+
+int RunChangedWrite(const ExchangeOptions& options, const std::string& file, ExchangeRun& run) {
+    const std::unique_ptr<TfrmBaseFrame> page = OpenExchangePage(options.Page, run);
+    const PageAction& write = NeededAction(*page, ActionRole::WriteSelected, options.Page);
+    NeededAction(*page, ActionRole::ReadSelected, options.Page);
+    if (options.DeleteMissing)
+        NeededAction(*page, ActionRole::DeleteSelected, options.Page);
+    page->LoadInputFile(file);
+    const RegisterPlace place = PlaceOf(run.RunSettings, options.Page);
+    const std::unique_ptr<TfrmBaseFrame> state = OpenExchangePage(options.Page, run);
+    const std::optional<QDateTime> when = LastKnownState::Recall(place, state->MemTable);
+    if (!when)
+        throw Error(fmt::format("Nothing is known of the page \"{}\" of ECR {} at {}:{}: read "
+                                "it or write it whole first.",
+                                options.Page, place.Ecr, place.Server, place.Port));
+    const int keyField = std::max(page->MemTable.KeyField(), 0);
+    const RowChanges changes = CompareRows(page->MemTable, state->MemTable, keyField);
+    const std::size_t deletes = options.DeleteMissing ? changes.Missing.size() : 0;
+    if (changes.Changed.empty() && deletes == 0) {
+        run.Err << fmt::format("Nothing changed since {}: nothing sent.",
+                               when->toLocalTime().toString(Qt::ISODate).toStdString())
+                << std::endl;
+        return 0;
+    }
+    CheckSample(state->MemTable, *when, keyField, options, run);
+
+    MemTable& stateTable = state->MemTable;
+    const std::string key = stateTable.FieldDefAt(keyField).Name;
+    // The rows to delete, taken before the state changes under them.
+    std::vector<Value> goneKeys;
+    const std::unique_ptr<TfrmBaseFrame> gone =
+        deletes > 0 ? OpenExchangePage(options.Page, run) : nullptr;
+    for (std::size_t i = 0; i < deletes; ++i) {
+        goneKeys.push_back(stateTable.RowValue(changes.Missing[i], keyField));
+        CopyRow(stateTable, changes.Missing[i], gone->MemTable);
+    }
+    if (!changes.Changed.empty()) {
+        std::vector<Bookmark>& selection = page->Selection();
+        selection.clear();
+        int row = 0;
+        auto next = changes.Changed.begin();
+        for (page->MemTable.First(); !page->MemTable.Eof() && next != changes.Changed.end();
+             page->MemTable.Next(), ++row)
+            if (row == *next) {
+                selection.push_back(page->MemTable.GetBookmark());
+                ++next;
+            }
+        if (!RunAction(write, run))
+            return 1;
+        // The state follows each step that ended well.
+        for (int changed : changes.Changed) {
+            if (stateTable.Locate(key, page->MemTable.RowValue(changed, keyField))) {
+                stateTable.Edit();
+                for (int field = 0; field < stateTable.FieldCount(); ++field)
+                    stateTable.Fields(field).SetValue(page->MemTable.RowValue(changed, field));
+                stateTable.Post();
+            } else {
+                CopyRow(page->MemTable, changed, stateTable);
+            }
+        }
+        LastKnownState::Remember(place, stateTable);
+    }
+    if (gone) {
+        SelectAll(*gone);
+        if (!RunAction(NeededAction(*gone, ActionRole::DeleteSelected, options.Page), run))
+            return 1;
+        for (const Value& value : goneKeys)
+            if (stateTable.Locate(key, value))
+                stateTable.Delete();
+        LastKnownState::Remember(place, stateTable);
+    }
+    run.Err << fmt::format("{} rows written, {} deleted; {} unchanged rows not sent.",
+                           changes.Changed.size(), deletes, changes.Unchanged)
+            << std::endl;
+    return 0;
+}
 
 void AddExchangeCommands(CLI::App& app, CLI::App& write, ExchangeOptions& options,
                          const std::vector<std::string>& pageNames) {
@@ -119,6 +292,7 @@ void AddExchangeCommands(CLI::App& app, CLI::App& write, ExchangeOptions& option
         ->type_name("N")
         ->check(CLI::Range(0, 1000))
         ->needs(changed);
+    changed->excludes("--rows");
 }
 
 bool ExchangeCommandParsed(const ExchangeOptions& options) {

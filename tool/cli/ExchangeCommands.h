@@ -55,6 +55,17 @@ struct ExchangeRun {
 // Runs `import` or `export`; returns the exit status. Raises tillora::Error.
 int RunExchangeCommand(const ExchangeOptions& options, ExchangeRun& run);
 
+// After a whole page was read from or written to the register: remembers
+// its rows as the register's (a failure to is told on `err`, not raised).
+void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortName,
+                          const Settings& settings, std::ostream& err);
+
+// `write PAGE FILE --changed`: checks a sample of the remembered rows against
+// the register, then writes the file's rows that differ from them (and with
+// --delete-missing deletes the remembered rows the file lacks). Returns the
+// exit status; raises tillora::Error.
+int RunChangedWrite(const ExchangeOptions& options, const std::string& file, ExchangeRun& run);
+
 // The page `shortName` of the run's model, set up as the window sets it up.
 std::unique_ptr<TfrmBaseFrame> OpenExchangePage(const std::string& shortName, ExchangeRun& run);
 
