@@ -2,11 +2,13 @@
 
 #include "tool/backup/RegisterTasks.h"
 #include "tool/data/TableFile.h"
+#include "tool/exchange/SheetExport.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
 #include "tool/gui/Icons.h"
+#include "tool/gui/ImportDialog.h"
 #include "tool/gui/MessageBoxes.h"
 #include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
@@ -178,6 +180,11 @@ void TfmMain::CreateMenus() {
     acSaveAs =
         AddAction(miFile, "acSaveAs", "Save &As...", "document-save-as", &TfmMain::acSaveAsExecute);
     miFile->addSeparator();
+    acImportPriceList = AddAction(miFile, "acImportPriceList", "&Import price list...",
+                                  "document-open", &TfmMain::acImportPriceListExecute);
+    acExport =
+        AddAction(miFile, "acExport", "&Export...", "document-export", &TfmMain::acExportExecute);
+    miFile->addSeparator();
     acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
                             &TfmMain::acBackupEcrExecute);
     acRestoreEcr = AddAction(miFile, "acRestoreEcr", "&Restore ECR...", "tillora-restore",
@@ -341,6 +348,37 @@ void TfmMain::CompareWithEcr(int tag) {
                                                  ModelFrame(settings_.EcrModelIndex, tag), page));
 }
 
+void TfmMain::acImportPriceListExecute() {
+    const int tag = CurrentTag();
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acImportPriceList->isEnabled())
+        return;
+    PostPendingEdit();
+    const QString file =
+        dialogs_.ChooseFile({false,
+                             pcFrames->tabText(pcFrames->currentIndex()) + " - Import price list",
+                             {},
+                             {},
+                             kImportFilter});
+    if (!file.isEmpty())
+        RunImportDialog(this, *page, file, [this, tag] {
+            auto scratch = createPage_(ModelFrame(settings_.EcrModelIndex, tag), *this);
+            SetupPage(*scratch, EcrModel(settings_.EcrModelIndex), settings_.DecPoint);
+            return scratch;
+        });
+}
+
+void TfmMain::acExportExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acExport->isEnabled())
+        return;
+    PostPendingEdit();
+    const QString file = dialogs_.ChooseFile(
+        {true, pcFrames->tabText(pcFrames->currentIndex()) + " - Export", {}, {}, kExportFilter});
+    if (!file.isEmpty())
+        ExportTable(page->MemTable, file.toStdString(), page->Title());
+}
+
 void TfmMain::acBackupEcrExecute() {
     const QString folder = dialogs_.ChooseFolder(QStringLiteral("Back up ECR into folder"));
     if (!folder.isEmpty())
@@ -399,6 +437,8 @@ void TfmMain::pcFramesChange() {
     acOpen->setEnabled(filesAllowed);
     acSave->setEnabled(filesAllowed);
     acSaveAs->setEnabled(filesAllowed);
+    acImportPriceList->setEnabled(filesAllowed && page->Layout() == PageLayout::Grid);
+    acExport->setEnabled(filesAllowed);
 }
 
 // ---- window events ----

@@ -107,6 +107,8 @@ public:
     QAction* acOpen = nullptr;
     QAction* acSave = nullptr;
     QAction* acSaveAs = nullptr;
+    QAction* acImportPriceList = nullptr;
+    QAction* acExport = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
     QAction* acExit = nullptr;
@@ -120,6 +122,8 @@ public:
     void acOpenExecute();
     void acSaveExecute();
     void acSaveAsExecute();
+    void acImportPriceListExecute();
+    void acExportExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
     void acExitExecute();

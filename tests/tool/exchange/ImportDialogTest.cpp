@@ -1,0 +1,101 @@
+// The window's price list import: the preview numbered as the spreadsheet
+// numbers its rows, the drop-downs that map columns to fields, an update by
+// PLU that changes only the mapped fields, and refused rows that keep the
+// page as it was unless they are left out.
+#include "tool/gui/ImportDialog.h"
+#include "tests/support/ScriptedHost.h"
+#include "tool/data/TableFile.h"
+#include "tool/exchange/DelimitedText.h"
+#include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
+#include "tool/pages/PageSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace tillora;
+
+namespace {
+
+struct Fixture {
+    test::ScriptedHost host;
+    TfrmPLUDatabase_QX_700_PLUS page{host};
+
+    Fixture() {
+        SetupPage(page, ModelList[0], 2);
+        TableFile::Read(page.MemTable, "\"PLU\";\"Name\";\"VAT\";\"Prc\";\r\n"
+                                       "\"1\";\"Bread\";\"2\";\"1.00\";\r\n"
+                                       "\"2\";\"Milk\";\"2\";\"0.90\";\r\n");
+    }
+    std::unique_ptr<TImportDialog> Dialog(const std::string& csv) {
+        return std::make_unique<TImportDialog>(
+            page, ReadDelimitedText(csv, {}), "prices.csv", [this] {
+                auto scratch = std::make_unique<TfrmPLUDatabase_QX_700_PLUS>(host);
+                SetupPage(*scratch, ModelList[0], 2);
+                return scratch;
+            });
+    }
+    std::string Rows() const {
+        const std::string text = TableFile::Write(page.MemTable);
+        return text.substr(text.find('\n') + 1);
+    }
+};
+
+constexpr int kPrc = 3;
+constexpr int kPlu = 0;
+
+} // namespace
+
+class ImportDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void PreviewIsNumberedAsTheSpreadsheet() {
+        Fixture f;
+        auto dialog = f.Dialog("Art;Cost\n1;1,50\n\n3;2,00\n");
+        QCOMPARE(dialog->Preview()->rowCount(), 2);
+        QCOMPARE(dialog->Preview()->verticalHeaderItem(1)->text(), QStringLiteral("4"));
+        QCOMPARE(dialog->Preview()->item(1, 1)->text(), QStringLiteral("2.00"));
+        QCOMPARE(dialog->ColumnBox(kPlu)->currentText(), QStringLiteral("Art"));
+        QCOMPARE(dialog->ColumnBox(kPrc)->currentIndex(), 0); // "Cost" is no name it knows
+    }
+
+    void UpdateByPluChangesTheMappedFieldsOnly() {
+        Fixture f;
+        auto dialog = f.Dialog("Art;Cost\n1;1,50\n3;2,00\n");
+        dialog->ColumnBox(kPrc)->setCurrentIndex(2); // Cost
+        dialog->UpdateByKey()->setChecked(true);
+        QVERIFY(dialog->Import());
+        QCOMPARE(f.Rows(), std::string("\"1\";\"Bread\";\"2\";\"1.50\";;;;;\r\n"
+                                       "\"2\";\"Milk\";\"2\";\"0.90\";;;;;\r\n"
+                                       "\"3\";;\"1\";\"2.00\";\"0\";\"1\";\"1\";;\r\n"));
+        QCOMPARE(f.page.MemTable.Tag(), 1);
+    }
+
+    void AColumnChosenTwiceLeavesTheFirstField() {
+        Fixture f;
+        auto dialog = f.Dialog("Code;Price\n1;1,50\n");
+        dialog->ColumnBox(kPrc)->setCurrentIndex(1); // Code, which PLU had
+        QCOMPARE(dialog->ColumnBox(kPlu)->currentIndex(), 0);
+        QVERIFY(!dialog->Import()); // no PLU column: nothing happens
+        QCOMPARE(f.page.MemTable.RecordCount(), 2);
+    }
+
+    void RefusedRowsKeepThePageUnlessLeftOut() {
+        Fixture f;
+        auto dialog = f.Dialog("Code;Price\n5;abc\n6;2,00\n");
+        QVERIFY(!dialog->Import());
+        QCOMPARE(dialog->Problems()->count(), 1);
+        QCOMPARE(dialog->Problems()->item(0)->text(),
+                 QStringLiteral("row 2, column Price: Incorrect sum!"));
+        QCOMPARE(f.page.MemTable.RecordCount(), 2);
+        dialog->SkipRefused()->setChecked(true);
+        QVERIFY(dialog->Import());
+        QCOMPARE(f.Rows(), std::string("\"6\";;\"1\";\"2.00\";\"0\";\"1\";\"1\";;\r\n"));
+    }
+};
+
+QTEST_MAIN(ImportDialogTest)
+#include "ImportDialogTest.moc"
