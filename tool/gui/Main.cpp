@@ -13,6 +13,7 @@
 #include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/PageViewFactory.h"
+#include "tool/gui/PriceChangeDialog.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/EcrLogNoInput.h"
@@ -184,6 +185,8 @@ void TfmMain::CreateMenus() {
                                   "document-open", &TfmMain::acImportPriceListExecute);
     acExport =
         AddAction(miFile, "acExport", "&Export...", "document-export", &TfmMain::acExportExecute);
+    acChangePrices = AddAction(miFile, "acChangePrices", "&Change prices...", "document-edit",
+                               &TfmMain::acChangePricesExecute);
     miFile->addSeparator();
     acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
                             &TfmMain::acBackupEcrExecute);
@@ -379,6 +382,15 @@ void TfmMain::acExportExecute() {
         ExportTable(page->MemTable, file.toStdString(), page->Title());
 }
 
+void TfmMain::acChangePricesExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acChangePrices->isEnabled())
+        return;
+    PostPendingEdit();
+    TPriceChangeDialog dialog(*page, page->Selection(), this);
+    dialog.exec();
+}
+
 void TfmMain::acBackupEcrExecute() {
     const QString folder = dialogs_.ChooseFolder(QStringLiteral("Back up ECR into folder"));
     if (!folder.isEmpty())
@@ -439,6 +451,7 @@ void TfmMain::pcFramesChange() {
     acSaveAs->setEnabled(filesAllowed);
     acImportPriceList->setEnabled(filesAllowed && page->Layout() == PageLayout::Grid);
     acExport->setEnabled(filesAllowed);
+    acChangePrices->setEnabled(filesAllowed && PriceField(page->MemTable) >= 0);
 }
 
 // ---- window events ----

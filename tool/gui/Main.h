@@ -109,6 +109,7 @@ public:
     QAction* acSaveAs = nullptr;
     QAction* acImportPriceList = nullptr;
     QAction* acExport = nullptr;
+    QAction* acChangePrices = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
     QAction* acExit = nullptr;
@@ -124,6 +125,7 @@ public:
     void acSaveAsExecute();
     void acImportPriceListExecute();
     void acExportExecute();
+    void acChangePricesExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
     void acExitExecute();

@@ -6,11 +6,13 @@
 #include "tests/support/ScriptedHost.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/DelimitedText.h"
+#include "tool/gui/PriceChangeDialog.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -94,6 +96,21 @@ private slots:
         dialog->SkipRefused()->setChecked(true);
         QVERIFY(dialog->Import());
         QCOMPARE(f.Rows(), std::string("\"6\";;\"1\";\"2.00\";\"0\";\"1\";\"1\";;\r\n"));
+    }
+
+    void PriceChangeShowsThenChangesTheSelectedRows() {
+        Fixture f;
+        f.page.MemTable.First();
+        TPriceChangeDialog dialog(f.page, {f.page.MemTable.GetBookmark()});
+        dialog.By()->setValue(10);
+        dialog.RoundTo()->setCurrentIndex(1); // 0.05
+        dialog.Preview();
+        QCOMPARE(dialog.PreviewTable()->rowCount(), 1);
+        QCOMPARE(dialog.PreviewTable()->item(0, 3)->text(), QStringLiteral("1.10"));
+        QCOMPARE(f.page.MemTable.RowValue(0, 3).AsText(), std::string("1.00"));
+        QCOMPARE(dialog.Apply(), 1);
+        QCOMPARE(f.Rows(), std::string("\"1\";\"Bread\";\"2\";\"1.10\";;;;;\r\n"
+                                       "\"2\";\"Milk\";\"2\";\"0.90\";;;;;\r\n"));
     }
 };
 
