@@ -7,6 +7,7 @@
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
+#include "tool/gui/FindInPage.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/ImportDialog.h"
 #include "tool/gui/MessageBoxes.h"
@@ -187,6 +188,10 @@ void TfmMain::CreateMenus() {
         AddAction(miFile, "acExport", "&Export...", "document-export", &TfmMain::acExportExecute);
     acChangePrices = AddAction(miFile, "acChangePrices", "&Change prices...", "document-edit",
                                &TfmMain::acChangePricesExecute);
+    acFind = AddAction(miFile, "acFind", "&Find...", "edit-find", &TfmMain::acFindExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFindNext = AddAction(miFile, "acFindNext", "Find &next", "edit-find",
+                           &TfmMain::acFindNextExecute, QKeySequence(Qt::Key_F3));
     miFile->addSeparator();
     acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
                             &TfmMain::acBackupEcrExecute);
@@ -389,6 +394,25 @@ void TfmMain::acChangePricesExecute() {
     PostPendingEdit();
     TPriceChangeDialog dialog(*page, page->Selection(), this);
     dialog.exec();
+}
+
+void TfmMain::acFindExecute() {
+    if (CurrentPage() == nullptr)
+        return;
+    const QString text = dialogs_.InputBox(QStringLiteral("Find"),
+                                           QStringLiteral("Code, name or barcode:"), findText_);
+    if (!text.isEmpty()) {
+        findText_ = text;
+        acFindNextExecute();
+    }
+}
+
+void TfmMain::acFindNextExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || findText_.isEmpty())
+        return;
+    if (!FindNextRow(*page, findText_))
+        ShowError("\"" + findText_.toStdString() + "\" is in no row of the page.");
 }
 
 void TfmMain::acBackupEcrExecute() {

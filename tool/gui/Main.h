@@ -110,6 +110,8 @@ public:
     QAction* acImportPriceList = nullptr;
     QAction* acExport = nullptr;
     QAction* acChangePrices = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acFindNext = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
     QAction* acExit = nullptr;
@@ -126,6 +128,8 @@ public:
     void acImportPriceListExecute();
     void acExportExecute();
     void acChangePricesExecute();
+    void acFindExecute();
+    void acFindNextExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
     void acExitExecute();
@@ -161,6 +165,7 @@ private:
     std::array<std::unique_ptr<TfrmBaseFrame>, kMaxFrames + 1> Pages;
     std::array<QString, kMaxFrames + 1> PageFileNames;
     bool shown_ = false;
+    QString findText_; // what Find looked for last
 };
 
 } // namespace tillora

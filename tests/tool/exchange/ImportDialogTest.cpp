@@ -6,6 +6,7 @@
 #include "tests/support/ScriptedHost.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/DelimitedText.h"
+#include "tool/gui/FindInPage.h"
 #include "tool/gui/PriceChangeDialog.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/PageSetup.h"
@@ -96,6 +97,30 @@ private slots:
         dialog->SkipRefused()->setChecked(true);
         QVERIFY(dialog->Import());
         QCOMPARE(f.Rows(), std::string("\"6\";;\"1\";\"2.00\";\"0\";\"1\";\"1\";;\r\n"));
+    }
+
+    void FindMovesToTheNextRowThatHoldsTheText() {
+        Fixture f;
+        TableFile::Read(f.page.MemTable, "\"PLU\";\"Name\";\"Bar\";\"Prc\";\r\n"
+                                         "\"1\";\"Bread\";;\"1\";\r\n"
+                                         "\"2\";\"MILK\";\"4600123\";\"1\";\r\n"
+                                         "\"3\";\"Milkshake\";;\"1\";\r\n"
+                                         "\"10\";\"\xD7\xE0\xE9\";;\"1\";\r\n"); // "Чай"
+        f.page.MemTable.First();
+        QVERIFY(FindNextRow(f.page, QStringLiteral("milk")));
+        QCOMPARE(f.page.MemTable.RecNo(), 2);
+        QVERIFY(FindNextRow(f.page, QStringLiteral("milk")));
+        QCOMPARE(f.page.MemTable.RecNo(), 3);
+        QVERIFY(FindNextRow(f.page, QStringLiteral("milk"))); // round to the top
+        QCOMPARE(f.page.MemTable.RecNo(), 2);
+        QVERIFY(FindNextRow(f.page, QStringLiteral("0123"))); // a barcode
+        QCOMPARE(f.page.MemTable.RecNo(), 2);
+        QVERIFY(FindNextRow(f.page, QStringLiteral("чАЙ")));
+        QCOMPARE(f.page.MemTable.RecNo(), 4);
+        QVERIFY(FindNextRow(f.page, QStringLiteral("10"))); // a code
+        QCOMPARE(f.page.MemTable.RecNo(), 4);
+        QVERIFY(!FindNextRow(f.page, QStringLiteral("coffee")));
+        QCOMPARE(f.page.MemTable.RecNo(), 4);
     }
 
     void PriceChangeShowsThenChangesTheSelectedRows() {
