@@ -190,7 +190,7 @@ void TfmMain::CreateMenus() {
                                &TfmMain::acChangePricesExecute);
     acFind = AddAction(miFile, "acFind", "&Find...", "edit-find", &TfmMain::acFindExecute,
                        QKeySequence(Qt::CTRL | Qt::Key_F));
-    acFindNext = AddAction(miFile, "acFindNext", "Find &next", "edit-find",
+    acFindNext = AddAction(miFile, "acFindNext", "Fin&d next", "edit-find",
                            &TfmMain::acFindNextExecute, QKeySequence(Qt::Key_F3));
     miFile->addSeparator();
     acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
