@@ -171,14 +171,20 @@ int RunChangedWrite(const ExchangeOptions& options, const std::string& file, Exc
         NeededAction(*page, ActionRole::DeleteSelected, options.Page);
     page->LoadInputFile(file);
     const RegisterPlace place = PlaceOf(run.RunSettings, options.Page);
-    const std::unique_ptr<TfrmBaseFrame> state = OpenExchangePage(options.Page, run);
-    const std::optional<QDateTime> when = LastKnownState::Recall(place, state->MemTable);
+    // The state is only compared with: it needs the page's fields, not its checks.
+    MemTable stateTable;
+    for (const FieldDef& def : page->MemTable.FieldDefs())
+        stateTable.AddField(def.Name, def.Type, def.Size);
+    if (page->MemTable.KeyField() >= 0)
+        stateTable.SetKeyField(page->MemTable.FieldDefAt(page->MemTable.KeyField()).Name);
+    stateTable.Open();
+    const std::optional<QDateTime> when = LastKnownState::Recall(place, stateTable);
     if (!when)
         throw Error(fmt::format("Nothing is known of the page \"{}\" of ECR {} at {}:{}: read "
                                 "it or write it whole first.",
                                 options.Page, place.Ecr, place.Server, place.Port));
     const int keyField = std::max(page->MemTable.KeyField(), 0);
-    const RowChanges changes = CompareRows(page->MemTable, state->MemTable, keyField);
+    const RowChanges changes = CompareRows(page->MemTable, stateTable, keyField);
     const std::size_t deletes = options.DeleteMissing ? changes.Missing.size() : 0;
     if (changes.Changed.empty() && deletes == 0) {
         run.Err << fmt::format("Nothing changed since {}: nothing sent.",
@@ -186,9 +192,8 @@ int RunChangedWrite(const ExchangeOptions& options, const std::string& file, Exc
                 << std::endl;
         return 0;
     }
-    CheckSample(state->MemTable, *when, keyField, options, run);
+    CheckSample(stateTable, *when, keyField, options, run);
 
-    MemTable& stateTable = state->MemTable;
     const std::string key = stateTable.FieldDefAt(keyField).Name;
     // The rows to delete, taken before the state changes under them.
     std::vector<Value> goneKeys;
