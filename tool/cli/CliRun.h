@@ -4,6 +4,7 @@
 // (open a page, find its action, run it, select rows, change settings).
 #include "tool/cli/CliApp.h"
 #include "tool/cli/CliHost.h"
+#include "tool/cli/ExchangeOptions.h"
 #include "tool/cli/HistoryOptions.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageInfo.h"
@@ -59,6 +60,7 @@ struct Options {
     std::vector<std::pair<std::int64_t, std::string>> Changes;
     std::optional<std::vector<KeyRange>> Rows; // --rows, parsed
     HistoryOptions History;                    // collect, history
+    ExchangeOptions Exchange;                  // import, export, write --changed
 };
 
 // The password the command line gives, openly or out of sight (a file, the

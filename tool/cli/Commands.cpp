@@ -4,6 +4,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/ExchangeCommands.h"
 #include "tool/cli/HistoryCommands.h"
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
@@ -114,6 +115,8 @@ int Read(CliRun& run) {
             return kExitError;
     } else if (!run.Run(run.ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
         return kExitError;
+    else
+        RememberRegisterRows(*page, options.Page, run.RunSettings(), run.Env().Err);
     std::ostream& out = run.Env().Out;
     if (!options.OutputFile.empty() && options.OutputFile != "-") {
         TableFile::Save(page->MemTable, options.OutputFile,
@@ -151,6 +154,7 @@ void WriteOptions(CLI::App& command, Options& options) {
             ->type_name("A.B.C.D")
             ->check(dotted);
     AddRows(command, options, "Write only the file's rows with these keys");
+    ChangedWriteOptions(command, options);
 }
 
 std::string CheckWrite(const CLI::App& command, Options& options) {
@@ -194,6 +198,8 @@ int WriteSettings(CliRun& run, TfrmBaseFrame& page) {
 
 int Write(CliRun& run) {
     const Options& options = run.Opts();
+    if (options.Exchange.Changed)
+        return ChangedWrite(run);
     const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
     if (!options.Changes.empty())
         return WriteSettings(run, *page);
@@ -206,6 +212,8 @@ int Write(CliRun& run) {
         run.SelectRows(*page, /*addMissing=*/false);
     if (!run.Run(action))
         return kExitError;
+    if (!options.Rows)
+        RememberRegisterRows(*page, options.Page, run.RunSettings(), run.Env().Err);
     run.TellUnwrittenRows(*page);
     return kExitOk;
 }
@@ -387,7 +395,7 @@ constexpr CliCommand kCommands[] = {
     {"read", "PAGE [-o FILE] [--rows LIST [--into FILE]]",
      "Read a page's table from the ECR, into a table file or to standard output", &ReadOptions,
      nullptr, &Read, true, &Options::OutputFile},
-    {"write", "PAGE FILE [--rows LIST] | ip --address A.B.C.D ...",
+    {"write", "PAGE FILE [--rows LIST | --changed [--delete-missing]] | ip --address A.B.C.D ...",
      "Write a table file into the ECR (the page ip: the addresses given)", &WriteOptions,
      &CheckWrite, &Write, true},
     {"show", "PAGE FILE [-o PREVIEW.png]", "Check a table file and show it as text", &ShowOptions,
@@ -409,6 +417,13 @@ constexpr CliCommand kCommands[] = {
      "List what a write of a file (or a backup) would change in the ECR; exit 3 when anything "
      "would",
      &DiffOptions, &CheckDiff, &Diff, true},
+    {"import", "PAGE SOURCE -o FILE [--map FIELD=COLUMN,...] [--skip-bad]",
+     "Turn a price list (CSV, TSV, XLSX, ODS) into the page's table file, every row checked as "
+     "the page checks it",
+     &ImportOptions, nullptr, &ImportCommand},
+    {"export", "PAGE FILE -o OUT.xlsx|OUT.ods|OUT.csv",
+     "Write a table file as a spreadsheet (.xlsx, .ods) or a CSV file for one", &ExportOptions,
+     nullptr, &ExportCommand},
     {"collect", "[--db DB] [--register NAME]",
      "Read the report pages of the ECR (or of each register of --fleet) and keep them in the "
      "history database as one snapshot",

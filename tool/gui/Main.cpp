@@ -3,16 +3,20 @@
 #include "tool/backup/RegisterTasks.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
+#include "tool/exchange/SheetExport.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
+#include "tool/gui/FindInPage.h"
 #include "tool/gui/HistoryWindow.h"
 #include "tool/gui/Icons.h"
+#include "tool/gui/ImportDialog.h"
 #include "tool/gui/MessageBoxes.h"
 #include "tool/gui/PageList.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/PageViewFactory.h"
+#include "tool/gui/PriceChangeDialog.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
@@ -181,6 +185,17 @@ void TfmMain::CreateMenus() {
     acSaveAs =
         AddAction(miFile, "acSaveAs", "Save &As...", "document-save-as", &TfmMain::acSaveAsExecute);
     miFile->addSeparator();
+    acImportPriceList = AddAction(miFile, "acImportPriceList", "&Import price list...",
+                                  "document-open", &TfmMain::acImportPriceListExecute);
+    acExport =
+        AddAction(miFile, "acExport", "&Export...", "document-export", &TfmMain::acExportExecute);
+    acChangePrices = AddAction(miFile, "acChangePrices", "&Change prices...", "document-edit",
+                               &TfmMain::acChangePricesExecute);
+    acFind = AddAction(miFile, "acFind", "&Find...", "edit-find", &TfmMain::acFindExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFindNext = AddAction(miFile, "acFindNext", "Fin&d next", "edit-find",
+                           &TfmMain::acFindNextExecute, QKeySequence(Qt::Key_F3));
+    miFile->addSeparator();
     acBackupEcr = AddAction(miFile, "acBackupEcr", "&Back up ECR...", "tillora-backup",
                             &TfmMain::acBackupEcrExecute);
     acRestoreEcr = AddAction(miFile, "acRestoreEcr", "&Restore ECR...", "tillora-restore",
@@ -344,6 +359,65 @@ void TfmMain::CompareWithEcr(int tag) {
                                                  ModelFrame(settings_.EcrModelIndex, tag), page));
 }
 
+void TfmMain::acImportPriceListExecute() {
+    const int tag = CurrentTag();
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acImportPriceList->isEnabled())
+        return;
+    PostPendingEdit();
+    const QString file =
+        dialogs_.ChooseFile({false,
+                             pcFrames->tabText(pcFrames->currentIndex()) + " - Import price list",
+                             {},
+                             {},
+                             kImportFilter});
+    if (!file.isEmpty())
+        RunImportDialog(this, *page, file, [this, tag] {
+            auto scratch = createPage_(ModelFrame(settings_.EcrModelIndex, tag), *this);
+            SetupPage(*scratch, EcrModel(settings_.EcrModelIndex), settings_.DecPoint);
+            return scratch;
+        });
+}
+
+void TfmMain::acExportExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acExport->isEnabled())
+        return;
+    PostPendingEdit();
+    const QString file = dialogs_.ChooseFile(
+        {true, pcFrames->tabText(pcFrames->currentIndex()) + " - Export", {}, {}, kExportFilter});
+    if (!file.isEmpty())
+        ExportTable(page->MemTable, file.toStdString(), page->Title());
+}
+
+void TfmMain::acChangePricesExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || !acChangePrices->isEnabled())
+        return;
+    PostPendingEdit();
+    TPriceChangeDialog dialog(*page, page->Selection(), this);
+    dialog.exec();
+}
+
+void TfmMain::acFindExecute() {
+    if (CurrentPage() == nullptr)
+        return;
+    const QString text = dialogs_.InputBox(QStringLiteral("Find"),
+                                           QStringLiteral("Code, name or barcode:"), findText_);
+    if (!text.isEmpty()) {
+        findText_ = text;
+        acFindNextExecute();
+    }
+}
+
+void TfmMain::acFindNextExecute() {
+    TfrmBaseFrame* page = CurrentPage();
+    if (page == nullptr || findText_.isEmpty())
+        return;
+    if (!FindNextRow(*page, findText_))
+        ShowError("\"" + findText_.toStdString() + "\" is in no row of the page.");
+}
+
 void TfmMain::acBackupEcrExecute() {
     const QString folder = dialogs_.ChooseFolder(QStringLiteral("Back up ECR into folder"));
     if (!folder.isEmpty())
@@ -414,6 +488,9 @@ void TfmMain::pcFramesChange() {
     acOpen->setEnabled(filesAllowed);
     acSave->setEnabled(filesAllowed);
     acSaveAs->setEnabled(filesAllowed);
+    acImportPriceList->setEnabled(filesAllowed && page->Layout() == PageLayout::Grid);
+    acExport->setEnabled(filesAllowed);
+    acChangePrices->setEnabled(filesAllowed && PriceField(page->MemTable) >= 0);
 }
 
 // ---- window events ----

@@ -107,6 +107,11 @@ public:
     QAction* acOpen = nullptr;
     QAction* acSave = nullptr;
     QAction* acSaveAs = nullptr;
+    QAction* acImportPriceList = nullptr;
+    QAction* acExport = nullptr;
+    QAction* acChangePrices = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acFindNext = nullptr;
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
     QAction* acSalesHistory = nullptr;
@@ -121,6 +126,11 @@ public:
     void acOpenExecute();
     void acSaveExecute();
     void acSaveAsExecute();
+    void acImportPriceListExecute();
+    void acExportExecute();
+    void acChangePricesExecute();
+    void acFindExecute();
+    void acFindNextExecute();
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
     void acSalesHistoryExecute();
@@ -157,6 +167,7 @@ private:
     std::array<std::unique_ptr<TfrmBaseFrame>, kMaxFrames + 1> Pages;
     std::array<QString, kMaxFrames + 1> PageFileNames;
     bool shown_ = false;
+    QString findText_; // what Find looked for last
 };
 
 } // namespace tillora

@@ -1,0 +1,200 @@
+// The readers of price lists: delimited text in its encodings, delimiters and
+// decimal comma, XLSX written by libxlsxwriter, ODS with its repeated rows
+// and cells; every row carries the number a spreadsheet shows for it.
+#include "tests/tool/exchange/ExchangeFixtures.h"
+#include "tool/data/Error.h"
+#include "tool/exchange/DelimitedText.h"
+#include "tool/exchange/Sheet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tillora {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using Cells = std::vector<std::string>;
+
+// The rows of a sheet as (number, cells) pairs, for one comparison.
+std::vector<std::pair<int, Cells>> RowsOf(const Sheet& sheet) {
+    std::vector<std::pair<int, Cells>> rows;
+    for (const SheetRow& row : sheet.Rows)
+        rows.emplace_back(row.Number, row.Cells);
+    return rows;
+}
+
+struct DelimitedCase {
+    const char* Name;
+    std::string Bytes;
+    SheetOptions Options;
+    Cells Header;
+    std::vector<std::pair<int, Cells>> Rows;
+    const char* Notes;
+};
+
+class DelimitedTextTest : public ::testing::TestWithParam<DelimitedCase> {};
+
+TEST_P(DelimitedTextTest, ReadsHeaderRowsAndTellsWhatItFound) {
+    const DelimitedCase& c = GetParam();
+    const Sheet sheet = ReadDelimitedText(c.Bytes, c.Options);
+    EXPECT_EQ(sheet.Header, c.Header);
+    EXPECT_EQ(RowsOf(sheet), c.Rows);
+    EXPECT_EQ(sheet.Notes, c.Notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DelimitedTextTest,
+    ::testing::Values(
+        DelimitedCase{"Utf8BomSemicolonDecimalComma",
+                      "\xEF\xBB\xBF"
+                      "Code;Name;Price\r\n1;Хлеб;1,20\r\n2;Milk 1,5%;0,99\r\n",
+                      {},
+                      {"Code", "Name", "Price"},
+                      {{2, {"1", "Хлеб", "1.20"}}, {3, {"2", "Milk 1,5%", "0.99"}}},
+                      "delimiter \";\", UTF-8 with byte-order mark, decimal comma"},
+        DelimitedCase{"Utf8CommaQuoted",
+                      "Code,Name,Price\n1,\"Milk, 1 l\",0.99\n2,\"Say \"\"hi\"\"\",10\n",
+                      {},
+                      {"Code", "Name", "Price"},
+                      {{2, {"1", "Milk, 1 l", "0.99"}}, {3, {"2", "Say \"hi\"", "10"}}},
+                      "delimiter \",\", UTF-8"},
+        DelimitedCase{"Windows1251Tab",
+                      Cp1251("Код\tИмя\tЦена\n7\tМолоко\t2,50\n"),
+                      {},
+                      {"Код", "Имя", "Цена"},
+                      {{2, {"7", "Молоко", "2.50"}}},
+                      "delimiter tab, Windows-1251, decimal comma"},
+        DelimitedCase{"Pipe",
+                      "Code|Name\n1|A\n",
+                      {},
+                      {"Code", "Name"},
+                      {{2, {"1", "A"}}},
+                      "delimiter \"|\", UTF-8"},
+        // A cell over two lines is one row; a blank line is a row of its own.
+        DelimitedCase{"RowsCountedAsASpreadsheetDoes",
+                      "Code;Name\n1;\"two\nlines\"\n\n3;C\n",
+                      {},
+                      {"Code", "Name"},
+                      {{2, {"1", "two\nlines"}}, {4, {"3", "C"}}},
+                      "delimiter \";\", UTF-8"},
+        // In a ","-file a quoted "1,234" may be a thousand: nothing is taken as a decimal comma.
+        DelimitedCase{"CommaFileKeepsCommas",
+                      "Code,Price\n1,\"1,234\"\n",
+                      {},
+                      {"Code", "Price"},
+                      {{2, {"1", "1,234"}}},
+                      "delimiter \",\", UTF-8"},
+        // One number with a point: the commas are not decimal commas.
+        DelimitedCase{"PointAndCommaMeansNoDecimalComma",
+                      "Code;Price;Size\n1;1.50;2,5\n",
+                      {},
+                      {"Code", "Price", "Size"},
+                      {{2, {"1", "1.50", "2,5"}}},
+                      "delimiter \";\", UTF-8"},
+        DelimitedCase{"ForcedDelimiterAndEncoding",
+                      "A,B;\xC0\n",
+                      SheetOptions{";", "windows-1251", ""},
+                      {"A,B", "А"},
+                      {},
+                      "delimiter \";\", Windows-1251"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DelimitedTextTest, RefusesOptionsThatDoNotFit) {
+    EXPECT_THAT(
+        [] {
+            ReadDelimitedText(Cp1251("Код;Имя\n"), SheetOptions{"", "utf-8", ""});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("not UTF-8")));
+    EXPECT_THAT(
+        [] {
+            ReadDelimitedText("a,b\n", SheetOptions{"x", "", ""});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("--delimiter")));
+    EXPECT_THAT(
+        [] {
+            ReadDelimitedText("a,b\n", SheetOptions{"", "latin1", ""});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("--encoding")));
+    EXPECT_THAT(
+        [] {
+            ReadDelimitedText(std::string(300, ';') + "\n", SheetOptions{";", "", ""});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("more than 256 columns")));
+}
+
+TEST(SpreadsheetTest, ReadsAnXlsxThatLibxlsxwriterWrote) {
+    FixtureFolder folder;
+    const std::string path = folder.Xlsx("prices.xlsx", "=sheet Notes\n"
+                                                        "Read me first\n"
+                                                        "=sheet Prices\n"
+                                                        "Code\tName\tPrice\tEAN\n"
+                                                        "#1\tХлеб\t#12.3\t#4600000000001\n"
+                                                        "\n"
+                                                        "#2\tMilk\t#0.1\t00123\n");
+    const Sheet prices = ReadSheet(path, SheetOptions{"", "", "Prices"});
+    EXPECT_THAT(prices.Header, ElementsAre("Code", "Name", "Price", "EAN"));
+    EXPECT_EQ(RowsOf(prices),
+              (std::vector<std::pair<int, Cells>>{{2, {"1", "Хлеб", "12.3", "4600000000001"}},
+                                                  {4, {"2", "Milk", "0.1", "00123"}}}));
+    // Without --sheet the first sheet is read.
+    EXPECT_THAT(ReadSheet(path, {}).Header, ElementsAre("Read me first"));
+    EXPECT_THAT(
+        [&] {
+            ReadSheet(path, SheetOptions{"", "", "Stock"});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("(the sheets: Notes, Prices)")));
+}
+
+TEST(SpreadsheetTest, ReadsAnOdsWithRepeatedRowsAndCells) {
+    FixtureFolder folder;
+    const std::string path = folder.Ods(
+        "prices.ods",
+        "<table:table table:name=\"Prices\">"
+        "<table:table-column table:number-columns-repeated=\"4\"/>"
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Code</text:p>"
+        "</table:table-cell><table:table-cell office:value-type=\"string\"><text:p>Name</text:p>"
+        "</table:table-cell><table:table-cell office:value-type=\"string\"><text:p>Price</text:p>"
+        "</table:table-cell></table:table-row>"
+        // Two empty rows, then the same row twice.
+        "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"2\">"
+        "<table:table-cell office:value-type=\"float\" office:value=\"5\"><text:p>5</text:p>"
+        "</table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Two<text:s text:c=\"2\"/>"
+        "<text:span>spaces</text:span></text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"12.5\"><text:p>12,50 лв."
+        "</text:p></table:table-cell></table:table-row>"
+        // A cell repeated, a covered cell, and the sheet's empty rest.
+        "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+        "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\">"
+        "<text:p>x</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"1048570\">"
+        "<table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+        "</table:table>");
+    const Sheet sheet = ReadSheet(path, {});
+    EXPECT_THAT(sheet.Header, ElementsAre("Code", "Name", "Price"));
+    EXPECT_EQ(RowsOf(sheet), (std::vector<std::pair<int, Cells>>{{4, {"5", "Two  spaces", "12.5"}},
+                                                                 {5, {"5", "Two  spaces", "12.5"}},
+                                                                 {6, {"7", "x", "x"}}}));
+    EXPECT_THAT(
+        [&] {
+            ReadSheet(path, SheetOptions{"", "", "Stock"});
+        },
+        ::testing::ThrowsMessage<Error>(HasSubstr("(the sheets: Prices)")));
+}
+
+TEST(SpreadsheetTest, RefusesWhatIsNoSpreadsheet) {
+    FixtureFolder folder;
+    const std::string notZip = folder.Write("prices.xlsx", "Code,Name\n1,A\n");
+    EXPECT_THAT([&] { ReadSheet(notZip, {}); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("not a spreadsheet file")));
+    EXPECT_THAT([&] { ReadSheet(folder.Write("old.xls", "x"), {}); },
+                ::testing::ThrowsMessage<Error>(HasSubstr(".xls) is not read")));
+    EXPECT_THAT([&] { ReadSheet(folder.Path("missing.csv"), {}); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("Cannot open file")));
+}
+
+} // namespace
+} // namespace tillora

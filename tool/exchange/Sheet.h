@@ -1,0 +1,53 @@
+#pragma once
+// One sheet of a spreadsheet or delimited text file as the import sees it:
+// its header and rows of cells, each row with the number a spreadsheet shows
+// for it (from 1). Cells are UTF-8 text as the file shows them; numbers with
+// "." as decimal separator.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tillora {
+
+struct SheetRow {
+    int Number = 0; // as the spreadsheet numbers it; the header is row 1 of most files
+    std::vector<std::string> Cells;
+};
+
+struct Sheet {
+    std::vector<std::string> Header;
+    int HeaderNumber = 0;
+    std::vector<SheetRow> Rows; // the rows after the header that hold anything
+    // What was found out about the file (the delimiter, the encoding, a
+    // decimal comma), UTF-8, for the user; empty for a spreadsheet.
+    std::string Notes;
+    // Whether numbers in the cells were written with a decimal comma (taken
+    // into "." by the reader for the cells that are numbers).
+    bool DecimalComma = false;
+};
+
+// What a reader is told; empty texts: found out from the file.
+struct SheetOptions {
+    std::string Delimiter; // ",", ";", "tab" or "\t", "|"
+    std::string Encoding;  // "utf-8" or "windows-1251" (also "cp1251")
+    std::string SheetName; // a spreadsheet's sheet; empty: the first
+};
+
+// The limits every reader keeps, so that no file takes unbounded memory.
+struct SheetLimits {
+    static constexpr std::int64_t kMaxRows = 1'000'000;
+    static constexpr std::size_t kMaxColumns = 256;
+    static constexpr std::int64_t kMaxBytes = 256LL * 1024 * 1024;
+};
+
+// Reads the file at `path` (UTF-8) by its extension: .csv, .tsv, .txt as
+// delimited text, .xlsx, .ods as spreadsheets. Raises tillora::Error naming
+// the file when it cannot be read or is no such file.
+Sheet ReadSheet(const std::string& path, const SheetOptions& options);
+
+// The rows of a sheet from its table of rows (first row that holds anything
+// is the header). Cells after the last non-empty one are dropped.
+Sheet SheetFromRows(std::vector<SheetRow> rows);
+
+} // namespace tillora
