@@ -23,6 +23,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -94,6 +96,9 @@ void THistoryWindow::Build(const std::string& database) {
     btShow->setObjectName("btShow");
     btShow->setDefault(true);
     connect(btShow, &QPushButton::clicked, this, [this] { ShowHistory(); });
+    auto* btPrint = new QPushButton(QStringLiteral("Pri&nt..."));
+    btPrint->setObjectName("btPrint");
+    connect(btPrint, &QPushButton::clicked, this, [this] { Print(); });
     auto* btPdf = new QPushButton(QStringLiteral("&PDF..."));
     btPdf->setObjectName("btPdf");
     connect(btPdf, &QPushButton::clicked, this, [this] {
@@ -136,6 +141,7 @@ void THistoryWindow::Build(const std::string& database) {
     choice->addWidget(chPerRegister_);
     choice->addStretch(1);
     choice->addWidget(btShow);
+    choice->addWidget(btPrint);
     choice->addWidget(btPdf);
     auto* views = new QSplitter(Qt::Vertical);
     views->addWidget(chart_);
@@ -284,6 +290,20 @@ void THistoryWindow::SavePdf(const QString& fileName) {
     pdf.setResolution(96); // the chart and the text at the sizes the window shows
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageOrientation(QPageLayout::Landscape);
+    Paint(pdf);
+}
+
+void THistoryWindow::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(windowTitle());
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { Paint(*target); });
+    preview.exec();
+}
+
+void THistoryWindow::Paint(QPagedPaintDevice& pdf) {
     QPainter painter(&pdf);
     const QRect page = painter.viewport();
     chart_->render(&painter, page);

@@ -16,6 +16,7 @@ class QChartView;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QPagedPaintDevice;
 class QListWidget;
 class QStandardItemModel;
 class QTableView;
@@ -38,6 +39,8 @@ public:
     void ShowHistory();
     // Writes the chart and the grid into a PDF file.
     void SavePdf(const QString& fileName);
+    // A preview of the print (the chart, then the grid), and printing from it.
+    void Print();
 
     const HistoryResult& Result() const { return result_; }
     QStandardItemModel* Model() const { return model_; }
@@ -48,6 +51,8 @@ private:
     void DrawChart();
     HistoryRequest Request() const;
     void Fail(const std::exception& e);
+    // The chart on the first page, the grid on the pages after it.
+    void Paint(QPagedPaintDevice& device);
 
     std::unique_ptr<THistoryDatabase> database_;
     HistoryResult result_;
