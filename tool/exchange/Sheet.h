@@ -25,6 +25,9 @@ struct Sheet {
     // Whether numbers in the cells were written with a decimal comma (taken
     // into "." by the reader for the cells that are numbers).
     bool DecimalComma = false;
+    // Whether a cell loses the blanks around it when it is taken: a
+    // spreadsheet's cells do; values given as JSON are taken as they are.
+    bool TrimCells = true;
 };
 
 // What a reader is told; empty texts: found out from the file.

@@ -87,7 +87,8 @@ private:
         const int column = mapping_.ColumnOfField[static_cast<std::size_t>(field)];
         if (column < 0 || static_cast<std::size_t>(column) >= row.Cells.size())
             return {};
-        return Trimmed(row.Cells[static_cast<std::size_t>(column)]);
+        const std::string& cell = row.Cells[static_cast<std::size_t>(column)];
+        return sheet_.TrimCells ? Trimmed(cell) : cell;
     }
 
     std::string Header(int field) const {
@@ -195,9 +196,11 @@ ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMa
     std::unordered_map<std::string, int> seen;
     for (const SheetRow& row : sheet.Rows) {
         const int keyColumn = mapping.ColumnOfField[static_cast<std::size_t>(mapping.KeyField)];
-        const std::string key = static_cast<std::size_t>(keyColumn) < row.Cells.size()
-                                    ? Trimmed(row.Cells[static_cast<std::size_t>(keyColumn)])
-                                    : std::string();
+        std::string key = static_cast<std::size_t>(keyColumn) < row.Cells.size()
+                              ? row.Cells[static_cast<std::size_t>(keyColumn)]
+                              : std::string();
+        if (sheet.TrimCells)
+            key = Trimmed(key);
         if (!key.empty()) {
             const auto [at, fresh] = seen.emplace(key, row.Number);
             if (!fresh) {
