@@ -1,5 +1,5 @@
 # Installs the systemd units (Kassgate; the sales history collection and its
-# timer) and their options files; runs at install time,
+# timer; the registers' HTTP API) and their options files; runs at install time,
 # included from cmake_install.cmake with TILLORA_DIST, TILLORA_STAGE and
 # TILLORA_BINDIR set. A /usr install keeps its options in /etc (as
 # GNUInstallDirs does), any other prefix in <prefix>/etc.
@@ -35,5 +35,18 @@ file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
 if(NOT EXISTS "$ENV{DESTDIR}${TILLORA_COLLECT_ENV_FILE}")
   file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME tillora-collect
        FILES "${TILLORA_DIST}/systemd/tillora-collect.default"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+endif()
+
+# The registers' HTTP API (tillora-cli serve); its options may hold the ECR
+# servers' password. Not enabled here: it needs its token file first.
+set(TILLORA_API_ENV_FILE "${etc}/default/tillora-api")
+configure_file("${TILLORA_DIST}/systemd/tillora-api.service.in"
+               "${TILLORA_STAGE}/tillora-api.service" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
+     FILES "${TILLORA_STAGE}/tillora-api.service")
+if(NOT EXISTS "$ENV{DESTDIR}${TILLORA_API_ENV_FILE}")
+  file(INSTALL DESTINATION "${etc}/default" TYPE FILE RENAME tillora-api
+       FILES "${TILLORA_DIST}/systemd/tillora-api.default"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 endif()

@@ -74,10 +74,28 @@ if(NOT mode STREQUAL "640")
   message(FATAL_ERROR "/etc/default/tillora-collect has the mode ${mode}, not 640")
 endif()
 
+# The registers' HTTP API: the installed tillora-cli serving with the options
+# of /etc/default and the token handed over as a credential.
+file(READ "${root}/usr/lib/systemd/system/tillora-api.service" api)
+foreach(line
+    "EnvironmentFile=-/etc/default/tillora-api"
+    "LoadCredential=token:/etc/tillora/api-token"
+    "ExecStart=/usr/bin/tillora-cli $TILLORA_API_OPTIONS serve --listen \${TILLORA_API_LISTEN} --token-file %d/token --backup-dir /var/lib/tillora-api/backups")
+  string(FIND "${api}" "\n${line}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "tillora-api.service lacks the line: ${line}")
+  endif()
+endforeach()
+execute_process(COMMAND stat -c %a "${root}/etc/default/tillora-api" OUTPUT_VARIABLE mode
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mode STREQUAL "640")
+  message(FATAL_ERROR "/etc/default/tillora-api has the mode ${mode}, not 640")
+endif()
+
 # systemd's own check of the units, where systemd is installed: copies that
 # start the programs of the install tree, as the units' programs are not in /usr.
 # Any complaint (an unknown key is only a warning) fails the test.
-set(units kassgate.service tillora-collect.service tillora-collect.timer)
+set(units kassgate.service tillora-collect.service tillora-collect.timer tillora-api.service)
 find_program(SYSTEMD_ANALYZE systemd-analyze)
 if(SYSTEMD_ANALYZE)
   set(copies)
@@ -91,7 +109,7 @@ if(SYSTEMD_ANALYZE)
     COMMAND ${SYSTEMD_ANALYZE} verify --man=no --generators=no ${copies}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   file(REMOVE_RECURSE "${WORK_DIR}/verify")
-  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service|tillora-collect")
+  if(NOT result EQUAL 0 OR output MATCHES "kassgate.service|tillora-collect|tillora-api")
     message(FATAL_ERROR "systemd-analyze verify ${units} (${result}):\n${output}")
   endif()
 else()

@@ -1,12 +1,14 @@
 # What an install with the prefix /usr holds, relative to its root.
 set(TILLORA_INSTALLED_FILES
   etc/default/kassgate
+  etc/default/tillora-api
   etc/default/tillora-collect
   usr/bin/ecrsim
   usr/bin/kassgate
   usr/bin/tillora
   usr/bin/tillora-cli
   usr/lib/systemd/system/kassgate.service
+  usr/lib/systemd/system/tillora-api.service
   usr/lib/systemd/system/tillora-collect.service
   usr/lib/systemd/system/tillora-collect.timer
   usr/share/applications/kassgate.desktop

@@ -48,13 +48,14 @@ set(control_dir "${out}/control")
 file(REMOVE_RECURSE "${control_dir}")
 execute_process(COMMAND ${DPKG_DEB} --control ${debs} ${control_dir} RESULT_VARIABLE result)
 file(STRINGS "${control_dir}/conffiles" conffiles)
-if(NOT result EQUAL 0 OR NOT conffiles STREQUAL "/etc/default/kassgate;/etc/default/tillora-collect")
+if(NOT result EQUAL 0 OR NOT conffiles STREQUAL
+   "/etc/default/kassgate;/etc/default/tillora-collect;/etc/default/tillora-api")
   message(FATAL_ERROR "conffiles: ${conffiles}")
 endif()
 
 execute_process(COMMAND ${DPKG_DEB} --contents ${debs} OUTPUT_VARIABLE listing)
 # The options files may hold passwords: readable by root alone.
-foreach(options kassgate tillora-collect)
+foreach(options kassgate tillora-collect tillora-api)
   string(REGEX MATCH "(^|\n)([-rwx]+) [^\n]* \\./etc/default/${options}\n" options_entry
          "${listing}")
   if(NOT CMAKE_MATCH_2 STREQUAL "-rw-r-----")

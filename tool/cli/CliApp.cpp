@@ -141,7 +141,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
     }
 
     try {
-        if (!options.FleetFile.empty())
+        if (!options.FleetFile.empty() && !command->ReadsFleet)
             return RunOnFleet(argc, argv, env, *command, options, app);
         CliRun run(options, app, env);
         const int status = command->Run(run);

@@ -6,6 +6,7 @@
 #include "tool/cli/CliHost.h"
 #include "tool/cli/ExchangeOptions.h"
 #include "tool/cli/HistoryOptions.h"
+#include "tool/cli/ServeOptions.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageInfo.h"
 #include "tool/shell/KeyList.h"
@@ -61,6 +62,7 @@ struct Options {
     std::optional<std::vector<KeyRange>> Rows; // --rows, parsed
     HistoryOptions History;                    // collect, history
     ExchangeOptions Exchange;                  // import, export, write --changed
+    ServeOptions Serve;                        // serve
 };
 
 // The password the command line gives, openly or out of sight (a file, the

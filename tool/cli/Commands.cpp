@@ -6,6 +6,7 @@
 #include "tool/cli/Arguments.h"
 #include "tool/cli/ExchangeCommands.h"
 #include "tool/cli/HistoryCommands.h"
+#include "tool/cli/ServeCommand.h"
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
@@ -432,6 +433,10 @@ constexpr CliCommand kCommands[] = {
      "Show a report page's history from the database: each key's figures summed by period over "
      "the registers, the last snapshot of a register and day standing for that day",
      &HistoryCommandOptions, &CheckHistory, &History},
+    {"serve", "[--listen ADDR:PORT] (--token-file FILE | --no-auth) [--backup-dir DIR]",
+     "Run the registers' HTTP API (JSON) until stopped: the register of the options as "
+     "\"default\", or every register of --fleet by its name",
+     &ServeCommandOptions, &CheckServe, &Serve, false, nullptr, nullptr, true},
 };
 
 // Roff text: a hyphen is a minus sign in a command line.

@@ -28,6 +28,8 @@ struct CliCommand {
     std::string Options::*FleetOutput = nullptr;
     // Run once before the fleet's registers (a shared output made ready); may be null.
     void (*BeforeFleet)(const Options& options) = nullptr;
+    // Whether the command reads --fleet itself (serve: one process for them all).
+    bool ReadsFleet = false;
 };
 
 std::span<const CliCommand> CliCommands();

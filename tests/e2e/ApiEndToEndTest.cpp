@@ -1,0 +1,308 @@
+// tillora-cli serve in front of kassgate --simulate, asked by curl as a shop
+// program asks it: reads, checked writes, background jobs, retries with an
+// Idempotency-Key, tokens, and a client queued behind a long write.
+#include "tests/e2e/CliFixture.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <thread>
+
+namespace tillora {
+namespace {
+
+struct Http {
+    int Status = 0;
+    std::map<std::string, std::string> Headers; // names in lower case
+    QJsonObject Json;
+    std::string Body;
+};
+
+const QString kToken = "t0ken-of-the-test";
+
+class ApiEndToEnd : public CliFixture {
+protected:
+    void SetUp() override {
+        CliFixture::SetUp();
+        WriteFile("token", kToken.toStdString() + "\n");
+        ::chmod(Path("token").c_str(), 0600);
+        WriteFleet({{"shop1", server->Port(), 1}});
+        StartServe({"--fleet", Q(Path("fleet.csv")), "serve", "--listen", "127.0.0.1:0",
+                    "--token-file", Q(Path("token")), "--backup-dir", Q(Path("backups"))});
+    }
+    void TearDown() override {
+        if (serve_.state() != QProcess::NotRunning) {
+            serve_.terminate();
+            EXPECT_TRUE(serve_.waitForFinished(test::kProcessWaitMs));
+            EXPECT_EQ(serve_.exitCode(), 0);
+            log_ += serve_.readAllStandardError().toStdString();
+        }
+        // A line per request, and never the token.
+        EXPECT_EQ(log_.find(kToken.toStdString()), std::string::npos) << log_;
+    }
+
+    static QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+    void StartServe(const QStringList& args) {
+        serve_.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
+        serve_.setArguments(QStringList{"--settings", Q(Path("settings.ini"))} + args);
+        serve_.setReadChannel(QProcess::StandardError);
+        serve_.start();
+        ASSERT_TRUE(serve_.waitForStarted(test::kProcessWaitMs));
+        static const QRegularExpression listening("serving .* on http://127\\.0\\.0\\.1:(\\d+)/");
+        for (;;) {
+            while (!serve_.canReadLine())
+                ASSERT_TRUE(serve_.waitForReadyRead(test::kProcessWaitMs)) << log_;
+            const QString line = QString::fromUtf8(serve_.readLine());
+            log_ += line.toStdString();
+            if (const auto match = listening.match(line); match.hasMatch()) {
+                base_ = "http://127.0.0.1:" + match.captured(1);
+                return;
+            }
+        }
+    }
+
+    Http Call(const QString& method, const QString& path, const QByteArray& body = {},
+              const QStringList& headers = {}, const QString& token = kToken) const {
+        QStringList args{"-sS", "-i", "-X", method, "-H", "Expect:"};
+        if (!token.isEmpty())
+            args << "-H"
+                 << "Authorization: Bearer " + token;
+        for (const QString& header : headers)
+            args << "-H" << header;
+        if (!body.isEmpty())
+            args << "-H"
+                 << "Content-Type: application/json"
+                 << "--data-binary"
+                 << "@-";
+        else if (method == "POST")
+            args << "-H"
+                 << "Content-Length: 0"; // as HTTP clients say an empty body
+        args << base_ + path;
+        QProcess curl;
+        curl.start("curl", args);
+        curl.write(body);
+        curl.closeWriteChannel();
+        Http http;
+        if (!curl.waitForFinished(test::kProcessWaitMs) || curl.exitCode() != 0)
+            return http;
+        const QByteArray out = curl.readAllStandardOutput();
+        const qsizetype split = out.indexOf("\r\n\r\n");
+        const QList<QByteArray> lines = out.left(split).split('\n');
+        http.Status = lines.front().split(' ').value(1).toInt();
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            http.Headers[line.left(colon).trimmed().toLower().toStdString()] =
+                line.mid(colon + 1).trimmed().toStdString();
+        }
+        http.Body = out.mid(split + 4).toStdString();
+        http.Json = QJsonDocument::fromJson(QByteArray::fromStdString(http.Body)).object();
+        return http;
+    }
+
+    Http Put(const QString& page, const QJsonArray& rows, const QStringList& headers = {},
+             const QString& method = "PUT") const {
+        return Call(method, "/v1/registers/shop1/pages/" + page,
+                    QJsonDocument(QJsonObject{{"rows", rows}}).toJson(QJsonDocument::Compact),
+                    headers);
+    }
+
+    QJsonArray Rows(const QString& page) const {
+        const Http http = Call("GET", "/v1/registers/shop1/pages/" + page);
+        EXPECT_EQ(http.Status, 200) << http.Body;
+        return http.Json.value("rows").toArray();
+    }
+
+    // The row of the page whose `field` is `key`, or none.
+    QJsonObject Find(const QString& page, const QString& field, const QString& key) const {
+        for (const QJsonValue& row : Rows(page))
+            if (row.toObject().value(field) == key)
+                return row.toObject();
+        return {};
+    }
+
+    // Follows a job to its end.
+    QJsonObject Finished(const std::string& location) const {
+        for (;;) {
+            const Http http = Call("GET", Q(location));
+            EXPECT_EQ(http.Status, 200) << http.Body;
+            const QString state = http.Json.value("state").toString();
+            if (http.Status != 200 || state == "done" || state == "failed")
+                return http.Json;
+            std::this_thread::yield();
+        }
+    }
+
+    static QJsonObject Department(int row, const QString& name, const QString& price) {
+        return QJsonObject{
+            {"Row", QString::number(row)}, {"DepName", name}, {"VAT", "1"}, {"Price", price}};
+    }
+
+    static QJsonArray Items(int count, const QString& price) {
+        QJsonArray rows;
+        for (int i = 1; i <= count; ++i)
+            rows.append(QJsonObject{{"PLU", QString::number(i)},
+                                    {"Name", "ITEM " + QString::number(i)},
+                                    {"VAT", "1"},
+                                    {"Prc", price},
+                                    {"PrcType", "0"},
+                                    {"Stn", "1"},
+                                    {"Grp", "1"},
+                                    {"Bar", QString::number(4800000000000LL + i)}});
+        return rows;
+    }
+
+    QProcess serve_;
+    QString base_;
+    std::string log_;
+};
+
+TEST_F(ApiEndToEnd, ReadsThePagesOfTheFleetsRegisters) {
+    const Http registers = Call("GET", "/v1/registers");
+    ASSERT_EQ(registers.Status, 200) << registers.Body;
+    EXPECT_EQ(registers.Json.value("registers").toArray()[0].toObject().value("name"), "shop1");
+
+    const Http page = Call("GET", "/v1/registers/shop1/pages/departments");
+    ASSERT_EQ(page.Status, 200) << page.Body;
+    EXPECT_EQ(page.Json.value("page"), "departments");
+    EXPECT_EQ(page.Headers.at("content-type"), "application/json");
+    const QJsonArray columns = page.Json.value("columns").toArray();
+    ASSERT_FALSE(columns.isEmpty());
+    EXPECT_EQ(columns[0].toObject().value("field"), "Row");
+    const QJsonArray rows = page.Json.value("rows").toArray();
+    ASSERT_FALSE(rows.isEmpty()) << page.Body;
+    // Money as decimal text, never a JSON number.
+    EXPECT_TRUE(rows[0].toObject().value("Price").isString()) << page.Body;
+
+    const Http report = Call("GET", "/v1/registers/shop1/reports/departments-report");
+    EXPECT_EQ(report.Status, 200) << report.Body;
+    EXPECT_EQ(Call("GET", "/v1/registers/shop1/reports/departments").Status, 404);
+    EXPECT_EQ(Call("GET", "/v1/registers/nowhere/pages").Status, 404);
+    const Http openapi = Call("GET", "/v1/openapi.json");
+    EXPECT_TRUE(
+        openapi.Json.value("paths").toObject().contains("/v1/registers/{name}/pages/{page}"));
+}
+
+TEST_F(ApiEndToEnd, RefusesAMissingOrWrongToken) {
+    for (const QString& token : {QString(), QString("wrong"), kToken + "x"}) {
+        const Http http = Call("GET", "/v1/registers", {}, {}, token);
+        EXPECT_EQ(http.Status, 401) << token.toStdString();
+        EXPECT_EQ(http.Json.value("error").toObject().value("code"), "unauthorized");
+    }
+}
+
+TEST_F(ApiEndToEnd, ChecksEveryRowBeforeWritingAPage) {
+    const QJsonArray before = Rows("departments");
+    QJsonArray bad{Department(1, "Fresh bread", "2.50"), Department(2, "Milk", "1.2.3")};
+    const Http refused = Put("departments", bad);
+    ASSERT_EQ(refused.Status, 422) << refused.Body;
+    const QJsonArray problems = refused.Json.value("error").toObject().value("rows").toArray();
+    ASSERT_EQ(problems.size(), 1) << refused.Body;
+    EXPECT_EQ(problems[0].toObject().value("row").toInt(), 1);
+    EXPECT_EQ(problems[0].toObject().value("field"), "Price");
+    EXPECT_EQ(Rows("departments"), before) << "a refused write sent something";
+
+    const Http written =
+        Put("departments", {Department(1, "Fresh bread", "2.50"), Department(2, "Milk", "1.20")});
+    ASSERT_EQ(written.Status, 200) << written.Body;
+    const QJsonArray after = Rows("departments");
+    ASSERT_GE(after.size(), 2);
+    EXPECT_EQ(after[0].toObject().value("DepName"), "Fresh bread");
+    EXPECT_EQ(after[1].toObject().value("Price"), "1.20");
+}
+
+TEST_F(ApiEndToEnd, PatchesAndDeletesSingleItems) {
+    QJsonObject item = Items(1, "3.50")[0].toObject();
+    item["PLU"] = "777";
+    item["Name"] = "PATCHED";
+    const Http patched = Put("items", {item}, {}, "PATCH");
+    ASSERT_EQ(patched.Status, 200) << patched.Body;
+    EXPECT_EQ(patched.Json.value("written").toInt(), 1);
+    const QJsonObject written = Find("items", "PLU", "777");
+    EXPECT_EQ(written.value("Name"), "PATCHED");
+    EXPECT_EQ(written.value("Prc"), "3.50");
+
+    const Http deleted = Call("DELETE", "/v1/registers/shop1/pages/items/777");
+    ASSERT_EQ(deleted.Status, 200) << deleted.Body;
+    EXPECT_TRUE(Find("items", "PLU", "777").isEmpty());
+}
+
+// A long write runs in the background; a second client's read waits behind
+// it and runs once it has ended, never beside it.
+TEST_F(ApiEndToEnd, RunsJobsInTheBackgroundOneAtATime) {
+    const Http accepted = Put("items", Items(2000, "1.10"), {"Prefer: respond-async"});
+    ASSERT_EQ(accepted.Status, 202) << accepted.Body;
+    const std::string location = accepted.Headers.at("location");
+    EXPECT_TRUE(location.starts_with("/v1/jobs/")) << location;
+    const Http second =
+        Call("GET", "/v1/registers/shop1/pages/departments", {}, {"Prefer: respond-async"});
+    ASSERT_EQ(second.Status, 202) << second.Body;
+
+    const QJsonObject write = Finished(location);
+    EXPECT_EQ(write.value("state"), "done") << QJsonDocument(write).toJson().toStdString();
+    EXPECT_EQ(write.value("rows").toObject().value("total").toInt(), 2000);
+    EXPECT_EQ(write.value("rows").toObject().value("done").toInt(), 2000);
+    EXPECT_EQ(write.value("result").toObject().value("body").toObject().value("written").toInt(),
+              2000);
+    const QJsonObject read = Finished(second.Headers.at("location"));
+    EXPECT_EQ(read.value("state"), "done");
+    EXPECT_FALSE(
+        read.value("result").toObject().value("body").toObject().value("rows").toArray().isEmpty());
+    const auto time = [](const QJsonObject& job, const char* name) {
+        return QDateTime::fromString(job.value(name).toString(), Qt::ISODateWithMs);
+    };
+    EXPECT_LT(time(read, "created"), time(write, "ended")) << "the read did not wait";
+    EXPECT_GE(time(read, "started"), time(write, "ended")) << "the read ran beside the write";
+}
+
+// A client that timed out sends its change again: the first answer comes
+// back and the register is not written a second time.
+TEST_F(ApiEndToEnd, AnswersARepeatedChangeWithTheFirstAnswer) {
+    const QStringList key{"Idempotency-Key: price-change-42"};
+    const QJsonArray first{Department(3, "Fruit", "0.99")};
+    const Http original = Put("departments", first, key);
+    ASSERT_EQ(original.Status, 200) << original.Body;
+    // Changed since by someone else.
+    ASSERT_EQ(Put("departments", {Department(3, "Vegetables", "0.49")}).Status, 200);
+
+    const Http repeat = Put("departments", first, key);
+    EXPECT_EQ(repeat.Status, 200);
+    EXPECT_EQ(repeat.Body, original.Body);
+    EXPECT_EQ(repeat.Headers.count("idempotent-replayed"), 1U);
+    EXPECT_EQ(Find("departments", "Row", "3").value("DepName"), "Vegetables");
+    // The same key with another request is refused.
+    EXPECT_EQ(Put("departments", {Department(3, "Other", "1.00")}, key).Status, 422);
+}
+
+TEST_F(ApiEndToEnd, BacksUpIntoAFolderOfItsOwn) {
+    const Http backup = Call("POST", "/v1/registers/shop1/backup");
+    ASSERT_EQ(backup.Status, 201) << backup.Body;
+    const QString folder = backup.Json.value("folder").toString();
+    EXPECT_TRUE(folder.startsWith(Q(Path("backups/shop1/")))) << folder.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/manifest.ini"));
+    EXPECT_FALSE(backup.Json.value("pages").toArray().isEmpty());
+}
+
+// What serve refuses before it listens.
+TEST_F(CliFixture, ServeRefusesAnUnsafeStart) {
+    WriteFile("open-token", "abc\n");
+    ::chmod(Path("open-token").c_str(), 0644);
+    const Result open = Cli({"serve", "--listen", "127.0.0.1:0", "--token-file",
+                             QString::fromStdString(Path("open-token"))});
+    EXPECT_EQ(open.Status, 1);
+    EXPECT_NE(open.Err.find("chmod 600"), std::string::npos) << open.Err;
+    const Result noAuth = Cli({"serve", "--listen", "0.0.0.0:0", "--no-auth"});
+    EXPECT_EQ(noAuth.Status, 2);
+    EXPECT_NE(noAuth.Err.find("loopback"), std::string::npos) << noAuth.Err;
+    EXPECT_EQ(Cli({"serve"}).Status, 2);
+    EXPECT_EQ(Cli({"serve", "--listen", "nowhere", "--no-auth"}).Status, 2);
+}
+
+} // namespace
+} // namespace tillora

@@ -1,0 +1,104 @@
+#include "tool/api/ApiServer.h"
+
+#include "tool/data/Error.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <chrono>
+
+namespace tillora {
+
+namespace {
+
+thread_local std::chrono::steady_clock::time_point requestStart;
+
+ApiRequest RequestOf(const httplib::Request& http) {
+    ApiRequest request;
+    request.Method = http.method;
+    request.Path = http.path;
+    request.Body = http.body;
+    const std::string prefer = http.get_header_value("Prefer");
+    request.RespondAsync = prefer.find("respond-async") != std::string::npos;
+    request.IdempotencyKey = http.get_header_value("Idempotency-Key");
+    return request;
+}
+
+} // namespace
+
+bool IsLoopback(const std::string& address) {
+    if (address == "localhost")
+        return true;
+    const QHostAddress host(QString::fromStdString(address));
+    return !host.isNull() && host.isLoopback();
+}
+
+ApiServer::ApiServer(ApiService& service, std::ostream& log)
+    : service_(service), log_(log), http_(std::make_unique<httplib::Server>()) {
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    http_->set_payload_max_length(kMaxBody);
+    http_->set_tcp_nodelay(true);
+    const auto handle = [this](const httplib::Request& http, httplib::Response& response) {
+        const ApiResponse answer =
+            service_.Handle(RequestOf(http), http.get_header_value("Authorization"));
+        response.status = answer.Status;
+        for (const auto& [name, value] : answer.Headers)
+            response.set_header(name, value);
+        response.set_content(answer.BodyText(), "application/json");
+    };
+    const std::string any = "/.*";
+    http_->Get(any, handle);
+    http_->Put(any, handle);
+    http_->Patch(any, handle);
+    http_->Delete(any, handle);
+    http_->Post(any, handle);
+    http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // What the library refuses itself (a body too large, a method unknown).
+    http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty())
+            response.set_content(
+                ErrorResponse(response.status, "bad_request",
+                              fmt::format("The request was refused ({}).", response.status))
+                    .BodyText(),
+                "application/json");
+    });
+    http_->set_logger([this](const httplib::Request& http, const httplib::Response& response) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - requestStart)
+                            .count();
+        Log(fmt::format("{} {} {} {} {} {} ms",
+                        QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                        http.remote_addr, http.method, http.path, response.status, ms));
+    });
+}
+
+ApiServer::~ApiServer() = default;
+
+int ApiServer::Bind(const std::string& address, int port) {
+    const int bound = port == 0 ? http_->bind_to_any_port(address)
+                                : (http_->bind_to_port(address, port) ? port : -1);
+    if (bound <= 0)
+        throw Error(fmt::format("Cannot listen on {}:{}: {}", address, port,
+                                port == 0 ? "no free port" : "the address is taken or not ours"));
+    return bound;
+}
+
+void ApiServer::Run() {
+    http_->listen_after_bind();
+}
+
+void ApiServer::Stop() {
+    http_->stop();
+}
+
+void ApiServer::Log(const std::string& line) {
+    std::lock_guard lock(logMutex_);
+    log_ << line << std::endl;
+}
+
+} // namespace tillora

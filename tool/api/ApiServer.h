@@ -1,0 +1,49 @@
+#pragma once
+// The HTTP side of the API: listens on an address, turns each request into an
+// ApiRequest for the service and its answer into JSON, and logs one line per
+// request (time, client, method, path, status, milliseconds; never a header,
+// so never the token). Requests are served by a pool of threads, so that a
+// request waiting for its register keeps no other from being answered.
+#include "tool/api/ApiService.h"
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace tillora {
+
+class ApiServer {
+public:
+    static constexpr std::size_t kThreads = 64;
+    // The largest body taken (a page of 30,000 items as JSON is about 10 MB).
+    static constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+
+    ApiServer(ApiService& service, std::ostream& log);
+    ~ApiServer();
+
+    // Binds the address; port 0 takes any free port. Returns the port, or
+    // raises tillora::Error.
+    int Bind(const std::string& address, int port);
+    // Serves until Stop().
+    void Run();
+    // May be called from any thread.
+    void Stop();
+
+private:
+    void Log(const std::string& line);
+
+    ApiService& service_;
+    std::ostream& log_;
+    std::mutex logMutex_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+// Whether `address` is a loopback address (127.0.0.0/8, ::1, "localhost").
+bool IsLoopback(const std::string& address);
+
+} // namespace tillora

@@ -1,0 +1,528 @@
+#include "tool/api/ApiService.h"
+
+#include "tool/api/ApiHost.h"
+#include "tool/backup/RegisterBackup.h"
+#include "tool/catalog/PageCatalog.h"
+#include "tool/data/Error.h"
+#include "tool/exchange/PageJson.h"
+#include "tool/pages/PageSetup.h"
+#include "tool/shell/ModelList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonParseError>
+#include <QString>
+#include <QUuid>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+
+namespace tillora {
+
+namespace {
+
+// Ended jobs are kept this long for GET /v1/jobs/{id}, and at most this many.
+constexpr std::chrono::hours kKeepJobs{24};
+constexpr std::size_t kMaxKeptJobs = 1000;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const char* GroupName(PageGroup group) {
+    switch (group) {
+    case PageGroup::Programming:
+        return "programming";
+    case PageGroup::Settings:
+        return "settings";
+    case PageGroup::Reports:
+        return "reports";
+    }
+    return "";
+}
+
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Whether `path` fits the route's template; its "{...}" segments go into `params`.
+bool Matches(const char* pattern, const std::string& path,
+             std::map<std::string, std::string>& params) {
+    const std::vector<std::string> want = Segments(pattern);
+    const std::vector<std::string> have = Segments(path);
+    if (want.size() != have.size())
+        return false;
+    std::map<std::string, std::string> found;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i].front() == '{')
+            found[want[i].substr(1, want[i].size() - 2)] = have[i];
+        else if (want[i] != have[i])
+            return false;
+    }
+    params = std::move(found);
+    return true;
+}
+
+// Compares without telling by its time how much of the token was right.
+bool SameToken(const std::string& given, const std::string& token) {
+    unsigned char difference = given.size() == token.size() ? 0 : 1;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ token[i % token.size()]);
+    return difference == 0;
+}
+
+ApiResponse NotFound(const std::string& message) {
+    return ErrorResponse(404, "not_found", message);
+}
+
+const PageAction* ActionOf(const TfrmBaseFrame& page, std::initializer_list<ActionRole> roles) {
+    for (ActionRole role : roles)
+        if (const PageAction* action = page.FindAction(role); action && action->Handler)
+            return action;
+    return nullptr;
+}
+
+QJsonArray NotesJson(const ApiHost& host) {
+    QJsonArray notes;
+    for (const std::string& note : host.Notes())
+        notes.append(Q(note));
+    return notes;
+}
+
+std::optional<QJsonArray> RowsOf(const ApiRequest& request, ApiResponse& refusal) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(request.Body), &error);
+    if (error.error != QJsonParseError::NoError) {
+        refusal = ErrorResponse(400, "bad_request",
+                                "The body is not JSON: " + error.errorString().toStdString());
+        return std::nullopt;
+    }
+    if (!document.isObject() || !document.object().value("rows").isArray()) {
+        refusal = ErrorResponse(400, "bad_request", "The body must be {\"rows\": [...]}.");
+        return std::nullopt;
+    }
+    return document.object().value("rows").toArray();
+}
+
+void SelectEveryRow(TfrmBaseFrame& page) {
+    MemTable& table = page.MemTable;
+    std::vector<Bookmark>& selection = page.Selection();
+    selection.clear();
+    for (table.First(); !table.Eof(); table.Next())
+        selection.push_back(table.GetBookmark());
+    table.First();
+}
+
+constexpr ApiRoute kRoutes[] = {
+    {"GET", "/v1/registers", "The registers this server serves", &ApiService::ListRegisters,
+     "Registers"},
+    {"GET", "/v1/registers/{name}/pages", "The pages of a register's model", &ApiService::ListPages,
+     "Pages"},
+    {"GET", "/v1/registers/{name}/pages/{page}", "Read a page from the register",
+     &ApiService::ReadPage, "Page", false, true},
+    {"PUT", "/v1/registers/{name}/pages/{page}",
+     "Check every row (422 with the errors, nothing sent) and write the page with them",
+     &ApiService::WritePage, "Written", true, true},
+    {"PATCH", "/v1/registers/{name}/pages/{page}",
+     "Check the rows given and write only them (pages that write selected rows: items)",
+     &ApiService::WriteRows, "Written", true, true},
+    {"DELETE", "/v1/registers/{name}/pages/{page}/{key}",
+     "Delete the row of a key (pages that delete selected rows: items)", &ApiService::DeleteRow,
+     "Deleted", false, true},
+    {"GET", "/v1/registers/{name}/reports/{page}", "Read a report page from the register",
+     &ApiService::ReadReport, "Page", false, true},
+    {"POST", "/v1/registers/{name}/backup",
+     "Read every programmable page into a new backup folder on the server", &ApiService::BackUp,
+     "Backup", false, true},
+    {"GET", "/v1/jobs/{id}", "A job's state, rows done and total, and its result once ended",
+     &ApiService::ShowJob, "Job"},
+    {"GET", "/v1/openapi.json", "This description", &ApiService::ShowOpenApi, "OpenApi"},
+};
+
+} // namespace
+
+std::span<const ApiRoute> ApiRoutes() {
+    return kRoutes;
+}
+
+struct ApiService::PageTask {
+    PageTask(const Settings& settings) : Host(settings) {}
+    ApiHost Host;
+    std::unique_ptr<TfrmBaseFrame> Page;
+};
+
+ApiService::ApiService(ApiConfig config) : config_(std::move(config)) {
+    for (const ApiRegister& reg : config_.Registers) {
+        auto entry = std::make_unique<Register>();
+        entry->Config = reg;
+        registers_.emplace(reg.Name, std::move(entry));
+    }
+}
+
+ApiService::~ApiService() {
+    Stop();
+}
+
+void ApiService::Stop() {
+    stopped_.store(true);
+    for (auto& [name, reg] : registers_)
+        reg->Queue.Stop();
+}
+
+ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorization) {
+    if (!config_.Token.empty()) {
+        constexpr std::string_view kBearer = "Bearer ";
+        if (!authorization.starts_with(kBearer) ||
+            !SameToken(authorization.substr(kBearer.size()), config_.Token)) {
+            ApiResponse refusal = ErrorResponse(
+                401, "unauthorized", "A valid token is needed: Authorization: Bearer TOKEN.");
+            refusal.Headers.emplace_back("WWW-Authenticate", "Bearer");
+            return refusal;
+        }
+    }
+    if (stopped_.load())
+        return ErrorResponse(503, "stopping", "The API server is stopping.");
+    try {
+        return Route(request);
+    } catch (const std::exception& e) {
+        return ErrorResponse(500, "internal", e.what());
+    }
+}
+
+ApiResponse ApiService::Route(ApiRequest& request) {
+    std::string allowed;
+    for (const ApiRoute& route : kRoutes) {
+        std::map<std::string, std::string> params;
+        if (!Matches(route.Path, request.Path, params))
+            continue;
+        if (request.Method != route.Method) {
+            allowed += (allowed.empty() ? "" : ", ") + std::string(route.Method);
+            continue;
+        }
+        request.Params = std::move(params);
+        if (request.Method != "GET" && !request.IdempotencyKey.empty())
+            return Idempotent(request, route);
+        return (this->*route.Handler)(request);
+    }
+    if (allowed.empty())
+        return NotFound("No such resource: " + request.Path);
+    ApiResponse refusal = ErrorResponse(
+        405, "method_not_allowed", request.Method + " is not allowed here; " + allowed + " is.");
+    refusal.Headers.emplace_back("Allow", allowed);
+    return refusal;
+}
+
+ApiResponse ApiService::Idempotent(ApiRequest& request, const ApiRoute& route) {
+    const std::string& key = request.IdempotencyKey;
+    const auto claim = idempotency_.Begin(key, request, IdempotencyStore::Clock::now());
+    switch (claim.Result) {
+    case IdempotencyStore::Outcome::Repeat: {
+        ApiResponse answer = claim.Answer;
+        answer.Headers.emplace_back("Idempotent-Replayed", "true");
+        return answer;
+    }
+    case IdempotencyStore::Outcome::Running:
+        return ErrorResponse(409, "conflict",
+                             "The first request with this Idempotency-Key is still running.");
+    case IdempotencyStore::Outcome::Mismatch:
+        return ErrorResponse(422, "idempotency_key_reused",
+                             "This Idempotency-Key came with another request.");
+    case IdempotencyStore::Outcome::First:
+        break;
+    }
+    ApiResponse answer;
+    try {
+        answer = (this->*route.Handler)(request);
+    } catch (...) {
+        idempotency_.Forget(key);
+        throw;
+    }
+    // A request refused before anything was done may be sent again as it is.
+    if (answer.Status == 503 || answer.Status == 400 || answer.Status == 401)
+        idempotency_.Forget(key);
+    else
+        idempotency_.Finish(key, answer, IdempotencyStore::Clock::now());
+    return answer;
+}
+
+ApiService::Register* ApiService::FindRegister(const ApiRequest& request, ApiResponse& refusal) {
+    const auto found = registers_.find(request.Param("name"));
+    if (found == registers_.end()) {
+        refusal = NotFound("No register is named \"" + request.Param("name") + "\".");
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+const PageInfo* ApiService::FindPageOf(const Register& reg, const ApiRequest& request,
+                                       ApiResponse& refusal) const {
+    const TEcrModel& model = EcrModel(reg.Config.Connection.EcrModelIndex);
+    const PageInfo* info = FindPage(request.Param("page"));
+    if (info == nullptr || !OnModel(info->Models, ModelIndex(model))) {
+        refusal = NotFound(fmt::format("The model {} has no page \"{}\".", model.ModelName,
+                                       request.Param("page")));
+        return nullptr;
+    }
+    return info;
+}
+
+std::shared_ptr<ApiService::PageTask> ApiService::OpenPage(const Register& reg,
+                                                           const PageInfo& info) const {
+    auto task = std::make_shared<PageTask>(reg.Config.Connection);
+    task->Page = CreatePage(info, task->Host);
+    SetupPage(*task->Page, EcrModel(reg.Config.Connection.EcrModelIndex),
+              reg.Config.Connection.DecPoint);
+    return task;
+}
+
+ApiResponse ApiService::Enqueue(Register& reg, const ApiRequest& request,
+                                const std::string& operation, Job::Work work) {
+    auto job =
+        std::make_shared<Job>(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                              reg.Config.Name, operation, std::move(work));
+    if (!reg.Queue.Submit(job)) {
+        ApiResponse refusal = ErrorResponse(
+            503, "busy",
+            fmt::format("The register \"{}\" has {} operations waiting; try again later.",
+                        reg.Config.Name, RegisterQueue::kMaxWaiting));
+        refusal.Headers.emplace_back("Retry-After", "5");
+        return refusal;
+    }
+    Keep(job);
+    if (request.RespondAsync) {
+        ApiResponse accepted{202, job->Describe(), {{"Location", job->Location()}}};
+        accepted.Headers.emplace_back("Preference-Applied", "respond-async");
+        return accepted;
+    }
+    return job->Wait();
+}
+
+void ApiService::Keep(const std::shared_ptr<Job>& job) {
+    std::lock_guard lock(jobsMutex_);
+    const auto now = Job::Clock::now();
+    std::erase_if(jobs_, [now](const auto& entry) {
+        return entry.second->Ended() && now - entry.second->EndedAt() > kKeepJobs;
+    });
+    while (jobs_.size() >= kMaxKeptJobs) {
+        auto oldest = jobs_.end();
+        for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
+            if (it->second->Ended() &&
+                (oldest == jobs_.end() || it->second->EndedAt() < oldest->second->EndedAt()))
+                oldest = it;
+        if (oldest == jobs_.end())
+            break; // every one still runs or waits: they are few (16 a register)
+        jobs_.erase(oldest);
+    }
+    jobs_.emplace(job->Id(), job);
+}
+
+// ---- routes ----
+
+ApiResponse ApiService::ListRegisters(const ApiRequest& /*request*/) {
+    QJsonArray list;
+    for (const auto& [name, reg] : registers_) {
+        const Settings& c = reg->Config.Connection;
+        list.append(QJsonObject{{"name", Q(name)},
+                                {"server", Q(c.ServerIP)},
+                                {"port", c.ServerPort},
+                                {"ecr", c.EcrLogNo},
+                                {"model", Q(EcrModel(c.EcrModelIndex).ModelName)},
+                                {"busy", reg->Queue.Busy()},
+                                {"waiting", static_cast<qint64>(reg->Queue.Waiting())}});
+    }
+    return {200, QJsonObject{{"registers", list}}, {}};
+}
+
+ApiResponse ApiService::ListPages(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    if (reg == nullptr)
+        return refusal;
+    const TEcrModel& model = EcrModel(reg->Config.Connection.EcrModelIndex);
+    QJsonArray pages;
+    for (const PageInfo* info : ModelPages(model))
+        pages.append(QJsonObject{{"page", Q(info->ShortName)},
+                                 {"title", Q(info->Title)},
+                                 {"table", info->TableNumber},
+                                 {"group", GroupName(info->Group)}});
+    return {200,
+            QJsonObject{
+                {"register", Q(reg->Config.Name)}, {"model", Q(model.ModelName)}, {"pages", pages}},
+            {}};
+}
+
+ApiResponse ApiService::ReadPage(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    if (info == nullptr)
+        return refusal;
+    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageAction* action = ActionOf(*task->Page, {ActionRole::ReadAll, ActionRole::Report});
+    if (action == nullptr || !task->Page->HasTableFile())
+        return ErrorResponse(405, "not_supported",
+                             fmt::format("The page \"{}\" is not read as rows.", info->ShortName));
+    return Enqueue(*reg, request, "read " + std::string(info->ShortName),
+                   [task, action, info](JobProgress& progress) {
+                       task->Host.Attach(progress);
+                       action->Handler();
+                       QJsonObject body = PageJson(*info, *task->Page);
+                       body.insert("notes", NotesJson(task->Host));
+                       return ApiResponse{200, body, {}};
+                   });
+}
+
+ApiResponse ApiService::ReadReport(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    if (info == nullptr)
+        return refusal;
+    if (info->Group != PageGroup::Reports)
+        return NotFound(fmt::format("The page \"{}\" is not a report.", info->ShortName));
+    return ReadPage(request);
+}
+
+ApiResponse ApiService::WritePage(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    if (info == nullptr)
+        return refusal;
+    const bool some = request.Method == "PATCH";
+    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageAction* action =
+        ActionOf(*task->Page, {some ? ActionRole::WriteSelected : ActionRole::WriteAll});
+    if (action == nullptr || !task->Page->HasTableFile())
+        return ErrorResponse(405, "not_supported",
+                             fmt::format("The page \"{}\" cannot write {}.", info->ShortName,
+                                         some ? "selected rows" : "rows"));
+    const std::optional<QJsonArray> rows = RowsOf(request, refusal);
+    if (!rows)
+        return refusal;
+    if (rows->isEmpty())
+        return ErrorResponse(422, "no_rows", "The body holds no rows: nothing to write.");
+    // Every row is checked here, before the register is asked for anything.
+    const ImportReport taken = TakeJsonRows(*task->Page, *rows, ImportMode::Replace);
+    if (!taken.Problems.empty())
+        return ErrorResponse(422, "invalid_rows",
+                             fmt::format("{} of {} rows were refused; nothing was sent.",
+                                         taken.Problems.size(), rows->size()),
+                             QJsonObject{{"rows", ProblemsJson(taken.Problems)}});
+    if (some)
+        SelectEveryRow(*task->Page);
+    const int count = task->Page->MemTable.RecordCount();
+    return Enqueue(*reg, request,
+                   (some ? "write rows of " : "write ") + std::string(info->ShortName),
+                   [task, action, info, count](JobProgress& progress) {
+                       task->Host.Attach(progress);
+                       action->Handler();
+                       return ApiResponse{200,
+                                          QJsonObject{{"page", Q(info->ShortName)},
+                                                      {"written", count},
+                                                      {"notes", NotesJson(task->Host)}},
+                                          {}};
+                   });
+}
+
+ApiResponse ApiService::WriteRows(const ApiRequest& request) {
+    return WritePage(request);
+}
+
+ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    if (info == nullptr)
+        return refusal;
+    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageAction* action = ActionOf(*task->Page, {ActionRole::DeleteSelected});
+    MemTable& table = task->Page->MemTable;
+    if (action == nullptr || table.FieldCount() == 0)
+        return ErrorResponse(405, "not_supported",
+                             fmt::format("The page \"{}\" cannot delete a row.", info->ShortName));
+    const std::string& keyText = request.Param("key");
+    std::int64_t key = 0;
+    const auto [end, error] = std::from_chars(keyText.data(), keyText.data() + keyText.size(), key);
+    if (error != std::errc() || end != keyText.data() + keyText.size())
+        return ErrorResponse(400, "bad_request", "\"" + keyText + "\" is not a row's key.");
+    try {
+        table.Append();
+        table.Fields(0).SetAsInteger(key);
+        table.Post();
+    } catch (const Error& e) {
+        table.Cancel();
+        return ErrorResponse(422, "invalid_key", e.what());
+    }
+    SelectEveryRow(*task->Page);
+    return Enqueue(*reg, request, "delete a row of " + std::string(info->ShortName),
+                   [task, action, info, key](JobProgress& progress) {
+                       task->Host.Attach(progress);
+                       action->Handler();
+                       return ApiResponse{200,
+                                          QJsonObject{{"page", Q(info->ShortName)},
+                                                      {"deleted", QString::number(key)},
+                                                      {"notes", NotesJson(task->Host)}},
+                                          {}};
+                   });
+}
+
+ApiResponse ApiService::BackUp(const ApiRequest& request) {
+    ApiResponse refusal;
+    Register* reg = FindRegister(request, refusal);
+    if (reg == nullptr)
+        return refusal;
+    if (config_.BackupFolder.empty())
+        return ErrorResponse(405, "not_supported", "This server keeps no backups (--backup-dir).");
+    const Settings settings = reg->Config.Connection;
+    const std::string folder =
+        QDir(Q(config_.BackupFolder))
+            .filePath(Q(reg->Config.Name) + "/" +
+                      QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz"))
+            .toStdString();
+    return Enqueue(*reg, request, "backup", [settings, folder](JobProgress& progress) {
+        ApiHost host(settings);
+        host.Attach(progress);
+        TRegisterBackup backup(host, EcrModel(settings.EcrModelIndex), settings.DecPoint,
+                               [](const std::string&) {});
+        const BackupManifest manifest = backup.Backup(folder, /*replace=*/false);
+        QJsonArray pages;
+        for (const BackupManifest::Page& page : manifest.Pages)
+            pages.append(QJsonObject{{"page", Q(page.ShortName)},
+                                     {"file", Q(page.File)},
+                                     {"rows", page.Rows},
+                                     {"checksum", Q(page.Checksum)}});
+        return ApiResponse{201,
+                           QJsonObject{{"folder", Q(folder)},
+                                       {"created", Q(manifest.Created)},
+                                       {"model", Q(manifest.Model)},
+                                       {"pages", pages}},
+                           {}};
+    });
+}
+
+ApiResponse ApiService::ShowJob(const ApiRequest& request) {
+    std::lock_guard lock(jobsMutex_);
+    const auto found = jobs_.find(request.Param("id"));
+    if (found == jobs_.end())
+        return NotFound("No job \"" + request.Param("id") + "\" (ended jobs are kept a day).");
+    return {200, found->second->Describe(), {}};
+}
+
+ApiResponse ApiService::ShowOpenApi(const ApiRequest& /*request*/) {
+    return {200, OpenApiDocument(), {}};
+}
+
+} // namespace tillora

@@ -1,0 +1,107 @@
+#pragma once
+// The HTTP API's behaviour without HTTP: the registers it serves, its routes
+// (one table, which also gives the OpenAPI description), the bearer token,
+// the jobs and their queues, and the answers kept by Idempotency-Key.
+// Handle() may be called from many threads at once.
+#include "tool/api/ApiMessage.h"
+#include "tool/api/IdempotencyStore.h"
+#include "tool/api/Job.h"
+#include "tool/api/RegisterQueue.h"
+#include "tool/shell/Settings.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tillora {
+
+struct PageInfo;
+struct TEcrModel;
+
+struct ApiRegister {
+    std::string Name;
+    Settings Connection; // server, port, password, ECR number, model, timeout
+};
+
+struct ApiConfig {
+    std::vector<ApiRegister> Registers;
+    std::string Token;        // empty: no authorisation asked
+    std::string BackupFolder; // backups go below it, a folder per register and time
+};
+
+class ApiService;
+
+struct ApiRoute {
+    const char* Method;
+    const char* Path; // "/v1/registers/{name}/pages/{page}"
+    const char* Summary;
+    ApiResponse (ApiService::*Handler)(const ApiRequest& request);
+    const char* Answer;     // the schema of a success, for the description
+    bool TakesRows = false; // a body {"rows": [...]}
+    bool Queued = false;    // runs as a job on the register (may be asked in the background)
+};
+
+std::span<const ApiRoute> ApiRoutes();
+
+// The OpenAPI 3 description of the routes.
+QJsonObject OpenApiDocument();
+
+class ApiService {
+public:
+    explicit ApiService(ApiConfig config);
+    ~ApiService();
+    ApiService(const ApiService&) = delete;
+    ApiService& operator=(const ApiService&) = delete;
+
+    // `authorization` is the request's Authorization header.
+    ApiResponse Handle(ApiRequest request, const std::string& authorization);
+    // Cancels what runs, abandons what waits; later requests are refused.
+    void Stop();
+
+    // The routes' handlers (ApiRoutes() names them).
+    ApiResponse ListRegisters(const ApiRequest& request);
+    ApiResponse ListPages(const ApiRequest& request);
+    ApiResponse ReadPage(const ApiRequest& request);
+    ApiResponse WritePage(const ApiRequest& request);
+    ApiResponse WriteRows(const ApiRequest& request);
+    ApiResponse DeleteRow(const ApiRequest& request);
+    ApiResponse ReadReport(const ApiRequest& request);
+    ApiResponse BackUp(const ApiRequest& request);
+    ApiResponse ShowJob(const ApiRequest& request);
+    ApiResponse ShowOpenApi(const ApiRequest& request);
+
+private:
+    struct Register {
+        ApiRegister Config;
+        RegisterQueue Queue;
+    };
+    struct PageTask;
+
+    ApiResponse Route(ApiRequest& request);
+    ApiResponse Idempotent(ApiRequest& request, const ApiRoute& route);
+    Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
+    const PageInfo* FindPageOf(const Register& reg, const ApiRequest& request,
+                               ApiResponse& refusal) const;
+    std::shared_ptr<PageTask> OpenPage(const Register& reg, const PageInfo& info) const;
+    // Queues `work` on the register: the answer of its end, or at once 202
+    // with the job's address when the request asks to run in the background.
+    ApiResponse Enqueue(Register& reg, const ApiRequest& request, const std::string& operation,
+                        Job::Work work);
+    void Keep(const std::shared_ptr<Job>& job);
+
+    ApiConfig config_;
+    std::map<std::string, std::unique_ptr<Register>> registers_;
+    IdempotencyStore idempotency_;
+    std::mutex jobsMutex_;
+    std::map<std::string, std::shared_ptr<Job>> jobs_;
+    std::atomic<std::uint64_t> nextJob_{1};
+    std::atomic<bool> stopped_{false};
+};
+
+} // namespace tillora

@@ -1,0 +1,181 @@
+#include "tool/cli/ServeCommand.h"
+
+#include "tool/api/ApiServer.h"
+#include "tool/api/ApiService.h"
+#include "tool/cli/Fleet.h"
+#include "tool/cli/TerminalText.h"
+#include "tool/data/Error.h"
+
+#include <CLI/CLI.hpp>
+#include <QDir>
+#include <QString>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tillora {
+
+namespace {
+
+// "ADDR:PORT" or "[IPv6]:PORT" into its parts; false when it is neither.
+bool SplitListen(const std::string& text, std::string& address, int& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    address = text.substr(0, colon);
+    if (address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    const std::string digits = text.substr(colon + 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    return !address.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+           port >= 0 && port <= 65535;
+}
+
+std::string DefaultBackupFolder() {
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = state.isEmpty() ? QDir::home().filePath(".local/state") : state;
+    return QDir(base).filePath("tillora/backups").toStdString();
+}
+
+std::vector<ApiRegister> Registers(CliRun& run) {
+    const Settings& settings = run.RunSettings();
+    if (run.Opts().FleetFile.empty())
+        return {{"default", settings}};
+    std::vector<ApiRegister> registers;
+    for (const FleetMember& member : LoadFleet(run.Opts().FleetFile)) {
+        Settings connection = settings;
+        connection.ServerIP = member.Server;
+        connection.ServerPort = static_cast<std::uint16_t>(member.Port);
+        connection.EcrLogNo = member.EcrLogNo;
+        registers.push_back({member.Name, connection});
+    }
+    return registers;
+}
+
+// SIGINT and SIGTERM blocked in this thread and every thread made after it
+// (they inherit the mask), and taken by a thread of its own that stops the
+// service and the server.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGUSR1); // the server ended by itself: the waiter goes too
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    }
+    // The service first: requests waiting for their register's jobs are
+    // answered, so that the server's threads can end.
+    void Watch(ApiService& service, ApiServer& server) {
+        waiter_ = std::thread([this, &service, &server] {
+            int signal = 0;
+            sigwait(&set_, &signal);
+            if (signal == SIGUSR1)
+                return;
+            service.Stop();
+            server.Stop();
+        });
+    }
+    ~StopSignals() {
+        if (waiter_.joinable()) {
+            pthread_kill(waiter_.native_handle(), SIGUSR1);
+            waiter_.join();
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    sigset_t set_;
+    sigset_t old_;
+    std::thread waiter_;
+};
+
+} // namespace
+
+std::string ReadTokenFile(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        throw Error(fmt::format("Cannot read the token file \"{}\".", path));
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw Error(fmt::format("The token file \"{}\" may be read by others than its owner: "
+                                "chmod 600 it.",
+                                path));
+    std::ifstream file(path);
+    std::string token;
+    std::getline(file, token);
+    while (!token.empty() && (token.back() == '\r' || token.back() == ' ' || token.back() == '\t'))
+        token.pop_back();
+    if (token.empty())
+        throw Error(fmt::format("The token file \"{}\" holds no token in its first line.", path));
+    return token;
+}
+
+void ServeCommandOptions(CLI::App& command, Options& options) {
+    ServeOptions& serve = options.Serve;
+    command.add_option("--listen", serve.Listen, "Address and port (default 127.0.0.1:8080)")
+        ->type_name("ADDR:PORT");
+    command
+        .add_option("--token-file", serve.TokenFile,
+                    "File whose first line is the bearer token every request must carry "
+                    "(readable by its owner alone)")
+        ->type_name("FILE");
+    command.add_flag("--no-auth", serve.NoAuth,
+                     "Ask no token (only when listening on a loopback address)");
+    command
+        .add_option("--backup-dir", serve.BackupFolder,
+                    "Folder of the backups made through the API (default: the user's state "
+                    "folder, tillora/backups)")
+        ->type_name("DIR");
+}
+
+std::string CheckServe(const CLI::App& /*command*/, Options& options) {
+    ServeOptions& serve = options.Serve;
+    if (!SplitListen(serve.Listen, serve.Address, serve.Port))
+        return "--listen: \"" + serve.Listen + "\" is not ADDR:PORT";
+    if (serve.NoAuth && !serve.TokenFile.empty())
+        return "serve takes --token-file or --no-auth, not both";
+    if (serve.NoAuth && !IsLoopback(serve.Address))
+        return "--no-auth only on a loopback address: anyone who reaches " + serve.Address +
+               " could program the registers";
+    if (!serve.NoAuth && serve.TokenFile.empty())
+        return "serve needs --token-file FILE (or --no-auth on a loopback address)";
+    return {};
+}
+
+int Serve(CliRun& run) {
+    const ServeOptions& options = run.Opts().Serve;
+    ApiConfig config;
+    config.Registers = Registers(run);
+    if (!options.TokenFile.empty())
+        config.Token = ReadTokenFile(options.TokenFile);
+    config.BackupFolder =
+        options.BackupFolder.empty() ? DefaultBackupFolder() : options.BackupFolder;
+    std::ostream& log = run.Env().Err;
+    // Blocked before any thread of the service starts.
+    StopSignals stopSignals;
+    ApiService service(config);
+    ApiServer server(service, log);
+    const int port = server.Bind(options.Address, options.Port);
+    {
+        stopSignals.Watch(service, server);
+        log << fmt::format("tillora-cli: serving {} register{} on http://{}:{}/v1/ ({})",
+                           config.Registers.size(), config.Registers.size() == 1 ? "" : "s",
+                           options.Address, port,
+                           config.Token.empty() ? "no token asked" : "bearer token asked")
+            << std::endl;
+        server.Run();
+    }
+    service.Stop();
+    log << "tillora-cli: stopped serving" << std::endl;
+    return kExitOk;
+}
+
+} // namespace tillora

@@ -1,0 +1,17 @@
+#pragma once
+// The options of tillora-cli's `serve`.
+#include <string>
+
+namespace tillora {
+
+struct ServeOptions {
+    std::string Listen = "127.0.0.1:8080"; // --listen ADDR:PORT
+    std::string TokenFile;                 // --token-file
+    bool NoAuth = false;                   // --no-auth (loopback only)
+    std::string BackupFolder;              // --backup-dir; empty: the user's state folder
+    // Parsed from Listen by the command's check.
+    std::string Address;
+    int Port = 0;
+};
+
+} // namespace tillora
