@@ -47,17 +47,6 @@ struct Figures {
 void Measure(const tillora::Settings& settings, int runs, int clients, Figures& figures) {
     try {
         const tillora::PageInfo& info = tillora::PageNamed("departments");
-        for (int i = 0; i < runs; ++i) {
-            tillora::JobProgress progress;
-            tillora::ApiHost host(settings);
-            host.Attach(progress);
-            const auto start = Clock::now();
-            auto page = tillora::CreatePage(info, host);
-            tillora::SetupPage(*page, tillora::EcrModel(settings.EcrModelIndex), settings.DecPoint);
-            page->FindAction(tillora::ActionRole::ReadAll)->Handler();
-            figures.direct.push_back(Seconds(start));
-        }
-
         tillora::ApiService service(tillora::ApiConfig{{{"shop1", settings}}, "bench", {}});
         std::ostringstream log;
         tillora::ApiServer server(service, log);
@@ -66,8 +55,19 @@ void Measure(const tillora::Settings& settings, int runs, int clients, Figures& 
         const httplib::Headers auth{{"Authorization", "Bearer bench"}};
         const std::string path = "/v1/registers/shop1/pages/departments";
         httplib::Client client("127.0.0.1", port);
+        // Taken in turns, so that neither kind gets the warm caches or the
+        // quiet moments of the machine.
         for (int i = 0; i < runs; ++i) {
-            const auto start = Clock::now();
+            tillora::JobProgress progress;
+            tillora::ApiHost host(settings);
+            host.Attach(progress);
+            auto start = Clock::now();
+            auto page = tillora::CreatePage(info, host);
+            tillora::SetupPage(*page, tillora::EcrModel(settings.EcrModelIndex), settings.DecPoint);
+            page->FindAction(tillora::ActionRole::ReadAll)->Handler();
+            figures.direct.push_back(Seconds(start));
+
+            start = Clock::now();
             const auto answer = client.Get(path.c_str(), auth);
             figures.api.push_back(Seconds(start));
             if (!answer || answer->status != 200)

@@ -59,42 +59,42 @@ std::vector<ApiRegister> Registers(CliRun& run) {
 }
 
 // SIGINT and SIGTERM blocked in this thread and every thread made after it
-// (they inherit the mask), and taken by a thread of its own that stops the
-// service and the server.
-class StopSignals {
+// (they inherit the mask), so that only the waiter below takes them. The mask
+// stays: the process ends after serving, and a late signal is then harmless.
+sigset_t BlockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1); // the server ended by itself: the waiter goes too
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+
+// A thread that waits for the stop signals and stops the service, then the
+// server. The service first: requests waiting for their register's jobs are
+// answered, so that the server's threads can end. Goes before the server
+// and the service do.
+class StopOnSignal {
 public:
-    StopSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        sigaddset(&set_, SIGUSR1); // the server ended by itself: the waiter goes too
-        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    StopOnSignal(const sigset_t& set, ApiService& service, ApiServer& server)
+        : set_(set), waiter_([this, &service, &server] {
+              int signal = 0;
+              sigwait(&set_, &signal);
+              if (signal == SIGUSR1)
+                  return;
+              service.Stop();
+              server.Stop();
+          }) {}
+    ~StopOnSignal() {
+        pthread_kill(waiter_.native_handle(), SIGUSR1); // none if it has ended
+        waiter_.join();
     }
-    // The service first: requests waiting for their register's jobs are
-    // answered, so that the server's threads can end.
-    void Watch(ApiService& service, ApiServer& server) {
-        waiter_ = std::thread([this, &service, &server] {
-            int signal = 0;
-            sigwait(&set_, &signal);
-            if (signal == SIGUSR1)
-                return;
-            service.Stop();
-            server.Stop();
-        });
-    }
-    ~StopSignals() {
-        if (waiter_.joinable()) {
-            pthread_kill(waiter_.native_handle(), SIGUSR1);
-            waiter_.join();
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
 
 private:
-    sigset_t set_;
-    sigset_t old_;
+    const sigset_t set_;
     std::thread waiter_;
 };
 
@@ -160,12 +160,12 @@ int Serve(CliRun& run) {
         options.BackupFolder.empty() ? DefaultBackupFolder() : options.BackupFolder;
     std::ostream& log = run.Env().Err;
     // Blocked before any thread of the service starts.
-    StopSignals stopSignals;
+    const sigset_t stopSignals = BlockStopSignals();
     ApiService service(config);
     ApiServer server(service, log);
     const int port = server.Bind(options.Address, options.Port);
     {
-        stopSignals.Watch(service, server);
+        StopOnSignal stop(stopSignals, service, server);
         log << fmt::format("tillora-cli: serving {} register{} on http://{}:{}/v1/ ({})",
                            config.Registers.size(), config.Registers.size() == 1 ? "" : "s",
                            options.Address, port,
