@@ -158,7 +158,7 @@ TEST_P(HistoryEndToEndTest, TwoRunsGiveTwoSnapshotsAndTheLaterStandsForTheDay) {
         EXPECT_EQ(line["period"].toString(), QDate::currentDate().toString(Qt::ISODate));
         EXPECT_EQ(line["key"].toInteger(),
                   std::stoll(fileRows[static_cast<std::size_t>(i)].at("Row")));
-        EXPECT_DOUBLE_EQ(line["figures"].toObject()["Sum"].toDouble(),
+        EXPECT_DOUBLE_EQ(std::stod(line["figures"].toObject()["Sum"].toString().toStdString()),
                          std::stod(fileRows[static_cast<std::size_t>(i)].at("Sum")));
     }
 

@@ -1,14 +1,19 @@
 #include "tool/cli/CliApp.h"
 
 #include "tool/cli/Arguments.h"
+#include "tool/cli/CliOutput.h"
 #include "tool/cli/Commands.h"
 #include "tool/cli/Fleet.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
+#include "tool/exchange/PageJson.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace tillora {
@@ -58,6 +63,9 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
         ->check(CLI::Range(1, 64));
     app.add_flag("--yes,-y", options.Yes,
                  "Answer Yes to every question (without it a question fails the command)");
+    app.add_flag("--json", options.Json,
+                 "Print one JSON document on standard output: the command's result, the --fleet "
+                 "summary or the error");
 }
 
 // The commands --fleet runs, for its usage error.
@@ -69,21 +77,48 @@ std::string FleetCommands() {
     return names + " (each with its output named)";
 }
 
-int UsageError(const CliEnvironment& env, const std::string& problem) {
-    env.Err << "tillora-cli: " << problem << std::endl;
-    return kExitUsage;
+// How a failed command line ends: its message on standard error and, with
+// --json, as the error document on standard output.
+int Failure(const CliEnvironment& env, bool json, const std::string& message, const char* code,
+            int status) {
+    env.Err << "tillora-cli: " << ForTerminal(message) << std::endl;
+    if (json)
+        PrintJson(env.Out, ErrorJson(message, code));
+    return status;
+}
+
+int UsageError(const CliEnvironment& env, bool json, const std::string& problem) {
+    return Failure(env, json, problem, "usage", kExitUsage);
+}
+
+// Whether the command line asks for JSON, before CLI11 has taken it in.
+bool AsksForJson(int argc, const char* const* argv) {
+    return std::any_of(argv + std::min(argc, 1), argv + argc,
+                       [](const char* arg) { return std::string_view(arg) == "--json"; });
+}
+
+// The commands that print a JSON document of their own, for the usage error.
+std::string JsonCommands(const std::vector<CLI::App*>& subcommands) {
+    std::string names;
+    for (std::size_t i = 0; i < subcommands.size(); ++i)
+        if (subcommands[i]->get_option_no_throw("--json") != nullptr)
+            names += std::string(names.empty() ? "" : ", ") + CliCommands()[i].Name;
+    return names;
 }
 
 int RunOnFleet(int argc, const char* const* argv, const CliEnvironment& env,
                const CliCommand& command, const Options& options, const CLI::App& app) {
     if (!command.Fleet ||
         (command.FleetOutput != nullptr && (options.*command.FleetOutput).empty()))
-        return UsageError(env, "--fleet runs " + FleetCommands());
+        return UsageError(env, options.Json, "--fleet runs " + FleetCommands());
     FleetRun run{env.ProgramFilePath,
                  FleetArgs(argc, argv),
                  {},
                  options.Jobs,
-                 CommandLinePassword(options, app)};
+                 CommandLinePassword(options, app),
+                 options.Json};
+    // Each register's run makes its usual output; the JSON is the summary's.
+    std::erase(run.Args, "--json");
     if (command.FleetOutput != nullptr)
         run.Outputs.push_back(options.*command.FleetOutput);
     if (command.BeforeFleet != nullptr)
@@ -114,6 +149,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, env.Out, env.Err);
+        if (code != 0 && AsksForJson(argc, argv))
+            PrintJson(env.Out, ErrorJson(e.what(), "usage"));
         return code == 0 ? kExitOk : kExitUsage;
     }
     if (man) {
@@ -127,16 +164,24 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             command = &CliCommands()[i];
             parsed = subcommands[i];
         }
+    // history's own --json sets its options; either asks for JSON.
+    const bool json = options.Json || options.History.Json;
+    options.Json = options.History.Json = json;
     if (command == nullptr)
-        return UsageError(env, "a command is required; --help lists them");
+        return UsageError(env, json, "a command is required; --help lists them");
+    if (json && options.FleetFile.empty() && parsed->get_option_no_throw("--json") == nullptr)
+        return UsageError(env, json,
+                          fmt::format("--json: {} prints no JSON document (JSON comes from {}, "
+                                      "and from the --fleet summary)",
+                                      command->Name, JsonCommands(subcommands)));
     if (command->Check != nullptr)
         if (const std::string problem = command->Check(*parsed, options); !problem.empty())
-            return UsageError(env, problem);
+            return UsageError(env, json, problem);
     if (parsed->get_option_no_throw("--rows") != nullptr && parsed->count("--rows") != 0) {
         try {
             options.Rows = ParseKeyList(options.RowList);
         } catch (const Error& e) {
-            return UsageError(env, std::string("--rows: ") + e.what());
+            return UsageError(env, json, std::string("--rows: ") + e.what());
         }
     }
 
@@ -147,10 +192,19 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         const int status = command->Run(run);
         if (std::getenv(kFleetMemberVariable) != nullptr)
             env.Err << kFleetRowsLine << run.RowsMoved() << std::endl;
+        // A command that fails without an error has had a question refused
+        // (and said so on standard error); its JSON says so too.
+        if (json && status == kExitError)
+            PrintJson(env.Out, run.Host().QuestionRefused()
+                                   ? ErrorJson("A question was refused: run with --yes to "
+                                               "answer Yes.",
+                                               "refused")
+                                   : ErrorJson("The command failed.", "error"));
         return status;
+    } catch (const EUsage& e) {
+        return UsageError(env, json, e.what());
     } catch (const std::exception& e) {
-        env.Err << "tillora-cli: " << ForTerminal(e.what()) << std::endl;
-        return kExitError;
+        return Failure(env, json, e.what(), "error", kExitError);
     }
 }
 

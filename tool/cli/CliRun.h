@@ -41,6 +41,7 @@ struct Options {
     std::string Model;
     std::string SettingsPath;
     bool Yes = false;
+    bool Json = false;     // --json: one JSON document on standard output
     std::string FleetFile; // --fleet
     int Jobs = 4;          // --jobs
 

@@ -4,6 +4,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/CliOutput.h"
 #include "tool/cli/ExchangeCommands.h"
 #include "tool/cli/HistoryCommands.h"
 #include "tool/cli/ServeCommand.h"
@@ -11,11 +12,14 @@
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/exchange/PageJson.h"
 #include "tool/reports/ReportPrinter.h"
 
 #include <CLI/CLI.hpp>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <fmt/format.h>
@@ -57,6 +61,23 @@ void AddPage(CLI::App& command, Options& options) {
         ->check(CLI::IsMember(PageNames()));
 }
 
+// The command's --json (also given before the command, as a global option).
+void AddJson(CLI::App& command, Options& options) {
+    command.add_flag("--json", options.Json, "Print one JSON document on standard output");
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A page as JSON: one without a table file (the logo's picture) has no rows to give.
+QJsonObject PageDocument(const TfrmBaseFrame& page) {
+    if (!page.HasTableFile())
+        throw EUsage(fmt::format("--json: the page \"{}\" has no table file to give as JSON.",
+                                 page.Info().ShortName));
+    return PageJson(page.Info(), page);
+}
+
 CLI::Option* AddRows(CLI::App& command, Options& options, const char* what) {
     return command.add_option("--rows,--plu", options.RowList, what)->type_name("LIST");
 }
@@ -79,7 +100,34 @@ std::vector<std::string> OptionsOf(std::string_view page) {
 
 // ---- pages ----
 
+void PagesOptions(CLI::App& command, Options& options) {
+    AddJson(command, options);
+}
+
+const char* GroupName(PageGroup group) {
+    switch (group) {
+    case PageGroup::Programming:
+        return "programming";
+    case PageGroup::Settings:
+        return "settings";
+    case PageGroup::Reports:
+        return "reports";
+    }
+    return "";
+}
+
 int Pages(CliRun& run) {
+    if (run.Opts().Json) {
+        QJsonArray pages;
+        for (const PageInfo* page : ModelPages(run.Model()))
+            pages.append(QJsonObject{{"page", Utf8(page->ShortName)},
+                                     {"title", Utf8(page->Title)},
+                                     {"table", page->TableNumber},
+                                     {"group", GroupName(page->Group)}});
+        PrintJson(run.Env().Out,
+                  QJsonObject{{"model", Utf8(run.Model().ModelName)}, {"pages", pages}});
+        return kExitOk;
+    }
     for (const PageInfo* page : ModelPages(run.Model()))
         run.Env().Out << fmt::format("{:<20}{:<32}{:>5}\n", page->ShortName, page->Title,
                                      page->TableNumber);
@@ -101,11 +149,14 @@ void ReadOptions(CLI::App& command, Options& options) {
                     "Table file the rows read are merged into (with --rows)")
         ->type_name("FILE")
         ->needs(rows);
+    AddJson(command, options);
 }
 
 int Read(CliRun& run) {
     const Options& options = run.Opts();
     const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    if (options.Json && !page->HasTableFile())
+        PageDocument(*page); // refused before the register is asked
     if (options.Rows) {
         const PageAction& action =
             run.ActionFor(*page, {ActionRole::ReadSelected}, "read selected rows");
@@ -122,6 +173,11 @@ int Read(CliRun& run) {
     if (!options.OutputFile.empty() && options.OutputFile != "-") {
         TableFile::Save(page->MemTable, options.OutputFile,
                         std::chrono::seconds(run.RunSettings().LinkTimeout));
+        if (!options.Json)
+            return kExitOk;
+    }
+    if (options.Json) {
+        PrintJson(out, PageDocument(*page));
         return kExitOk;
     }
     // A page that tells its rows in words (the IP settings) does so; else a
@@ -227,13 +283,20 @@ void ShowOptions(CLI::App& command, Options& options) {
     command
         .add_option("-o,--output", options.PreviewFile, "PNG file for the print preview (the logo)")
         ->type_name("PREVIEW.png");
+    AddJson(command, options);
 }
 
 int Show(CliRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
+    if (run.Opts().Json && !page->HasTableFile())
+        PageDocument(*page);
     page->LoadInputFile(run.Opts().InputFile);
     if (!run.Opts().PreviewFile.empty())
         page->SavePreview(run.Opts().PreviewFile);
+    if (run.Opts().Json) {
+        PrintJson(run.Env().Out, PageDocument(*page));
+        return kExitOk;
+    }
     const std::string summary = page->InputSummary();
     run.Env().Out << (summary.empty() ? TableText(*page) : ForTerminal(summary)) << std::flush;
     return kExitOk;
@@ -304,12 +367,16 @@ int Set(CliRun& run) {
 
 void ReportOptions(CLI::App& command, Options& options) {
     AddPage(command, options);
-    command.add_option("--pdf", options.PdfFile, "PDF file to write")
-        ->type_name("FILE")
-        ->required();
+    command.add_option("--pdf", options.PdfFile, "PDF file to write")->type_name("FILE");
+    AddJson(command, options);
 }
 
-// Reads a report page from the ECR and writes its printout as a PDF file.
+std::string CheckReport(const CLI::App& /*command*/, Options& options) {
+    return options.PdfFile.empty() && !options.Json ? "report needs --pdf FILE or --json" : "";
+}
+
+// Reads a report page from the ECR and writes its printout as a PDF file,
+// and with --json prints its rows.
 int Report(CliRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = run.OpenPage();
     auto* report = dynamic_cast<TfrmReportFrame*>(page.get());
@@ -317,7 +384,10 @@ int Report(CliRun& run) {
         throw Error(fmt::format("The page \"{}\" is not a report.", run.Opts().Page));
     if (!run.Run(run.ActionFor(*page, {ActionRole::Report}, "report")))
         return kExitError;
-    WriteReportPdf(*report, run.Opts().PdfFile, QDateTime::currentDateTime());
+    if (!run.Opts().PdfFile.empty())
+        WriteReportPdf(*report, run.Opts().PdfFile, QDateTime::currentDateTime());
+    if (run.Opts().Json)
+        PrintJson(run.Env().Out, PageDocument(*page));
     return kExitOk;
 }
 
@@ -326,10 +396,28 @@ int Report(CliRun& run) {
 void BackupOptions(CLI::App& command, Options& options) {
     command.add_option("DIR", options.Folder, "Folder (an existing backup needs --yes)")
         ->required();
+    AddJson(command, options);
+}
+
+// {"folder": ..., "pages": [{"page": ..., "file": ..., "rows": N}, ...]}
+QJsonObject FolderDocument(const std::string& folder,
+                           const std::vector<BackupManifest::Page>& pages) {
+    QJsonArray array;
+    for (const BackupManifest::Page& page : pages)
+        array.append(QJsonObject{
+            {"page", Utf8(page.ShortName)}, {"file", Utf8(page.File)}, {"rows", page.Rows}});
+    return QJsonObject{{"folder", Utf8(folder)}, {"pages", array}};
 }
 
 int Backup(CliRun& run) {
-    run.BackupTool().Backup(run.Opts().Folder, run.Opts().Yes);
+    const BackupManifest manifest = run.BackupTool().Backup(run.Opts().Folder, run.Opts().Yes);
+    if (run.Opts().Json) {
+        QJsonObject document = FolderDocument(run.Opts().Folder, manifest.Pages);
+        document.insert("model", Utf8(manifest.Model));
+        document.insert("ecr", manifest.EcrLogNo);
+        document.insert("created", Utf8(manifest.Created));
+        PrintJson(run.Env().Out, document);
+    }
     return kExitOk;
 }
 
@@ -339,6 +427,7 @@ void RestoreOptions(CLI::App& command, Options& options) {
         .add_option("--pages", options.PageList,
                     "Only these pages, e.g. departments,items (ip only when named)")
         ->type_name("LIST");
+    AddJson(command, options);
 }
 
 int Restore(CliRun& run) {
@@ -346,7 +435,20 @@ int Restore(CliRun& run) {
     for (const QString& name :
          QString::fromStdString(run.Opts().PageList).split(',', Qt::SkipEmptyParts))
         names.push_back(name.trimmed().toStdString());
-    return run.BackupTool().Restore(run.Opts().Folder, names) ? kExitOk : kExitError;
+    if (!run.BackupTool().Restore(run.Opts().Folder, names))
+        return kExitError;
+    if (run.Opts().Json) {
+        // The pages the restore wrote: those named, or every one restored always.
+        std::vector<BackupManifest::Page> written;
+        for (const BackupManifest::Page& page : ReadManifest(run.Opts().Folder).Pages) {
+            const PageInfo* info = FindPage(page.ShortName);
+            const bool named = std::find(names.begin(), names.end(), page.ShortName) != names.end();
+            if (info != nullptr && (names.empty() ? info->Restore == RestoreWhen::Always : named))
+                written.push_back(page);
+        }
+        PrintJson(run.Env().Out, FolderDocument(run.Opts().Folder, written));
+    }
+    return kExitOk;
 }
 
 void DiffOptions(CLI::App& command, Options& options) {
@@ -354,6 +456,7 @@ void DiffOptions(CLI::App& command, Options& options) {
     command.add_option("FILE", options.InputFile, "Table file");
     command.add_option("--backup", options.Folder, "Compare every page of this backup")
         ->type_name("DIR");
+    AddJson(command, options);
 }
 
 std::string CheckDiff(const CLI::App& /*command*/, Options& options) {
@@ -378,21 +481,33 @@ int Diff(CliRun& run) {
     }
     bool equal = true;
     std::ostream& out = run.Env().Out;
+    QJsonArray json;
     for (const auto& [info, file] : compared) {
         const std::vector<RowDifference> differences = tool.Diff(*info, file);
+        equal = equal && differences.empty();
+        if (options.Json) {
+            for (const RowDifference& d : differences)
+                json.append(QJsonObject{{"page", Utf8(info->ShortName)},
+                                        {"kind", QString(QChar::fromLatin1(d.Kind))},
+                                        {"key", Utf8(d.Key)},
+                                        {"register", Utf8(d.Register)},
+                                        {"file", Utf8(d.File)}});
+            continue;
+        }
         for (const RowDifference& d : differences)
             out << fmt::format("{} {} {}: {}\n", info->ShortName, d.Kind, ForTerminalCell(d.Key),
                                ForTerminalCell(d.Kind == '~'   ? d.Register + " -> " + d.File
                                                : d.Kind == '+' ? d.File
                                                                : d.Register));
-        equal = equal && differences.empty();
     }
+    if (options.Json)
+        PrintJson(out, QJsonObject{{"equal", equal}, {"differences", json}});
     out << std::flush;
     return equal ? kExitOk : kExitDifferent;
 }
 
 constexpr CliCommand kCommands[] = {
-    {"pages", "", "List the model's pages in tab order", nullptr, nullptr, &Pages},
+    {"pages", "", "List the model's pages in tab order", &PagesOptions, nullptr, &Pages},
     {"read", "PAGE [-o FILE] [--rows LIST [--into FILE]]",
      "Read a page's table from the ECR, into a table file or to standard output", &ReadOptions,
      nullptr, &Read, true, &Options::OutputFile},
@@ -406,8 +521,9 @@ constexpr CliCommand kCommands[] = {
     {"set", "PAGE N=VALUE ...",
      "Read a page's settings, change the given ones (each checked first) and write them back",
      &SetOptions, &CheckSet, &Set},
-    {"report", "PAGE --pdf FILE", "Read a report page from the ECR and print it to a PDF file",
-     &ReportOptions, nullptr, &Report},
+    {"report", "PAGE --pdf FILE | --json",
+     "Read a report page from the ECR and print it to a PDF file (or its rows as JSON)",
+     &ReportOptions, &CheckReport, &Report},
     {"backup", "DIR", "Read every programmable page of the ECR into a folder, with a manifest",
      &BackupOptions, nullptr, &Backup, true, &Options::Folder},
     {"restore", "DIR [--pages LIST]",

@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/CliOutput.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -34,6 +37,7 @@ namespace {
 
 struct Outcome {
     int Status = -1;
+    bool Ended = false;  // the run ended by itself and Status is its exit status
     std::string Message; // the run's last error line
     std::string Rows = "-";
     double Seconds = 0;
@@ -180,6 +184,7 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member, FleetControl& con
     } else if (!ended || process.exitStatus() != QProcess::NormalExit) {
         outcome.Message = "did not run to its end";
     } else {
+        outcome.Ended = true;
         outcome.Status = process.exitCode();
         QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
         if (!lines.isEmpty() && lines.back().startsWith(kFleetRowsLine.data())) {
@@ -195,6 +200,32 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member, FleetControl& con
     outcome.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
+}
+
+// {"registers": [{"name", "status", "exit", "rows", "seconds", "output", "message"}],
+//  "failed": N}; "exit" and "rows" are null where the run did not tell them.
+int PrintSummaryJson(const FleetRun& run, const std::vector<FleetMember>& fleet,
+                     const std::vector<Outcome>& outcomes, std::ostream& out) {
+    QJsonArray registers;
+    int failed = 0;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        failed += o.Status == 0 ? 0 : 1;
+        bool counted = false;
+        const qlonglong rows = QString::fromStdString(o.Rows).toLongLong(&counted);
+        registers.append(QJsonObject{
+            {"name", QString::fromStdString(fleet[i].Name)},
+            {"status", o.Status == 0 ? "ok" : "failed"},
+            {"exit", o.Ended ? QJsonValue(o.Status) : QJsonValue()},
+            {"rows", counted ? QJsonValue(rows) : QJsonValue()},
+            {"seconds", o.Seconds},
+            {"output", run.Outputs.empty()
+                           ? QString()
+                           : QString::fromStdString(PerMember(run.Outputs.front(), fleet[i].Name))},
+            {"message", QString::fromStdString(o.Message)}});
+    }
+    PrintJson(out, QJsonObject{{"registers", registers}, {"failed", failed}});
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -259,6 +290,8 @@ int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::os
     control.WaitFor(jobs);
     for (std::thread& worker : workers)
         worker.join();
+    if (run.Json)
+        return PrintSummaryJson(run, fleet, outcomes, out);
 
     // Names and messages come from a file and from registers: shown escaped.
     std::vector<std::string> names;

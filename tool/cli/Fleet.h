@@ -36,6 +36,7 @@ struct FleetRun {
     int Jobs = 4;
     // Given to each run in its environment, never in its arguments.
     std::optional<std::string> Password;
+    bool Json = false; // the summary as one JSON document
 };
 
 // The arguments of one register's run: its connection first, each output
@@ -43,8 +44,8 @@ struct FleetRun {
 // before its extension).
 std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& member);
 
-// Runs the fleet and prints the summary on `out`; 0 when every register
-// succeeded, 1 otherwise.
+// Runs the fleet and prints the summary on `out` (a table, or JSON); 0 when
+// every register succeeded, 1 otherwise.
 int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::ostream& out);
 
 } // namespace tillora

@@ -137,9 +137,10 @@ QJsonDocument JsonOf(const HistoryResult& result, const HistoryOptions& options)
         QJsonObject values;
         for (std::size_t f = 0; f < result.Figures.size(); ++f)
             values.insert(QString::fromStdString(result.Figures[f].Field),
-                          line.Figures[f] ? QJsonValue(static_cast<double>(line.Figures[f]->Raw()) /
-                                                       static_cast<double>(Fixed::kScale))
-                                          : QJsonValue());
+                          line.Figures[f]
+                              ? QJsonValue(QString::fromStdString(
+                                    line.Figures[f]->Format(result.Figures[f].Decimals)))
+                              : QJsonValue());
         QJsonObject object{{"period", QString::fromStdString(line.Period)},
                            {"key", static_cast<qint64>(line.Key)},
                            {"name", QString::fromStdString(line.Name)},

@@ -77,6 +77,70 @@ int GivenField(const MemTable& table, const QString& name) {
     return field >= 0 && table.FieldDefAt(field).InFile ? field : -1;
 }
 
+// The rows of a JSON array as a sheet for the import: a column for each
+// field any row gives, in the order first given, the key's always first.
+class JsonSheet {
+public:
+    explicit JsonSheet(const MemTable& table) : table_(table) {
+        sheet_.TrimCells = false;
+        mapping_.ColumnOfField.assign(static_cast<std::size_t>(table.FieldCount()), -1);
+        // The key's column always, empty where a row leaves the key out, so
+        // that a refusal laid on the key (a duplicate) has its column to name.
+        mapping_.KeyField = std::max(table.KeyField(), 0);
+        ColumnOf(mapping_.KeyField);
+    }
+
+    // Takes the row `value`, number `number`, or gives its problem.
+    std::optional<ImportProblem> Add(int number, const QJsonValue& value) {
+        if (!value.isObject())
+            return ImportProblem{number, {}, "A row must be an object of field names and values."};
+        const QJsonObject object = value.toObject();
+        SheetRow row{number, {}};
+        std::vector<bool> given(static_cast<std::size_t>(table_.FieldCount()), false);
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const int field = GivenField(table_, it.key());
+            if (field < 0)
+                return ImportProblem{
+                    number, it.key().toStdString(),
+                    fmt::format("The page has no field \"{}\".", it.key().toStdString())};
+            const std::string& name = table_.FieldDefAt(field).Name;
+            if (given[static_cast<std::size_t>(field)])
+                return ImportProblem{number, name, "The row gives the field twice."};
+            given[static_cast<std::size_t>(field)] = true;
+            CellText cell = CellOf(it.value());
+            if (!cell.Problem.empty())
+                return ImportProblem{number, name, cell.Problem};
+            const auto column = static_cast<std::size_t>(ColumnOf(field));
+            row.Cells.resize(std::max(row.Cells.size(), column + 1));
+            row.Cells[column] = std::move(cell.Text);
+        }
+        sheet_.Rows.push_back(std::move(row));
+        return std::nullopt;
+    }
+
+    const Sheet& Rows() {
+        for (SheetRow& row : sheet_.Rows)
+            row.Cells.resize(sheet_.Header.size());
+        return sheet_;
+    }
+    const ColumnMapping& Mapping() const { return mapping_; }
+
+private:
+    int ColumnOf(int field) {
+        int& column = mapping_.ColumnOfField[static_cast<std::size_t>(field)];
+        if (column < 0) {
+            column = static_cast<int>(sheet_.Header.size());
+            sheet_.Header.push_back(table_.FieldDefAt(field).Name);
+            mapping_.FieldOfColumn.push_back(field);
+        }
+        return column;
+    }
+
+    const MemTable& table_;
+    Sheet sheet_;
+    ColumnMapping mapping_;
+};
+
 } // namespace
 
 std::string DecimalText(double number) {
@@ -119,58 +183,12 @@ QJsonObject ErrorJson(const std::string& message, const std::string& code) {
 }
 
 ImportReport TakeJsonRows(TfrmBaseFrame& page, const QJsonArray& rows, ImportMode mode) {
-    const MemTable& table = page.MemTable;
+    JsonSheet sheet(page.MemTable);
     std::vector<ImportProblem> problems;
-    // The header: each field given by any row, in the order first given.
-    Sheet sheet;
-    sheet.TrimCells = false;
-    ColumnMapping mapping;
-    mapping.ColumnOfField.assign(static_cast<std::size_t>(table.FieldCount()), -1);
-    mapping.KeyField = std::max(table.KeyField(), 0);
-    // The key's column always, empty where a row leaves the key out, so that
-    // a refusal laid on the key (a duplicate) has its column to name.
-    sheet.Header.push_back(table.FieldDefAt(mapping.KeyField).Name);
-    mapping.FieldOfColumn.push_back(mapping.KeyField);
-    mapping.ColumnOfField[static_cast<std::size_t>(mapping.KeyField)] = 0;
-    for (qsizetype index = 0; index < rows.size(); ++index) {
-        const int number = static_cast<int>(index);
-        if (!rows[index].isObject()) {
-            problems.push_back({number, {}, "A row must be an object of field names and values."});
-            continue;
-        }
-        const QJsonObject object = rows[index].toObject();
-        SheetRow row{number, std::vector<std::string>(sheet.Header.size())};
-        std::optional<ImportProblem> problem;
-        for (auto it = object.begin(); it != object.end() && !problem; ++it) {
-            const int field = GivenField(table, it.key());
-            if (field < 0) {
-                problem = ImportProblem{
-                    number, it.key().toStdString(),
-                    fmt::format("The page has no field \"{}\".", it.key().toStdString())};
-                break;
-            }
-            CellText cell = CellOf(it.value());
-            if (!cell.Problem.empty()) {
-                problem = ImportProblem{number, table.FieldDefAt(field).Name, cell.Problem};
-                break;
-            }
-            int& column = mapping.ColumnOfField[static_cast<std::size_t>(field)];
-            if (column < 0) {
-                column = static_cast<int>(sheet.Header.size());
-                sheet.Header.push_back(table.FieldDefAt(field).Name);
-                mapping.FieldOfColumn.push_back(field);
-                row.Cells.emplace_back();
-            }
-            row.Cells[static_cast<std::size_t>(column)] = std::move(cell.Text);
-        }
-        if (problem)
+    for (qsizetype index = 0; index < rows.size(); ++index)
+        if (std::optional<ImportProblem> problem = sheet.Add(static_cast<int>(index), rows[index]))
             problems.push_back(std::move(*problem));
-        else
-            sheet.Rows.push_back(std::move(row));
-    }
-    for (SheetRow& row : sheet.Rows)
-        row.Cells.resize(sheet.Header.size());
-    ImportReport report = ImportSheet(page, sheet, mapping, mode);
+    ImportReport report = ImportSheet(page, sheet.Rows(), sheet.Mapping(), mode);
     report.Problems.insert(report.Problems.end(), problems.begin(), problems.end());
     std::stable_sort(report.Problems.begin(), report.Problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.Row < b.Row; });

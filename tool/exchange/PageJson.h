@@ -27,9 +27,11 @@ QJsonObject ErrorJson(const std::string& message, const std::string& code);
 
 // Takes the row objects of `rows` into the page's table as an import takes
 // a sheet's rows. A value is a JSON string, a number (its shortest decimal
-// text), a boolean or null (not given). A row that is no object, a field the
-// table file does not keep or a value of another kind is a problem of that
-// row, which is left out. ImportProblem::Row is the row's index in `rows`
+// text), a boolean, or null; null and "" are not given (a new row keeps the
+// page's default, an updated row its value). Texts are taken as given,
+// blanks and all. A row that is no object, a field the table file does not keep, a
+// field given twice or a value of another kind is a problem of that row,
+// which is left out. ImportProblem::Row is the row's index in `rows`
 // (from 0), ImportProblem::Column the field's name.
 ImportReport TakeJsonRows(TfrmBaseFrame& page, const QJsonArray& rows, ImportMode mode);
 

@@ -21,7 +21,7 @@ TEST(FleetArgs, LeaveOutTheConnectionAndThePassword) {
     const std::vector<std::string> args = FleetArgs(static_cast<int>(std::size(argv)), argv);
     EXPECT_EQ(args, (std::vector<std::string>{"--settings", "s.ini", "backup", "dir"}));
 
-    const FleetRun run{"tillora-cli", args, {"dir"}, 4, "s3cret"};
+    const FleetRun run{"tillora-cli", args, {"dir"}, 4, "s3cret", false};
     const std::vector<std::string> member = MemberArgs(run, {"north", "10.0.0.7", 4999, 3});
     for (const std::string& arg : member)
         EXPECT_EQ(arg.find("s3cret"), std::string::npos) << arg;

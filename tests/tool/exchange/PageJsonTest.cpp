@@ -172,12 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "PLU 4",
                      {"PLU": 5, "Name": ["a"]},
                      {"PLU": 6, "Name": "中"},
-                     {"PLU": 7, "Prc": "2.00"}])",
+                     {"PLU": 7, "Prc": "2.00"},
+                     {"PLU": 8, "plu": 9}])",
             R"([{"field":"Prc","message":"Incorrect sum!","row":0},)"
             R"({"field":"Cost","message":"The page has no field \"Cost\".","row":1},)"
             R"({"field":"","message":"A row must be an object of field names and values.","row":2},)"
             R"({"field":"Name","message":"A value must be a text, a number, true, false or null.","row":3},)"
-            R"({"field":"Name","message":"\"中\" is not a valid symbol in \"Name\": Windows-1251, the ECR's code page, cannot hold it.","row":4}])",
+            R"({"field":"Name","message":"\"中\" is not a valid symbol in \"Name\": Windows-1251, the ECR's code page, cannot hold it.","row":4},)"
+            R"({"field":"PLU","message":"The row gives the field twice.","row":6}])",
             "\"7\";;\"1\";\"2.00\";\"0\";\"1\";\"1\";;\r\n"},
         TakeCase{"DuplicateKeyIsTheSecondRowsProblem", ImportMode::Replace,
                  R"([{"PLU": 5, "Name": "One"}, {"PLU": "5", "Name": "Two"}])",
