@@ -283,13 +283,14 @@ void TfmMain::ShowError(const std::string& message) {
 // ---- the pages' host ----
 
 bool TfmMain::AskYesNo(const std::string& text) {
-    const bool yes = MsgBox(MsgBoxRequest{text, mkWarning, kMbYesNo, {}, 0}) == kIdYes;
-    refusals_ += yes ? 0 : 1;
-    return yes;
+    return MsgBox(MsgBoxRequest{text, mkWarning, kMbYesNo, {}, 0}) == kIdYes;
 }
 
 int TfmMain::MsgBox(const MsgBoxRequest& request) {
-    return dialogs_.MsgBox(request);
+    const int answer = dialogs_.MsgBox(request);
+    if ((request.Buttons & 0xF) == kMbYesNo && answer != kIdYes)
+        ++refusals_;
+    return answer;
 }
 
 void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
@@ -362,12 +363,10 @@ void TfmMain::BuildPages() {
     DestroyPages();
     const int modelIndex = settings_.EcrModelIndex;
     const TEcrModel& model = EcrModel(modelIndex);
+    const TPageView::Services services{
+        [this](const std::string& message) { ShowError(message); },
+        [this](const std::string& question) { return AskYesNo(question); }};
     for (int tag = 1; tag <= model.FramesCount; ++tag) {
-        const TPageView::Services services{
-            [this](const std::string& message) { ShowError(message); },
-            [this](const std::string& question) { return AskYesNo(question); },
-            [this](const PageAction&) { refusalsAtCommand_ = refusals_; },
-            [this, tag](const PageAction& action) { PageCommandDone(tag, action); }};
         const PageInfo& info = ModelFrame(modelIndex, tag);
         settings_.ItemLinesCount = model.ItemLinesCount;
         std::unique_ptr<TfrmBaseFrame> page = createPage_(info, *this);
@@ -375,6 +374,9 @@ void TfmMain::BuildPages() {
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
         TPageView* view = CreatePageView(*page, services);
         view->setObjectName(Qs(info.ShortName));
+        view->SetCommandHooks(
+            [this](const PageAction&) { refusalsAtCommand_ = refusals_; },
+            [this, tag](const PageAction& action) { PageCommandDone(tag, action); });
         view->SetRegisterPlace(PlaceOf(*page));
         view->Journal().OnChanged = [this] { UpdateUndoActions(); };
         connect(view, &TPageView::descriptionChanged, this, [this, view] {

@@ -499,8 +499,8 @@ void TPageView::RunAction(const PageAction& action) {
     const std::function<void()> handler = action.Handler;
     const bool hadRows = Table().Active() && !Table().IsEmpty();
     cancelNote_->hide();
-    if (services_.BeforeAction)
-        services_.BeforeAction(action);
+    if (beforeCommand_)
+        beforeCommand_(action);
     // What a command does to the rows is the register's, not an edit.
     const ActionRole role = action.Role;
     bool ended = false;
@@ -514,8 +514,8 @@ void TPageView::RunAction(const PageAction& action) {
     if (role != ActionRole::WriteAll && role != ActionRole::WriteSelected &&
         role != ActionRole::WriteCurrent)
         journal_->Clear();
-    if (ended && !page_.LastOperationCancelled() && services_.AfterAction)
-        Guard([&] { services_.AfterAction(action); });
+    if (ended && !page_.LastOperationCancelled() && afterCommand_)
+        Guard([&] { afterCommand_(action); });
     // A read empties the page before the register answers: after a cancel
     // the page says so rather than look as if the register had no rows.
     const bool read = role == ActionRole::ReadAll || role == ActionRole::Report;

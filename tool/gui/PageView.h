@@ -62,11 +62,14 @@ public:
         std::function<void(const std::string& message)> ShowError;
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> AskYesNo;
-        // Around one of the page's commands; After only when it ended well
-        // (no error, not cancelled). May be unset.
-        std::function<void(const PageAction& action)> BeforeAction;
-        std::function<void(const PageAction& action)> AfterAction;
     };
+    // Called around each of the page's commands; `after` only when it ended
+    // well (no error, not cancelled).
+    using CommandHook = std::function<void(const PageAction& action)>;
+    void SetCommandHooks(CommandHook before, CommandHook after) {
+        beforeCommand_ = std::move(before);
+        afterCommand_ = std::move(after);
+    }
 
     TPageView(TfrmBaseFrame& page, Services services, QWidget* parent = nullptr);
     ~TPageView() override;
@@ -176,6 +179,7 @@ private:
 
     TfrmBaseFrame& page_;
     Services services_;
+    CommandHook beforeCommand_, afterCommand_;
     TMemTableModel* model_ = nullptr;
     TGridProxy* proxy_ = nullptr;
     TFilterBar* filterBar_ = nullptr;
