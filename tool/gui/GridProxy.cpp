@@ -94,7 +94,9 @@ bool TGridProxy::lessThan(const QModelIndex& left, const QModelIndex& right) con
         return true;
     if (CellLess(b, a))
         return false;
-    return left.row() < right.row(); // equal cells keep the page's order
+    // Equal cells keep the page's order either way (a descending sort asks
+    // with the two sides swapped).
+    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }
 
 bool TGridProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
