@@ -1,5 +1,6 @@
 #include "tool/gui/Main.h"
 
+#include "tool/backup/ConfirmedHost.h"
 #include "tool/backup/RegisterTasks.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
@@ -81,28 +82,6 @@ QString QtFileDialog(QWidget* parent, const FileDialogRequest& request) {
         return {};
     return dialog.selectedFiles().constFirst();
 }
-
-// The pages of a command the user confirmed once: their own Yes/No
-// questions are answered Yes; everything else is the window's.
-class TConfirmedHost final : public TPageHost {
-public:
-    explicit TConfirmedHost(TPageHost& host) : host_(host) {}
-
-    bool AskYesNo(const std::string&) override { return true; }
-    int MsgBox(const MsgBoxRequest& request) override { return host_.MsgBox(request); }
-    void RunWithProgress(TEcrCommThread& operation, const std::string& caption) override {
-        host_.RunWithProgress(operation, caption);
-    }
-    Settings& MainSettings() override { return host_.MainSettings(); }
-    const ConnectionSettings& Connection() override { return host_.Connection(); }
-    std::optional<std::string> ChooseFile(const std::string& title,
-                                          const std::string& filter) override {
-        return host_.ChooseFile(title, filter);
-    }
-
-private:
-    TPageHost& host_;
-};
 
 constexpr int kCheckedRows = 20; // rows read back before a write of the changed ones
 

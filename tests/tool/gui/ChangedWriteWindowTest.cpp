@@ -3,6 +3,7 @@
 // and their marks cleared, a refused write that remembers nothing, and
 // the refusal when the register was changed behind the remembered state.
 #include "tests/support/KassgateProcess.h"
+#include "tests/tool/gui/WindowSupport.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
@@ -27,20 +28,6 @@ namespace {
 
 constexpr int kDemoItems = 327; // the simulated register's items
 
-// Records the captions of the progress windows shown.
-class ProgressWatcher final : public QObject {
-public:
-    QStringList Captions;
-    ProgressWatcher() { qApp->installEventFilter(this); }
-    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (auto* form = qobject_cast<TSmallProgressForm*>(object);
-            form != nullptr && event->type() == QEvent::Show)
-            Captions << form->windowTitle();
-        return false;
-    }
-};
-
 struct Window {
     Window(const QString& ini) {
         MainDialogs dialogs;
@@ -54,9 +41,7 @@ struct Window {
         };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
-        for (int i = 0; i < main->pcFrames->count(); ++i)
-            if (main->pcFrames->tabText(i) == "Items")
-                main->pcFrames->setCurrentIndex(i);
+        test::ShowTab(*main, "Items");
     }
     TPageView* View() const { return main->CurrentView(); }
     MemTable& Table() const { return main->CurrentPage()->MemTable; }
@@ -93,11 +78,7 @@ struct Window {
 };
 
 QString WriteSettings(const QTemporaryDir& dir, quint16 port) {
-    const QString ini = dir.filePath("changed.INI");
-    QSettings settings(ini, QSettings::IniFormat);
-    settings.setValue("SETTINGS/ServerIP", "127.0.0.1");
-    settings.setValue("SETTINGS/ServerPort", port);
-    return ini;
+    return test::WriteServerSettings(dir, "changed.INI", port);
 }
 
 } // namespace
@@ -142,7 +123,7 @@ void ChangedWriteWindowTest::onlyTheEditedRowsAreSent() {
     QCOMPARE(w.MarkedRows(), 2);
     QVERIFY(w.View()->RowUnwritten(5) && w.View()->RowUnwritten(100));
 
-    ProgressWatcher watcher;
+    test::ProgressWatcher watcher;
     w.Messages.clear();
     w.main->acWriteChanged->trigger();
     QCOMPARE(w.Errors, std::vector<std::string>{});

@@ -6,6 +6,7 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/exchange/LastKnownState.h"
 #endif
+#include "tests/tool/gui/WindowSupport.h"
 #include "tool/gui/FilterBar.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/ImportDialog.h"
@@ -58,9 +59,7 @@ struct Window {
         dialogs.ChooseFile = [this](const FileDialogRequest&) { return File; };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
-        for (int i = 0; i < main->pcFrames->count(); ++i)
-            if (main->pcFrames->tabText(i) == "Items")
-                main->pcFrames->setCurrentIndex(i);
+        test::ShowTab(*main, "Items");
     }
     TPageView* View() const { return main->CurrentView(); }
     MemTable& Table() const { return main->CurrentPage()->MemTable; }
@@ -94,23 +93,8 @@ struct Window {
             values.push_back(Table().RowValue(row, Field(field)).AsText());
         return values;
     }
-    // `count` items in an order of their own (not by PLU); prices from
-    // 0.05 to 99.95 so that "9.10" sorts before "10.00" only by amount.
     void Fill(int count) {
-        MemTable& table = Table();
-        table.DisableControls();
-        for (int i = 0; i < count; ++i) {
-            const int plu = (i * 7919) % count + 1;
-            table.Append();
-            table.FieldByName("PLU").SetAsInteger(plu);
-            table.FieldByName("Name").SetText("Item " + std::to_string(plu));
-            table.FieldByName("Prc").SetText(std::to_string(plu % 100) + "." +
-                                             std::to_string(plu % 10) + "5");
-            table.FieldByName("Stn").SetAsInteger(plu % 5 + 1);
-            table.FieldByName("Grp").SetAsInteger(plu % 3 + 1);
-            table.Post();
-        }
-        table.EnableControls();
+        test::FillItems(Table(), count);
         View()->Journal().Clear();
     }
     // Whether grid row `row` is marked as not written.

@@ -3,6 +3,7 @@
 // into PNG files, to look at them, and a sheet of the built-in icons. The logo
 // page shows PICTURE when given.
 //   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
+#include "tests/tool/gui/WindowSupport.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
@@ -99,25 +100,11 @@ int main(int argc, char* argv[]) {
     }
     // The items page with 2,000 rows, by price from the dearest, department
     // 3 only; a few rows changed since they were written.
-    for (int i = 0; i < window.pcFrames->count(); ++i)
-        if (window.pcFrames->tabText(i) == "Items")
-            window.pcFrames->setCurrentIndex(i);
+    test::ShowTab(window, "Items");
     if (TPageView* items = window.CurrentView(); items->FilterBar() != nullptr) {
         MemTable& table = items->Table();
-        table.DisableControls();
         table.EmptyTable();
-        for (int i = 0; i < 2000; ++i) {
-            const int plu = (i * 7919) % 2000 + 1;
-            table.Append();
-            table.FieldByName("PLU").SetAsInteger(plu);
-            table.FieldByName("Name").SetText("Item " + std::to_string(plu));
-            table.FieldByName("Prc").SetText(std::to_string(plu % 100) + "." +
-                                             std::to_string(plu % 10) + "5");
-            table.FieldByName("Stn").SetAsInteger(plu % 5 + 1);
-            table.FieldByName("Grp").SetAsInteger(plu % 3 + 1);
-            table.Post();
-        }
-        table.EnableControls();
+        test::FillItems(table, 2000);
         items->TakeBaseline();
         for (int row : {1, 6, 11}) {
             table.SetRecNo(row + 1);
