@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         view.DBG()->selectAll();
         view.SyncSelection();
     });
+    const std::size_t selected = page.Selection().size();
     const double edit = Millis([&] {
         view.First();
         table.Edit();
@@ -102,8 +103,7 @@ int main(int argc, char** argv) {
     std::printf("first paint                  %.1f ms\n", paint);
     std::printf("jump to the last row + paint %.1f ms\n", toEnd);
     std::printf("100 scroll steps + paints    %.1f ms (%.2f ms a step)\n", scroll, scroll / 100);
-    std::printf("select all + hand to page    %.1f ms (%zu rows selected)\n", selectAll,
-                page.Selection().size());
+    std::printf("select all + hand to page    %.1f ms (%zu rows selected)\n", selectAll, selected);
     std::printf("edit and post the first row  %.1f ms\n", edit);
     std::printf("sort by a text column + paint %.1f ms\n", sort);
     std::printf("reverse it + paint           %.1f ms\n", reverse);
