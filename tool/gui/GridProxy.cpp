@@ -2,6 +2,9 @@
 
 #include "tool/gui/MemTableModel.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace tillora {
 
 namespace {
@@ -12,8 +15,11 @@ std::optional<Fixed> Amount(const Value& value) {
         return Fixed::Parse(value.AsText());
     if (value.IsFixed())
         return value.AsFixed();
-    if (value.IsString() && !value.StringView().empty())
-        return Fixed::Parse(value.StringView());
+    // Only what may be a number is parsed: names are compared by the million.
+    const std::string_view text = value.StringView();
+    if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text.front())) ||
+                          text.front() == '-' || text.front() == '.'))
+        return Fixed::Parse(text);
     return std::nullopt;
 }
 
@@ -24,12 +30,16 @@ bool CellLess(const Value& a, const Value& b) {
     const bool bEmpty = b.IsNull() || (b.IsString() && b.StringView().empty());
     if (aEmpty || bEmpty)
         return aEmpty && !bEmpty;
+    if (a.IsInteger() && b.IsInteger())
+        return a.AsInteger() < b.AsInteger();
     const std::optional<Fixed> x = Amount(a);
     const std::optional<Fixed> y = Amount(b);
     if (x && y)
         return *x < *y;
     if (x || y)
         return x.has_value(); // numbers before texts
+    if (a.IsString() && b.IsString())
+        return a.StringView() < b.StringView();
     return a.AsText() < b.AsText();
 }
 
