@@ -2,6 +2,7 @@
 // command (one model reset), painting, jumping to the end, selecting all and
 // editing and posting a row. Run with QT_QPA_PLATFORM=offscreen or a display.
 #include "tests/tool/gui/TestPage.h"
+#include "tool/gui/GridProxy.h"
 #include "tool/gui/PageView.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         view.DBG()->selectAll();
         view.SyncSelection();
     });
+    const std::size_t selected = page.Selection().size();
     const double edit = Millis([&] {
         view.First();
         table.Edit();
@@ -69,13 +71,46 @@ int main(int argc, char** argv) {
         view.PostRow();
         view.grab();
     });
+    const double sort = Millis([&] {
+        view.Proxy()->ClickColumn(1); // by name, as text
+        view.grab();
+    });
+    const double reverse = Millis([&] {
+        view.Proxy()->ClickColumn(1);
+        view.grab();
+    });
+    const double filter = Millis([&] {
+        view.Proxy()->SetFilter(table.FieldIndex("Price"), "5.99");
+        view.grab();
+    });
+    const int shown = view.Proxy()->rowCount();
+    const double unfilter = Millis([&] {
+        view.Proxy()->SetFilter(table.FieldIndex("Price"), "");
+        view.Proxy()->ShowPageOrder();
+        view.grab();
+    });
+    // The marks of rows not written: the register's rows taken after a whole
+    // read, then a paint that looks each shown row up.
+    view.SetRegisterPlace({"127.0.0.1", 4999, 1, "bench"});
+    const double baseline = Millis([&] { view.TakeBaseline(); });
+    const double markedPaint = Millis([&] { view.grab(); });
+    const double undo = Millis([&] {
+        view.Journal().Undo(); // the edit of the first row
+        view.grab();
+    });
     std::printf("rows                         %d\n", rows);
     std::printf("fill + one reset             %.1f ms\n", fill);
     std::printf("first paint                  %.1f ms\n", paint);
     std::printf("jump to the last row + paint %.1f ms\n", toEnd);
     std::printf("100 scroll steps + paints    %.1f ms (%.2f ms a step)\n", scroll, scroll / 100);
-    std::printf("select all + hand to page    %.1f ms (%zu rows selected)\n", selectAll,
-                page.Selection().size());
+    std::printf("select all + hand to page    %.1f ms (%zu rows selected)\n", selectAll, selected);
     std::printf("edit and post the first row  %.1f ms\n", edit);
+    std::printf("sort by a text column + paint %.1f ms\n", sort);
+    std::printf("reverse it + paint           %.1f ms\n", reverse);
+    std::printf("filter by a value + paint    %.1f ms (%d rows shown)\n", filter, shown);
+    std::printf("all rows, page order + paint %.1f ms\n", unfilter);
+    std::printf("take the register's rows     %.1f ms\n", baseline);
+    std::printf("paint with the marks         %.1f ms\n", markedPaint);
+    std::printf("undo the edit + paint        %.1f ms\n", undo);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "tool/backup/RegisterBackup.h"
 
 #include "common/Cp1251.h"
+#include "tool/backup/ConfirmedHost.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
@@ -83,28 +84,6 @@ std::multimap<std::string, std::string> KeyedRows(const TfrmBaseFrame& page) {
     }
     return rows;
 }
-
-// Answers Yes to the pages' own questions: a restore asks once for all.
-class TConfirmedHost final : public TPageHost {
-public:
-    explicit TConfirmedHost(TPageHost& host) : host_(host) {}
-    bool AskYesNo(const std::string&) override { return true; }
-    int MsgBox(const MsgBoxRequest& request) override {
-        return (request.Buttons & 0x0F) == kMbYesNo ? kIdYes : host_.MsgBox(request);
-    }
-    void RunWithProgress(TEcrCommThread& operation, const std::string& caption) override {
-        host_.RunWithProgress(operation, caption);
-    }
-    Settings& MainSettings() override { return host_.MainSettings(); }
-    const ConnectionSettings& Connection() override { return host_.Connection(); }
-    std::optional<std::string> ChooseFile(const std::string& title,
-                                          const std::string& filter) override {
-        return host_.ChooseFile(title, filter);
-    }
-
-private:
-    TPageHost& host_;
-};
 
 } // namespace
 

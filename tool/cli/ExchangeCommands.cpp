@@ -5,6 +5,7 @@
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/ColumnMatch.h"
 #include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/SheetExport.h"
@@ -14,8 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <unordered_set>
+#include <sstream>
 
 namespace tillora {
 
@@ -84,79 +84,12 @@ const PageAction& NeededAction(const TfrmBaseFrame& page, ActionRole role,
     return *action;
 }
 
-// Runs a page command; false when its question was refused.
-bool RunAction(const PageAction& action, ExchangeRun& run) {
-    action.Handler();
-    return !run.Host.QuestionRefused();
-}
-
-// Copies row `row` of `from` into a new row of `to` (tables of the same fields).
-void CopyRow(const MemTable& from, int row, MemTable& to) {
-    to.Append();
-    try {
-        for (int field = 0; field < from.FieldCount(); ++field)
-            to.Fields(field).SetValue(from.RowValue(row, field));
-        to.Post();
-    } catch (...) {
-        to.Cancel();
-        throw;
-    }
-}
-
-void SelectAll(TfrmBaseFrame& page) {
-    std::vector<Bookmark>& selection = page.Selection();
-    selection.clear();
-    for (page.MemTable.First(); !page.MemTable.Eof(); page.MemTable.Next())
-        selection.push_back(page.MemTable.GetBookmark());
-}
-
-// Reads the sampled rows of the state back from the register; refuses when
-// one differs or is gone.
-void CheckSample(const MemTable& state, const QDateTime& when, int keyField,
-                 const ExchangeOptions& options, ExchangeRun& run) {
-    const std::vector<int> sample = SampleRows(state.RecordCount(), options.Check);
-    if (sample.empty())
-        return;
-    const std::unique_ptr<TfrmBaseFrame> check = OpenExchangePage(options.Page, run);
-    for (int row : sample)
-        CopyRow(state, row, check->MemTable);
-    SelectAll(*check);
-    MemTable& table = check->MemTable;
-    std::unordered_set<std::string> answered;
-    const MemTable::Event afterPost = table.AfterPost;
-    table.AfterPost = [&](MemTable& t) {
-        answered.insert(t.Fields(keyField).AsText());
-        if (afterPost)
-            afterPost(t);
-    };
-    const bool ran = RunAction(NeededAction(*check, ActionRole::ReadSelected, options.Page), run);
-    table.AfterPost = afterPost;
-    if (!ran || check->LastOperationCancelled())
-        throw Error("The check of the register's rows did not run: nothing written.");
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-        const std::string key = state.RowValue(sample[i], keyField).AsText();
-        int at = -1;
-        for (int row = 0; row < table.RecordCount() && at < 0; ++row)
-            if (table.RowValue(row, keyField).AsText() == key)
-                at = row;
-        if (answered.contains(key) && at >= 0 && SameRow(table, at, state, sample[i]))
-            continue;
-        run.Err << ForTerminal(
-            fmt::format("{} {}: {}\n", table.FieldDefAt(keyField).Name, cp1251::ToUtf8(key),
-                        answered.contains(key) ? "not as it was written" : "no longer in the ECR"));
-        throw Error(fmt::format("The ECR was changed since {}; read it again or write all.",
-                                when.toLocalTime().toString(Qt::ISODate).toStdString()));
-    }
-}
-
 } // namespace
 
 void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortName,
                           const Settings& settings, std::ostream& err) {
-    if (!page.HasTableFile() || page.Layout() != PageLayout::Grid)
-        return;
     try {
-        LastKnownState::Remember(PlaceOf(settings, shortName), page.MemTable);
+        RememberPageRows(page, PlaceOf(settings, shortName));
     } catch (const Error& e) {
         err << "tillora-cli: the register's rows are not remembered: " << ForTerminal(e.what())
             << std::endl;
@@ -165,81 +98,40 @@ void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortNam
 
 int RunChangedWrite(const ExchangeOptions& options, const std::string& file, ExchangeRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = OpenExchangePage(options.Page, run);
-    const PageAction& write = NeededAction(*page, ActionRole::WriteSelected, options.Page);
+    NeededAction(*page, ActionRole::WriteSelected, options.Page);
     NeededAction(*page, ActionRole::ReadSelected, options.Page);
     if (options.DeleteMissing)
         NeededAction(*page, ActionRole::DeleteSelected, options.Page);
     page->LoadInputFile(file);
-    const RegisterPlace place = PlaceOf(run.RunSettings, options.Page);
-    // The state is only compared with: it needs the page's fields, not its checks.
-    MemTable stateTable;
-    for (const FieldDef& def : page->MemTable.FieldDefs())
-        stateTable.AddField(def.Name, def.Type, def.Size);
-    if (page->MemTable.KeyField() >= 0)
-        stateTable.SetKeyField(page->MemTable.FieldDefAt(page->MemTable.KeyField()).Name);
-    stateTable.Open();
-    const std::optional<QDateTime> when = LastKnownState::Recall(place, stateTable);
-    if (!when)
-        throw Error(fmt::format("Nothing is known of the page \"{}\" of ECR {} at {}:{}: read "
-                                "it or write it whole first.",
-                                options.Page, place.Ecr, place.Server, place.Port));
-    const int keyField = std::max(page->MemTable.KeyField(), 0);
-    const RowChanges changes = CompareRows(page->MemTable, stateTable, keyField);
-    const std::size_t deletes = options.DeleteMissing ? changes.Missing.size() : 0;
-    if (changes.Changed.empty() && deletes == 0) {
+    std::ostringstream named; // the rows the check found changed
+    ChangedWriteRun steps{[&] { return OpenExchangePage(options.Page, run); },
+                          [&run](TfrmBaseFrame&, const PageAction& action) {
+                              action.Handler();
+                              return !run.Host.QuestionRefused();
+                          },
+                          named};
+    const ChangedWriteRequest request{PlaceOf(run.RunSettings, options.Page), options.Check,
+                                      options.DeleteMissing};
+    ChangedWriteResult result;
+    try {
+        result = WriteChangedRows(*page, request, steps);
+    } catch (const Error&) {
+        run.Err << ForTerminal(named.str());
+        throw;
+    }
+    switch (result.Result) {
+    case ChangedWriteResult::Outcome::NothingChanged:
         run.Err << fmt::format("Nothing changed since {}: nothing sent.",
-                               when->toLocalTime().toString(Qt::ISODate).toStdString())
+                               result.Since.toLocalTime().toString(Qt::ISODate).toStdString())
                 << std::endl;
         return 0;
-    }
-    CheckSample(stateTable, *when, keyField, options, run);
-
-    const std::string key = stateTable.FieldDefAt(keyField).Name;
-    // The rows to delete, taken before the state changes under them.
-    std::vector<Value> goneKeys;
-    const std::unique_ptr<TfrmBaseFrame> gone =
-        deletes > 0 ? OpenExchangePage(options.Page, run) : nullptr;
-    for (std::size_t i = 0; i < deletes; ++i) {
-        goneKeys.push_back(stateTable.RowValue(changes.Missing[i], keyField));
-        CopyRow(stateTable, changes.Missing[i], gone->MemTable);
-    }
-    if (!changes.Changed.empty()) {
-        std::vector<Bookmark>& selection = page->Selection();
-        selection.clear();
-        int row = 0;
-        auto next = changes.Changed.begin();
-        for (page->MemTable.First(); !page->MemTable.Eof() && next != changes.Changed.end();
-             page->MemTable.Next(), ++row)
-            if (row == *next) {
-                selection.push_back(page->MemTable.GetBookmark());
-                ++next;
-            }
-        if (!RunAction(write, run))
-            return 1;
-        // The state follows each step that ended well.
-        for (int changed : changes.Changed) {
-            if (stateTable.Locate(key, page->MemTable.RowValue(changed, keyField))) {
-                stateTable.Edit();
-                for (int field = 0; field < stateTable.FieldCount(); ++field)
-                    stateTable.Fields(field).SetValue(page->MemTable.RowValue(changed, field));
-                stateTable.Post();
-            } else {
-                CopyRow(page->MemTable, changed, stateTable);
-            }
-        }
-        LastKnownState::Remember(place, stateTable);
-    }
-    if (gone) {
-        SelectAll(*gone);
-        if (!RunAction(NeededAction(*gone, ActionRole::DeleteSelected, options.Page), run))
-            return 1;
-        for (const Value& value : goneKeys)
-            if (stateTable.Locate(key, value))
-                stateTable.Delete();
-        LastKnownState::Remember(place, stateTable);
+    case ChangedWriteResult::Outcome::Stopped:
+        return 1;
+    case ChangedWriteResult::Outcome::Written:
+        break;
     }
     run.Err << fmt::format("{} rows written, {} deleted; {} unchanged rows not sent.",
-                           changes.Changed.size(), deletes, changes.Unchanged)
+                           result.Written, result.Deleted, result.Unchanged)
             << std::endl;
     return 0;
 }

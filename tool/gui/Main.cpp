@@ -1,8 +1,10 @@
 #include "tool/gui/Main.h"
 
+#include "tool/backup/ConfirmedHost.h"
 #include "tool/backup/RegisterTasks.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
+#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/SheetExport.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
@@ -40,6 +42,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <fmt/format.h>
+
+#include <sstream>
+
 namespace tillora {
 
 namespace {
@@ -76,6 +82,8 @@ QString QtFileDialog(QWidget* parent, const FileDialogRequest& request) {
         return {};
     return dialog.selectedFiles().constFirst();
 }
+
+constexpr int kCheckedRows = 20; // rows read back before a write of the changed ones
 
 } // namespace
 
@@ -191,6 +199,8 @@ void TfmMain::CreateMenus() {
         AddAction(miFile, "acExport", "&Export...", "document-export", &TfmMain::acExportExecute);
     acChangePrices = AddAction(miFile, "acChangePrices", "&Change prices...", "document-edit",
                                &TfmMain::acChangePricesExecute);
+    acWriteChanged = AddAction(miFile, "acWriteChanged", "&Write changed rows",
+                               "tillora-write-selected", &TfmMain::acWriteChangedExecute);
     acFind = AddAction(miFile, "acFind", "&Find...", "edit-find", &TfmMain::acFindExecute,
                        QKeySequence(Qt::CTRL | Qt::Key_F));
     acFindNext = AddAction(miFile, "acFindNext", "Fin&d next", "edit-find",
@@ -204,6 +214,13 @@ void TfmMain::CreateMenus() {
                                &TfmMain::acSalesHistoryExecute);
     miFile->addSeparator();
     acExit = AddAction(miFile, "acExit", "E&xit", "application-exit", &TfmMain::acExitExecute);
+
+    miEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    miEdit->setObjectName("miEdit");
+    acUndo = AddAction(miEdit, "acUndo", "&Undo", "edit-undo", &TfmMain::acUndoExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    acRedo = AddAction(miEdit, "acRedo", "&Redo", "edit-redo", &TfmMain::acRedoExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_Y));
 
     miConfig = menuBar()->addMenu(QStringLiteral("&Configuration"));
     miConfig->setObjectName("miConfig");
@@ -249,7 +266,10 @@ bool TfmMain::AskYesNo(const std::string& text) {
 }
 
 int TfmMain::MsgBox(const MsgBoxRequest& request) {
-    return dialogs_.MsgBox(request);
+    const int answer = dialogs_.MsgBox(request);
+    if ((request.Buttons & 0xF) == kMbYesNo && answer != kIdYes)
+        ++refusals_;
+    return answer;
 }
 
 void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
@@ -333,6 +353,11 @@ void TfmMain::BuildPages() {
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
         TPageView* view = CreatePageView(*page, services);
         view->setObjectName(Qs(info.ShortName));
+        view->SetCommandHooks(
+            [this](const PageAction&) { refusalsAtCommand_ = refusals_; },
+            [this, tag](const PageAction& action) { PageCommandDone(tag, action); });
+        view->SetRegisterPlace(PlaceOf(*page));
+        view->Journal().OnChanged = [this] { UpdateUndoActions(); };
         connect(view, &TPageView::descriptionChanged, this, [this, view] {
             if (view == CurrentView())
                 pcFramesChange();
@@ -349,6 +374,114 @@ void TfmMain::BuildPages() {
     lvPages->SetCurrent(pcFrames->currentIndex());
     setWindowTitle(Qs(WindowCaption(appTitle_, model.ModelName)));
     pcFramesChange();
+}
+
+RegisterPlace TfmMain::PlaceOf(const TfrmBaseFrame& page) const {
+    return {settings_.ServerIP, settings_.ServerPort, settings_.EcrLogNo,
+            std::string(page.Info().ShortName)};
+}
+
+void TfmMain::SetRegisterPlaces() {
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
+            view->SetRegisterPlace(PlaceOf(view->Page()));
+}
+
+void TfmMain::PageCommandDone(int tag, const PageAction& action) {
+    // A refused question ran nothing.
+    if (refusals_ != refusalsAtCommand_ ||
+        (action.Role != ActionRole::ReadAll && action.Role != ActionRole::WriteAll))
+        return;
+    const TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
+    if (!RemembersRegisterRows(page))
+        return;
+    try {
+        RememberPageRows(page, PlaceOf(page));
+    } catch (const std::exception& error) {
+        throw Error(std::string("The register's rows are not remembered: ") + error.what());
+    }
+    if (TPageView* view = ViewOf(tag))
+        view->TakeBaseline();
+}
+
+std::unique_ptr<TfrmBaseFrame> TfmMain::NewPageLike(int tag, TPageHost& host) {
+    std::unique_ptr<TfrmBaseFrame> page =
+        createPage_(ModelFrame(settings_.EcrModelIndex, tag), host);
+    SetupPage(*page, EcrModel(settings_.EcrModelIndex), settings_.DecPoint);
+    return page;
+}
+
+void TfmMain::acWriteChangedExecute() {
+    const int tag = CurrentTag();
+    TfrmBaseFrame* page = CurrentPage();
+    TPageView* view = CurrentView();
+    if (page == nullptr || view == nullptr || !WritesChangedRows(*page))
+        return;
+    PostPendingEdit();
+    if (!AskYesNo(fmt::format("Write the rows changed since the last read or write to ECR {}?",
+                              settings_.EcrLogNo)))
+        return;
+    // The rows are written from a copy, so that the steps' selections and
+    // questions stay off the user's page: asked once, above.
+    TConfirmedHost host(*this);
+    const std::unique_ptr<TfrmBaseFrame> copy = NewPageLike(tag, host);
+    copy->MemTable.DisableControls();
+    for (int row = 0; row < page->MemTable.RecordCount(); ++row)
+        CopyRow(page->MemTable, row, copy->MemTable);
+    copy->MemTable.EnableControls();
+    std::ostringstream named;
+    ChangedWriteRun run{[this, tag, &host] { return NewPageLike(tag, host); },
+                        [](TfrmBaseFrame& on, const PageAction& action) {
+                            action.Handler();
+                            return !on.LastOperationCancelled();
+                        },
+                        named};
+    ChangedWriteResult result;
+    try {
+        result = WriteChangedRows(*copy, {PlaceOf(*page), kCheckedRows, false}, run);
+    } catch (const std::exception& error) {
+        throw Error(named.str() + error.what());
+    }
+    const std::string since = result.Since.toLocalTime().toString(Qt::ISODate).toStdString();
+    switch (result.Result) {
+    case ChangedWriteResult::Outcome::NothingChanged:
+        MsgBox({fmt::format("Nothing changed since {}: nothing sent.", since),
+                mkInformation,
+                kMbOk,
+                {},
+                0});
+        break;
+    case ChangedWriteResult::Outcome::Written:
+        view->TakeBaseline();
+        MsgBox({fmt::format("{} rows written; {} unchanged rows not sent.", result.Written,
+                            result.Unchanged),
+                mkInformation,
+                kMbOk,
+                {},
+                0});
+        break;
+    case ChangedWriteResult::Outcome::Stopped:
+        break;
+    }
+}
+
+void TfmMain::acUndoExecute() {
+    if (TPageView* view = CurrentView())
+        view->Undo();
+    UpdateUndoActions();
+}
+
+void TfmMain::acRedoExecute() {
+    if (TPageView* view = CurrentView())
+        view->Redo();
+    UpdateUndoActions();
+}
+
+void TfmMain::UpdateUndoActions() {
+    TPageView* view = CurrentView();
+    // A row being typed can always be undone.
+    acUndo->setEnabled(view != nullptr);
+    acRedo->setEnabled(view != nullptr && view->Journal().CanRedo());
 }
 
 void TfmMain::CompareWithEcr(int tag) {
@@ -371,12 +504,12 @@ void TfmMain::acImportPriceListExecute() {
                              {},
                              {},
                              kImportFilter});
-    if (!file.isEmpty())
-        RunImportDialog(this, *page, file, [this, tag] {
-            auto scratch = createPage_(ModelFrame(settings_.EcrModelIndex, tag), *this);
-            SetupPage(*scratch, EcrModel(settings_.EcrModelIndex), settings_.DecPoint);
-            return scratch;
-        });
+    if (file.isEmpty())
+        return;
+    // The import is one step to undo.
+    ViewOf(tag)->Journal().RecordWhole([&] {
+        RunImportDialog(this, *page, file, [this, tag] { return NewPageLike(tag, *this); });
+    });
 }
 
 void TfmMain::acExportExecute() {
@@ -395,8 +528,20 @@ void TfmMain::acChangePricesExecute() {
     if (page == nullptr || !acChangePrices->isEnabled())
         return;
     PostPendingEdit();
-    TPriceChangeDialog dialog(*page, page->Selection(), this);
-    dialog.exec();
+    // The rows selected in the grid now, not at the last command.
+    if (!CurrentView()->SyncSelection())
+        return;
+    // The whole change is one step to undo.
+    EditJournal& journal = CurrentView()->Journal();
+    journal.BeginStep();
+    try {
+        TPriceChangeDialog dialog(*page, page->Selection(), this);
+        dialog.exec();
+    } catch (...) {
+        journal.EndStep();
+        throw;
+    }
+    journal.EndStep();
 }
 
 void TfmMain::acFindExecute() {
@@ -491,6 +636,8 @@ void TfmMain::pcFramesChange() {
     acImportPriceList->setEnabled(filesAllowed && page->Layout() == PageLayout::Grid);
     acExport->setEnabled(filesAllowed);
     acChangePrices->setEnabled(filesAllowed && PriceField(page->MemTable) >= 0);
+    acWriteChanged->setEnabled(page != nullptr && WritesChangedRows(*page));
+    UpdateUndoActions();
 }
 
 // ---- window events ----
@@ -556,8 +703,10 @@ void TfmMain::LoadTableFile(int tag, const QString& fileName) {
         return;
     TableFile::Load(page->MemTable, fileName.toStdString());
     page->MemTable.SetTag(0);
-    if (TPageView* view = ViewOf(tag))
+    if (TPageView* view = ViewOf(tag)) {
         view->ClearSelection();
+        view->Journal().Clear();
+    }
     PageFileNames[static_cast<std::size_t>(tag)] = fileName;
 }
 
@@ -572,8 +721,10 @@ void TfmMain::acNewExecute() {
         kMbYesNo,
         {},
         0};
-    if (MsgBox(question) == kIdYes)
+    if (MsgBox(question) == kIdYes) {
         page->ClearTable();
+        CurrentView()->Journal().Clear();
+    }
 }
 
 void TfmMain::acOpenExecute() {
@@ -626,6 +777,7 @@ void TfmMain::acServerCfgExecute() {
             SaveSettings();
     }
     UpdateStatusBar();
+    SetRegisterPlaces();
 }
 
 void TfmMain::acChooseEcrModelExecute() {
@@ -648,6 +800,7 @@ void TfmMain::acChangeEcrLogNoExecute() {
     settings_.EcrLogNo = ParseEcrLogNo(answer.toStdString());
     SaveSettings();
     UpdateStatusBar();
+    SetRegisterPlaces();
 }
 
 void TfmMain::miAboutClick() {

@@ -4,6 +4,7 @@
 // configuration dialogs and the table data file commands. It is the pages'
 // host: their questions, progress windows and settings come from here.
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "tool/exchange/LastKnownState.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageHost.h"
 #include "tool/shell/ModelList.h"
@@ -101,6 +102,7 @@ public:
     TDBNavigator* DBNavigator = nullptr;
     QLabel* sbMainPanel = nullptr;
     QMenu* miFile = nullptr;
+    QMenu* miEdit = nullptr;
     QMenu* miConfig = nullptr;
     QMenu* miHelp = nullptr;
     QAction* acNew = nullptr;
@@ -110,6 +112,9 @@ public:
     QAction* acImportPriceList = nullptr;
     QAction* acExport = nullptr;
     QAction* acChangePrices = nullptr;
+    QAction* acWriteChanged = nullptr;
+    QAction* acUndo = nullptr;
+    QAction* acRedo = nullptr;
     QAction* acFind = nullptr;
     QAction* acFindNext = nullptr;
     QAction* acBackupEcr = nullptr;
@@ -129,6 +134,9 @@ public:
     void acImportPriceListExecute();
     void acExportExecute();
     void acChangePricesExecute();
+    void acWriteChangedExecute();
+    void acUndoExecute();
+    void acRedoExecute();
     void acFindExecute();
     void acFindNextExecute();
     void acBackupEcrExecute();
@@ -156,6 +164,16 @@ private:
     // "Compare with ECR" of the page with this tag.
     void CompareWithEcr(int tag);
     FileDialogRequest FileRequest(int tag, bool save) const;
+    // The register a page's rows come from and go to, as the settings say.
+    RegisterPlace PlaceOf(const TfrmBaseFrame& page) const;
+    // Tells every page view the register of its marks (after a change of
+    // the server or the ECR number).
+    void SetRegisterPlaces();
+    // After a page command ended well: a whole read or write is remembered.
+    void PageCommandDone(int tag, const PageAction& action);
+    // A new page like the one with this tag, on `host`.
+    std::unique_ptr<TfrmBaseFrame> NewPageLike(int tag, TPageHost& host);
+    void UpdateUndoActions();
 
     std::string appTitle_;
     std::unique_ptr<SettingsFile> IniFile;
@@ -167,7 +185,9 @@ private:
     std::array<std::unique_ptr<TfrmBaseFrame>, kMaxFrames + 1> Pages;
     std::array<QString, kMaxFrames + 1> PageFileNames;
     bool shown_ = false;
-    QString findText_; // what Find looked for last
+    QString findText_;          // what Find looked for last
+    int refusals_ = 0;          // questions answered No
+    int refusalsAtCommand_ = 0; // ... when the page command began
 };
 
 } // namespace tillora

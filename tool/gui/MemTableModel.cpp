@@ -16,6 +16,10 @@ namespace tillora {
 
 namespace {
 
+constexpr const char* kUnwrittenNote = "Not written to the ECR since it was changed";
+// The row title of an unwritten row that is not the current one.
+const QString kUnwrittenTitle = QStringLiteral("\u2022");
+
 const QFont& DataFont() {
     static const QFont font = [] {
         QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -95,6 +99,8 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
         if (RowMark && !RowMark(index.row()).empty())
             return QColor(255, 232, 150);
+        if (RowUnwritten && RowUnwritten(index.row()))
+            return QColor(214, 234, 255);
         return {};
     case Qt::ToolTipRole:
         for (const auto& text : {RowNote, RowMark}) {
@@ -156,8 +162,11 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
                 return QStringLiteral("I");
             return QStringLiteral("\u25b8");
         }
-        return QString();
+        return RowUnwritten && RowUnwritten(section) ? kUnwrittenTitle : QString();
     }
+    if (role == Qt::ToolTipRole && section >= 0 && section < rows_ && RowUnwritten &&
+        RowUnwritten(section))
+        return QString::fromUtf8(kUnwrittenNote);
     return {};
 }
 

@@ -44,6 +44,10 @@ public:
     // A mark on a view row (a row that differs from the register's), shown
     // with a highlight and the mark as its tooltip; empty for none. May be unset.
     std::function<std::string(int viewRow)> RowMark;
+    // Whether a view row is not in the register as shown (edited, imported
+    // or loaded since the last read or write): tinted, with a mark in its
+    // row title. May be unset.
+    std::function<bool(int viewRow)> RowUnwritten;
 
     MemTable& Table() { return table_; }
 

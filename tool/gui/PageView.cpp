@@ -1,9 +1,13 @@
 #include "tool/gui/PageView.h"
 
 #include "common/Cp1251.h"
+#include "tool/exchange/ChangedWrite.h"
+#include "tool/exchange/FilterFields.h"
 #include "tool/gui/ColumnFit.h"
+#include "tool/gui/FilterBar.h"
 #include "tool/gui/FlowLayout.h"
 #include "tool/gui/FrozenColumn.h"
+#include "tool/gui/GridProxy.h"
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
@@ -147,6 +151,11 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         const auto mark = marks_.find(cp1251::ToUtf8(table.RowValue(row, 0).AsText()));
         return mark == marks_.end() ? std::string() : mark->second;
     };
+    model_->RowUnwritten = [this](int viewRow) {
+        const int row = PostedRow(viewRow);
+        return place_.has_value() && (row < 0 || RowUnwritten(row));
+    };
+    journal_ = std::make_unique<EditJournal>(page_.MemTable);
 
     barsHost_ = new QWidget(this);
     bars_ = new TFlowLayout(barsHost_);
@@ -171,7 +180,8 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
 
     grid_ = new TDBGrid(this);
     grid_->setObjectName("DBG");
-    grid_->setModel(model_);
+    proxy_ = new TGridProxy(*model_, this);
+    grid_->setModel(proxy_);
     grid_->setSelectionMode(page_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                 : QAbstractItemView::SingleSelection);
     fit_ = new TColumnFit(*grid_, *model_);
@@ -203,6 +213,15 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     cancelNote_->setStyleSheet(QStringLiteral("background: #fff3c4;"));
     cancelNote_->hide();
     layout->addWidget(cancelNote_);
+    if (page_.Layout() == PageLayout::Grid) {
+        if (std::vector<FilterField> fields = FilterFields(page_.MemTable, page_.Columns());
+            !fields.empty()) {
+            filterBar_ = new TFilterBar(page_.MemTable, std::move(fields), *proxy_, this);
+            filterBar_->setObjectName("FilterBar");
+            layout->addWidget(filterBar_);
+        }
+        SetUpOrder();
+    }
     layout->addWidget(grid_, 1);
 
     Rebuild();
@@ -221,6 +240,75 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
 
 TPageView::~TPageView() {
     page_.OnDescriptionChanged = nullptr;
+}
+
+void TPageView::SetUpOrder() {
+    QHeaderView* titles = grid_->horizontalHeader();
+    titles->setSortIndicatorShown(false);
+    titles->setSectionsClickable(true);
+    connect(titles, &QHeaderView::sectionClicked, this, [this, titles](int column) {
+        FinishTyping();
+        if (Table().Editing() && !SyncSelection())
+            return;
+        proxy_->ClickColumn(column);
+        titles->setSortIndicatorShown(proxy_->SortColumn() >= 0);
+        if (proxy_->SortColumn() >= 0)
+            titles->setSortIndicator(proxy_->SortColumn(), proxy_->Order());
+        FollowTable();
+    });
+    titles->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* pageOrder = new QAction(QStringLiteral("The page's order"), titles);
+    pageOrder->setObjectName("acPageOrder");
+    connect(pageOrder, &QAction::triggered, this, [this, titles] {
+        proxy_->ShowPageOrder();
+        titles->setSortIndicatorShown(false);
+        FollowTable();
+    });
+    titles->addAction(pageOrder);
+}
+
+QModelIndex TPageView::GridIndex(int tableRow, int column) const {
+    const int row = proxy_->GridRow(tableRow);
+    return row < 0 ? QModelIndex() : proxy_->index(row, column);
+}
+
+void TPageView::SetRegisterPlace(const RegisterPlace& place) {
+    if (!RemembersRegisterRows(page_))
+        return;
+    place_ = place;
+    baselineStale_ = true;
+    grid_->viewport()->update();
+}
+
+void TPageView::TakeBaseline() {
+    if (!place_)
+        return;
+    baseline_.Take(Table());
+    baselineStale_ = false;
+    grid_->viewport()->update();
+    grid_->verticalHeader()->viewport()->update();
+}
+
+bool TPageView::RowUnwritten(int row) {
+    if (!place_)
+        return false;
+    if (baselineStale_) {
+        baselineStale_ = false;
+        baseline_.Recall(*place_, Table());
+    }
+    return baseline_.Differs(Table(), row);
+}
+
+void TPageView::Undo() {
+    FinishTyping();
+    grid_->DiscardEditor();
+    Guard([this] { journal_->Undo(); });
+}
+
+void TPageView::Redo() {
+    FinishTyping();
+    grid_->DiscardEditor();
+    Guard([this] { journal_->Redo(); });
 }
 
 int TPageView::PostedRow(int viewRow) const {
@@ -411,11 +499,26 @@ void TPageView::RunAction(const PageAction& action) {
     const std::function<void()> handler = action.Handler;
     const bool hadRows = Table().Active() && !Table().IsEmpty();
     cancelNote_->hide();
+    if (beforeCommand_)
+        beforeCommand_(action);
+    // What a command does to the rows is the register's, not an edit.
+    const ActionRole role = action.Role;
+    bool ended = false;
+    journal_->Pause();
     if (handler)
-        Guard(handler);
+        Guard([&] {
+            handler();
+            ended = true;
+        });
+    journal_->Resume();
+    if (role != ActionRole::WriteAll && role != ActionRole::WriteSelected &&
+        role != ActionRole::WriteCurrent)
+        journal_->Clear();
+    if (ended && !page_.LastOperationCancelled() && afterCommand_)
+        Guard([&] { afterCommand_(action); });
     // A read empties the page before the register answers: after a cancel
     // the page says so rather than look as if the register had no rows.
-    const bool read = action.Role == ActionRole::ReadAll || action.Role == ActionRole::Report;
+    const bool read = role == ActionRole::ReadAll || role == ActionRole::Report;
     if (read && hadRows && page_.LastOperationCancelled() && Table().Active() && Table().IsEmpty())
         cancelNote_->show();
 }
@@ -430,7 +533,7 @@ bool TPageView::SyncSelection() {
     MemTable& table = Table();
     std::vector<int> rows;
     for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
-        rows.push_back(index.row());
+        rows.push_back(proxy_->TableRow(index.row()));
     std::sort(rows.begin(), rows.end());
     if (table.Editing()) {
         // The selection is read from posted rows.
@@ -502,7 +605,8 @@ void TPageView::RestoreSelection() {
     QItemSelection restored;
     const int lastColumn = model_->columnCount() - 1;
     for (int row : rows)
-        restored.select(model_->index(row, 0), model_->index(row, lastColumn));
+        if (const int gridRow = proxy_->GridRow(row); gridRow >= 0)
+            restored.select(proxy_->index(gridRow, 0), proxy_->index(gridRow, lastColumn));
     following_ = true;
     grid_->selectionModel()->select(restored, QItemSelectionModel::ClearAndSelect);
     following_ = false;
@@ -516,8 +620,8 @@ void TPageView::ClearSelection() {
 void TPageView::FollowTable() {
     if (following_)
         return;
-    const int row = Table().Active() ? Table().ViewCurrentRow() : -1;
-    if (row < 0 || row >= model_->rowCount())
+    const int row = Table().Active() ? proxy_->GridRow(Table().ViewCurrentRow()) : -1;
+    if (row < 0 || row >= proxy_->rowCount())
         return;
     const QModelIndex current = grid_->currentIndex();
     if (current.isValid() && current.row() == row)
@@ -528,7 +632,7 @@ void TPageView::FollowTable() {
     if (column >= model_->columnCount())
         return;
     following_ = true;
-    grid_->selectionModel()->setCurrentIndex(model_->index(row, column),
+    grid_->selectionModel()->setCurrentIndex(proxy_->index(row, column),
                                              QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     following_ = false;
@@ -538,9 +642,10 @@ void TPageView::FollowTable() {
 void TPageView::OnGridRowChanged(const QModelIndex& current, const QModelIndex&) {
     if (following_ || model_->Changing() || !current.isValid() || !Table().Active())
         return;
-    if (current.row() == Table().ViewCurrentRow())
+    const int row = proxy_->TableRow(current.row());
+    if (row < 0 || row == Table().ViewCurrentRow())
         return;
-    if (!model_->GoToRow(current.row())) {
+    if (!model_->GoToRow(row)) {
         // Back to the row that stays in edit, once the grid has finished
         // handling the click or key that moved it.
         QMetaObject::invokeMethod(this, &TPageView::FollowTable, Qt::QueuedConnection);
@@ -549,24 +654,26 @@ void TPageView::OnGridRowChanged(const QModelIndex& current, const QModelIndex&)
 
 // ---- the navigator's commands ----
 
-void TPageView::First() {
+void TPageView::GoToGridRow(int gridRow) {
     FinishTyping();
-    model_->GoToRow(0);
+    if (const int row = proxy_->TableRow(gridRow); row >= 0)
+        model_->GoToRow(row);
+}
+
+void TPageView::First() {
+    GoToGridRow(0);
 }
 
 void TPageView::Prior() {
-    FinishTyping();
-    model_->GoToRow(Table().ViewCurrentRow() - 1);
+    GoToGridRow(proxy_->GridRow(Table().ViewCurrentRow()) - 1);
 }
 
 void TPageView::Next() {
-    FinishTyping();
-    model_->GoToRow(Table().ViewCurrentRow() + 1);
+    GoToGridRow(proxy_->GridRow(Table().ViewCurrentRow()) + 1);
 }
 
 void TPageView::Last() {
-    FinishTyping();
-    model_->GoToRow(Table().ViewRowCount() - 1);
+    GoToGridRow(proxy_->rowCount() - 1);
 }
 
 void TPageView::InsertRow() {

@@ -5,6 +5,8 @@
 // the user leaves the row or presses Post; a refused post shows the message
 // and keeps the row in edit.
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "tool/exchange/EditJournal.h"
+#include "tool/exchange/RowBaseline.h"
 #include "tool/pages/BaseFrame.h"
 #endif
 
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +29,9 @@ class QToolButton;
 namespace tillora {
 
 class TColumnFit;
+class TFilterBar;
 class TFlowLayout;
+class TGridProxy;
 class TFrozenColumn;
 class TMemTableModel;
 
@@ -57,6 +63,13 @@ public:
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> AskYesNo;
     };
+    // Called around each of the page's commands; `after` only when it ended
+    // well (no error, not cancelled).
+    using CommandHook = std::function<void(const PageAction& action)>;
+    void SetCommandHooks(CommandHook before, CommandHook after) {
+        beforeCommand_ = std::move(before);
+        afterCommand_ = std::move(after);
+    }
 
     TPageView(TfrmBaseFrame& page, Services services, QWidget* parent = nullptr);
     ~TPageView() override;
@@ -65,6 +78,13 @@ public:
     MemTable& Table() { return page_.MemTable; }
     TDBGrid* DBG() const { return grid_; }
     TMemTableModel* Model() const { return model_; }
+    // The grid's order and filter over the model.
+    TGridProxy* Proxy() const { return proxy_; }
+    // The grid's index of a table row (a view row of the model); invalid
+    // when the filter hides it.
+    QModelIndex GridIndex(int tableRow, int column) const;
+    // The department and group filter; null on pages without such fields.
+    TFilterBar* FilterBar() const { return filterBar_; }
     QMenu* PopupMenu() const { return popup_; }
     QToolButton* ToolButton1() const { return menuButton_; }
 
@@ -110,6 +130,20 @@ public:
     // until the table is filled again.
     void SetRowMarks(std::map<std::string, std::string> marks);
 
+    // The register the page's rows are marked against: rows not in its
+    // remembered state as the page shows them are marked until written.
+    void SetRegisterPlace(const RegisterPlace& place);
+    // The register now holds the page's rows (a whole read or write, or the
+    // changed rows written): the marks go.
+    void TakeBaseline();
+    // Whether row `row` (table order) is marked as not written.
+    bool RowUnwritten(int row);
+
+    // Undo and redo of the grid's edits (a refusal is shown).
+    EditJournal& Journal() { return *journal_; }
+    void Undo();
+    void Redo();
+
     // Adds a command of the view's own (printing) to a tool bar of its own.
     // `icon` is a desktop icon name (Icons.h).
     QAction* AddViewAction(const QString& name, const QString& caption, std::string_view icon,
@@ -127,6 +161,9 @@ private:
     int GridWidth() const;
     // The posted row of a view row, or -1 for the row being inserted.
     int PostedRow(int viewRow) const;
+    // Makes grid row `gridRow` the table's current row.
+    void GoToGridRow(int gridRow);
+    void SetUpOrder();
     std::map<std::string, std::string> marks_;
     void Rebuild();
     void BuildActions();
@@ -142,7 +179,14 @@ private:
 
     TfrmBaseFrame& page_;
     Services services_;
+    CommandHook beforeCommand_, afterCommand_;
     TMemTableModel* model_ = nullptr;
+    TGridProxy* proxy_ = nullptr;
+    TFilterBar* filterBar_ = nullptr;
+    std::unique_ptr<EditJournal> journal_;
+    RowBaseline baseline_;
+    std::optional<RegisterPlace> place_; // none: the rows are not marked
+    bool baselineStale_ = false;
     TDBGrid* grid_ = nullptr;
     TColumnFit* fit_ = nullptr;
     TFrozenColumn* frozen_ = nullptr;

@@ -35,7 +35,7 @@ struct Fixture {
         return view->Model()->index(row, column).data().toString();
     }
     void Select(int row, int column = 1) {
-        view->DBG()->selectionModel()->setCurrentIndex(view->Model()->index(row, column),
+        view->DBG()->selectionModel()->setCurrentIndex(view->GridIndex(row, column),
                                                        QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
     }
@@ -269,9 +269,9 @@ void PageViewTest::selectionReachesThePageAsBookmarks() {
     MemTable& table = f.page.MemTable;
     f.Select(3);
     QItemSelectionModel* selection = f.view->DBG()->selectionModel();
-    selection->select(f.view->Model()->index(0, 0),
+    selection->select(f.view->GridIndex(0, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(f.view->Model()->index(2, 0),
+    selection->select(f.view->GridIndex(2, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.view->findChild<QAction*>("acRecord")->trigger();
     std::vector<std::int64_t> ids;

@@ -3,6 +3,7 @@
 // the same through the main window against a real kassgate and dead servers.
 #include "sim/PtySimulator.h"
 #include "tests/support/KassgateProcess.h"
+#include "tests/tool/gui/WindowSupport.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/gui/Main.h"
@@ -77,26 +78,6 @@ int VisibleProgressForms() {
     return n;
 }
 
-// Records the progress windows that were shown.
-class ProgressWatcher final : public QObject {
-public:
-    QStringList Captions;
-    int Hidden = 0;
-
-    ProgressWatcher() { qApp->installEventFilter(this); }
-    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (auto* form = qobject_cast<TSmallProgressForm*>(object)) {
-            if (event->type() == QEvent::Show)
-                Captions << form->windowTitle();
-            else if (event->type() == QEvent::Hide)
-                ++Hidden;
-        }
-        return false;
-    }
-};
-
 quint16 FreePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -120,9 +101,7 @@ struct Window {
         dialogs.ChooseFolder = [this](const QString&) { return Folder; };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
-        for (int i = 0; i < main->pcFrames->count(); ++i)
-            if (main->pcFrames->tabText(i) == tab)
-                main->pcFrames->setCurrentIndex(i);
+        test::ShowTab(*main, tab);
     }
     TPageView* Cliche() const { return main->CurrentView(); }
     MemTable& Table() const { return main->CurrentPage()->MemTable; }
@@ -138,14 +117,6 @@ struct Window {
     int FormsAtError = -1;
     QString Folder; // what the folder dialog answers
 };
-
-QString WriteSettings(const QTemporaryDir& dir, const QString& name, quint16 port) {
-    const QString ini = dir.filePath(name);
-    QSettings settings(ini, QSettings::IniFormat);
-    settings.setValue("SETTINGS/ServerIP", "127.0.0.1");
-    settings.setValue("SETTINGS/ServerPort", port);
-    return ini;
-}
 
 } // namespace
 
@@ -310,8 +281,8 @@ void ProgressTest::headerLinesThroughTheWindowAndKassgate() {
     const test::KassgateProcess kassgate;
     const auto port = static_cast<quint16>(kassgate.Port());
 
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "kassgate.INI", port));
+    test::ProgressWatcher watcher;
+    Window window(test::WriteServerSettings(dir_, "kassgate.INI", port));
     MemTable& table = window.Table();
     const auto setLine = [&](int line, const std::string& text) {
         table.Append();
@@ -346,8 +317,8 @@ void ProgressTest::paymentsThroughTheWindowShowTheLineLeftOut() {
     const test::KassgateProcess kassgate;
     const auto port = static_cast<quint16>(kassgate.Port());
 
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "payments.INI", port), "Payments");
+    test::ProgressWatcher watcher;
+    Window window(test::WriteServerSettings(dir_, "payments.INI", port), "Payments");
     window.Trigger("acReadPayments");
     QCOMPARE(window.Errors, std::vector<std::string>{});
     QVERIFY(watcher.Captions.contains("Read payments from ECR 1"));
@@ -390,8 +361,8 @@ void ProgressTest::cancelDuringReadFromSilentServer() {
             QMetaObject::invokeMethod(form->btnCancel, &QPushButton::click, Qt::QueuedConnection);
         }
     });
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "silent.INI", silent.serverPort()));
+    test::ProgressWatcher watcher;
+    Window window(test::WriteServerSettings(dir_, "silent.INI", silent.serverPort()));
     window.Trigger("acReadCliche");
     QVERIFY(cancelled);
     QCOMPARE(window.Errors, std::vector<std::string>{});
@@ -411,8 +382,8 @@ void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
     ecrsim::PtySimulator ecr{options};
     const test::KassgateProcess kassgate({"--serial", QString::fromStdString(ecr.Start())});
     const auto port = static_cast<quint16>(kassgate.Port());
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "items.INI", port), "Items");
+    test::ProgressWatcher watcher;
+    Window window(test::WriteServerSettings(dir_, "items.INI", port), "Items");
 
     // Cancel once the register has answered a part of the table.
     std::atomic<bool> cancelled = false;
@@ -444,8 +415,9 @@ void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
 
 void ProgressTest::backUpAndCompareThroughTheWindow() {
     const test::KassgateProcess kassgate;
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "backup.INI", static_cast<quint16>(kassgate.Port())));
+    test::ProgressWatcher watcher;
+    Window window(
+        test::WriteServerSettings(dir_, "backup.INI", static_cast<quint16>(kassgate.Port())));
     window.Folder = dir_.filePath("shop");
     window.main->acBackupEcr->trigger();
     QCOMPARE(window.Errors, std::vector<std::string>{});
@@ -476,8 +448,8 @@ void ProgressTest::backUpAndCompareThroughTheWindow() {
 void ProgressTest::deadServerErrorAfterTheWindowClosed() {
     const quint16 port = FreePort(); // nothing listens there
     QVERIFY(port != 0);
-    ProgressWatcher watcher;
-    Window window(WriteSettings(dir_, "dead.INI", port));
+    test::ProgressWatcher watcher;
+    Window window(test::WriteServerSettings(dir_, "dead.INI", port));
     window.Trigger("acReadCliche");
     QCOMPARE(window.Errors.size(), std::size_t(1));
     QVERIFY(!window.Errors[0].empty());

@@ -3,11 +3,15 @@
 // into PNG files, to look at them, and a sheet of the built-in icons. The logo
 // page shows PICTURE when given.
 //   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
+#include "tests/tool/gui/WindowSupport.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
+#include "tool/gui/FilterBar.h"
+#include "tool/gui/GridProxy.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/Main.h"
+#include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
 
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,6 +98,34 @@ int main(int argc, char* argv[]) {
                                                            static_cast<int>(info->ShortName.size()))
                                        : QString::number(i))));
     }
+    // The items page with 2,000 rows, by price from the dearest, department
+    // 3 only; a few rows changed since they were written.
+    test::ShowTab(window, "Items");
+    if (TPageView* items = window.CurrentView(); items->FilterBar() != nullptr) {
+        MemTable& table = items->Table();
+        table.EmptyTable();
+        test::FillItems(table, 2000);
+        items->TakeBaseline();
+        for (int row : {1, 6, 11}) {
+            table.SetRecNo(row + 1);
+            table.Edit();
+            table.FieldByName("Prc").SetText("99.99");
+            table.Post();
+        }
+        int price = 0;
+        while (price + 1 < items->Model()->columnCount() &&
+               items->Model()->Columns()[static_cast<std::size_t>(price)].FieldName != "Prc")
+            ++price;
+        items->Proxy()->ClickColumn(price);
+        items->Proxy()->ClickColumn(price);
+        items->DBG()->horizontalHeader()->setSortIndicatorShown(true);
+        items->DBG()->horizontalHeader()->setSortIndicator(price, Qt::DescendingOrder);
+        items->FilterBar()->SetValue(table.FieldIndex("Stn"), "3");
+        items->First();
+        items->DBG()->scrollToTop();
+        QApplication::processEvents();
+        window.grab().save(out.filePath("items-2000.png"));
+    }
     for (int i = 0; i < window.pcFrames->count(); ++i)
         if (window.pcFrames->tabText(i) == "Cliche")
             window.pcFrames->setCurrentIndex(i);
@@ -121,7 +154,8 @@ int main(int argc, char* argv[]) {
     about.grab().save(out.filePath("about.png"));
     about.hide();
 
-    for (QMenu* menu : {window.miFile, window.miConfig, window.CurrentView()->PopupMenu()}) {
+    for (QMenu* menu :
+         {window.miFile, window.miEdit, window.miConfig, window.CurrentView()->PopupMenu()}) {
         menu->popup(window.mapToGlobal(QPoint(0, 0)));
         menu->grab().save(out.filePath("menu-" + menu->objectName() + ".png"));
         menu->hide();

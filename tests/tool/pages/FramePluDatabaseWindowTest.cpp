@@ -140,11 +140,11 @@ void ItemsWindowTest::selectedWriteFromTheGridThroughTheProgressWindow() {
     Add(902, "SECOND", "2.20");
     Add(903, "THIRD", "3.30");
     // Two rows selected in the grid, the current one elsewhere.
-    View()->DBG()->setCurrentIndex(View()->Model()->index(RowOf(902), 1));
+    View()->DBG()->setCurrentIndex(View()->GridIndex(RowOf(902), 1));
     QItemSelectionModel* selection = View()->DBG()->selectionModel();
     selection->clearSelection();
     for (int plu : {901, 903})
-        selection->select(View()->Model()->index(RowOf(plu), 0),
+        selection->select(View()->GridIndex(RowOf(plu), 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Trigger("acWriteSelectedItems");
     QCOMPARE(errors_, std::vector<std::string>{});
@@ -155,8 +155,7 @@ void ItemsWindowTest::selectedWriteFromTheGridThroughTheProgressWindow() {
     // Without a selection the current row is written.
     questions_.clear();
     View()->ClearSelection();
-    selection->setCurrentIndex(View()->Model()->index(RowOf(902), 1),
-                               QItemSelectionModel::NoUpdate);
+    selection->setCurrentIndex(View()->GridIndex(RowOf(902), 1), QItemSelectionModel::NoUpdate);
     QCOMPARE(Table().FieldByName("PLU").AsInteger(), 902);
     Table().Edit();
     Table().FieldByName("Name").SetText("SECOND NEW");
