@@ -169,16 +169,17 @@ TEST_F(ItemsEndToEndTest, AThousandItemsWrittenReadSelectedMergedDeleted) {
     ASSERT_EQ(all.Status, 0) << all.Err;
     EXPECT_EQ(all.Out, ItemsFile(Codes(1, 1000)));
 
-    // Rows read for the listed codes replace the file's and join it; a code
-    // the register lacks (2000) adds nothing.
+    // Rows read for the listed codes replace the file's where they stand and
+    // join it after them, as they were added; a code the register lacks
+    // (2000) adds nothing.
     WriteFile("old.csv", ItemsFile({7, 6, 3000}, "OLD "));
     const Result merged = Cli({"read", "items", "--plu", "5,7,100-102,2000", "--into",
                                File("old.csv"), "-o", File("merged.csv")});
     ASSERT_EQ(merged.Status, 0) << merged.Err;
     EXPECT_THAT(merged.Err, HasSubstr("1 of the listed rows is not in the register."));
-    EXPECT_EQ(ReadFile("merged.csv"), kItemsHeader + ItemLine(5) + ItemLine(6, "OLD ") +
-                                          ItemLine(7) + ItemLine(100) + ItemLine(101) +
-                                          ItemLine(102) + ItemLine(3000, "OLD "));
+    EXPECT_EQ(ReadFile("merged.csv"), kItemsHeader + ItemLine(7) + ItemLine(6, "OLD ") +
+                                          ItemLine(3000, "OLD ") + ItemLine(5) + ItemLine(100) +
+                                          ItemLine(101) + ItemLine(102));
 
     const Result removed = Cli({"--yes", "delete", "items", "--plu", "2-999"});
     ASSERT_EQ(removed.Status, 0) << removed.Err;

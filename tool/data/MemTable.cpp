@@ -64,10 +64,19 @@ void MemTable::SetFieldInFile(int field, bool inFile) {
     fields_.at(static_cast<std::size_t>(field)).InFile = inFile;
 }
 
-void MemTable::SetKeyField(std::string_view name) {
+void MemTable::SetKeyField(std::string_view name, KeyOrder order) {
     if (Active())
         throw Error(kOpenMessage);
     key_ = name.empty() ? -1 : FieldIndex(name);
+    keyOrder_ = order;
+}
+
+bool MemTable::SortedByKey() const {
+    return key_ >= 0 && keyOrder_ == KeyOrder::Sorted;
+}
+
+bool MemTable::IndexedByKey() const {
+    return key_ >= 0 && keyOrder_ == KeyOrder::AsAdded;
 }
 
 const FieldDef& MemTable::FieldDefAt(int field) const {
@@ -154,6 +163,7 @@ void MemTable::EmptyTable() {
 
 void MemTable::DropRows() {
     order_.clear();
+    keyIndex_.clear();
     rows_.clear();
     buffer_.clear();
     modified_ = false;
@@ -247,11 +257,13 @@ std::size_t MemTable::LowerBound(const Value& key) const {
 
 void MemTable::PostInsert() {
     std::size_t to = std::min(insertAt_, order_.size());
-    if (key_ >= 0) {
+    if (SortedByKey()) {
         auto k = static_cast<std::size_t>(key_);
         to = LowerBound(buffer_[k]);
         if (to < order_.size() && order_[to]->values[k] == buffer_[k])
             throw Error(kDuplicateIndexMessage);
+    } else if (IndexedByKey() && keyIndex_.contains(buffer_[static_cast<std::size_t>(key_)])) {
+        throw Error(kDuplicateIndexMessage);
     }
     auto row = std::make_unique<Row>();
     row->id = nextId_;
@@ -266,6 +278,8 @@ void MemTable::PostInsert() {
     raw->values = std::move(buffer_);
     buffer_.clear();
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(to), raw);
+    if (IndexedByKey())
+        keyIndex_.emplace(raw->values[static_cast<std::size_t>(key_)], raw);
     state_ = TableState::Browse;
     modified_ = false;
     cur_ = dest;
@@ -280,15 +294,24 @@ void MemTable::PostEdit() {
     auto from = static_cast<std::size_t>(cur_);
     Row* row = order_[from];
     std::size_t to = from;
+    bool keyChanged = false;
     if (key_ >= 0) {
         auto k = static_cast<std::size_t>(key_);
         const Value& key = buffer_[k];
-        if (!(key == row->values[k])) {
+        keyChanged = !(key == row->values[k]);
+        if (keyChanged && SortedByKey()) {
             std::size_t at = LowerBound(key);
             if (at < order_.size() && order_[at]->values[k] == key)
                 throw Error(kDuplicateIndexMessage);
             to = at > from ? at - 1 : at;
+        } else if (keyChanged && keyIndex_.contains(key)) {
+            throw Error(kDuplicateIndexMessage);
         }
+    }
+    if (keyChanged && IndexedByKey()) {
+        auto k = static_cast<std::size_t>(key_);
+        keyIndex_.erase(row->values[k]);
+        keyIndex_.emplace(buffer_[k], row);
     }
     int f = static_cast<int>(from), t = static_cast<int>(to);
     if (from != to)
@@ -351,6 +374,8 @@ void MemTable::Delete() {
     int removed = cur_;
     Notify([removed](TableListener& l) { l.BeginRemoveRow(removed); });
     order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (IndexedByKey())
+        keyIndex_.erase(row->values[static_cast<std::size_t>(key_)]);
     rows_.erase(row->id);
     state_ = TableState::Browse;
     buffer_.clear();
@@ -454,6 +479,13 @@ bool MemTable::Locate(std::string_view field, const Value& value) {
     }
     CheckBrowseMode();
     auto k = static_cast<std::size_t>(f);
+    if (f == key_ && IndexedByKey()) {
+        const auto found = keyIndex_.find(key);
+        if (found == keyIndex_.end())
+            return false;
+        MoveTo(static_cast<int>(PositionOf(found->second)));
+        return true;
+    }
     if (f == key_) {
         std::size_t at = LowerBound(key);
         if (at == order_.size() || !(order_[at]->values[k] == key))
@@ -480,7 +512,7 @@ Bookmark MemTable::GetBookmark() const {
 std::size_t MemTable::PositionOf(Row* row) {
     if (row->pos < order_.size() && order_[row->pos] == row)
         return row->pos;
-    if (key_ >= 0) {
+    if (SortedByKey()) {
         row->pos = LowerBound(row->values[static_cast<std::size_t>(key_)]);
         return row->pos;
     }

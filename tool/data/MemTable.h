@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,8 +91,14 @@ public:
     void SetFieldSize(int field, int size);
     void SetFieldInFile(int field, bool inFile);
     // The field of the unique key index ("" for none: rows in insertion order).
-    void SetKeyField(std::string_view name);
+    // A sorted key keeps the rows in key order; a key kept AsAdded only refuses
+    // a second row of a key and finds rows by it, the rows staying where they
+    // were added.
+    enum class KeyOrder { Sorted, AsAdded };
+    void SetKeyField(std::string_view name, KeyOrder order = KeyOrder::Sorted);
     int KeyField() const { return key_; } // -1 for none
+    // Whether the rows stand in key order (a key kept Sorted).
+    bool SortedByKey() const;
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& FieldDefAt(int field) const;
@@ -178,11 +185,14 @@ private:
     void MoveTo(int pos);
     void DropRows();
     std::size_t LowerBound(const Value& key) const;
+    bool IndexedByKey() const;
     std::size_t PositionOf(Row* row);
     template <typename F> void Notify(F f);
 
     std::vector<FieldDef> fields_;
     int key_ = -1;
+    KeyOrder keyOrder_ = KeyOrder::Sorted;
+    std::map<Value, Row*> keyIndex_; // the rows by key, for a key kept AsAdded
     std::unordered_map<Bookmark, std::unique_ptr<Row>> rows_;
     std::vector<Row*> order_;
     std::vector<Value> buffer_;

@@ -176,7 +176,7 @@ void EditJournal::SetValues(const std::vector<Value>& values) {
 }
 
 void EditJournal::InsertAt(int position, const std::vector<Value>& values, Bookmark id) {
-    if (table_.KeyField() >= 0 || position >= table_.RecordCount()) {
+    if (table_.SortedByKey() || position >= table_.RecordCount()) {
         table_.Append();
     } else {
         table_.SetRecNo(position + 1);

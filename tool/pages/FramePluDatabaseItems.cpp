@@ -129,7 +129,7 @@ TfrmFramePluDatabaseItems::TfrmFramePluDatabaseItems(TPageHost& host, const Page
     : TfrmBaseFrame(host, info) {
     BuildFields(kFields);
     SetColumnOrder({"PLU", "Name", "VAT", "Bar", "Prc", "PrcType", "Stn", "Grp"});
-    MemTable.SetKeyField("PLU");
+    MemTable.SetKeyField("PLU", tillora::MemTable::KeyOrder::AsAdded); // rows stay as added
     MemTable.AfterInsert = [this](tillora::MemTable& table) { SetItemDefaults(table); };
     MemTable.BeforePost = [this](tillora::MemTable& table) { MemTableBeforePost(table); };
     MemTable.AfterPost = [this](tillora::MemTable& table) { MarkDirty(table); };

@@ -332,6 +332,48 @@ TEST(MemTable, UnkeyedTableKeepsInsertionOrderAndBookmarks) {
     EXPECT_THAT(order, ElementsAre(3, 8, 1, 3));
 }
 
+// The items' table: a unique key that finds rows and refuses a second row
+// of a code, while the rows stay in the order they were added.
+TEST_F(LinesTable, AKeyKeptAsAddedRefusesDuplicatesWithoutSortingTheRows) {
+    table.Close();
+    table.SetKeyField("Line", MemTable::KeyOrder::AsAdded);
+    table.Open();
+    for (int line : {30, 10, 20})
+        Add(line);
+    EXPECT_THAT(Lines(), ElementsAre(30, 10, 20));
+    EXPECT_EQ(ErrorOf([&] { Add(10); }), kDuplicateIndexMessage);
+    table.Cancel();
+    EXPECT_THAT(Lines(), ElementsAre(30, 10, 20));
+
+    // A row inserted before another stays there; a changed key moves nothing
+    // but is refused when another row has it.
+    table.SetRecNo(2);
+    table.Insert();
+    table.FieldByName("Line").SetAsInteger(5);
+    table.Post();
+    EXPECT_THAT(Lines(), ElementsAre(30, 5, 10, 20));
+    ASSERT_TRUE(table.Locate("Line", Value(std::int64_t{20})));
+    EXPECT_EQ(table.RecNo(), 4);
+    table.Edit();
+    table.FieldByName("Line").SetAsInteger(30);
+    EXPECT_EQ(ErrorOf([&] { table.Post(); }), kDuplicateIndexMessage);
+    table.FieldByName("Line").SetAsInteger(1);
+    table.Post();
+    EXPECT_THAT(Lines(), ElementsAre(30, 5, 10, 1));
+    EXPECT_FALSE(table.Locate("Line", Value(std::int64_t{20})));
+
+    // A deleted code, and every code after the table was emptied, may come again.
+    ASSERT_TRUE(table.Locate("Line", Value(std::int64_t{5})));
+    table.Delete();
+    Add(5);
+    EXPECT_THAT(Lines(), ElementsAre(30, 10, 1, 5));
+    ASSERT_TRUE(table.Locate("Line", Value(std::int64_t{10})));
+    EXPECT_EQ(table.RecNo(), 2);
+    table.EmptyTable();
+    Add(30);
+    EXPECT_THAT(Lines(), ElementsAre(30));
+}
+
 TEST(MemTable, NavigationOverRows) {
     MemTable table;
     table.AddField("N", FieldType::Integer);
