@@ -1,12 +1,11 @@
 #include "sim/PtySimulator.h"
 
-#include "common/Frame.h"
+#include "sim/LineOutput.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -29,91 +28,6 @@ constexpr auto kPartialFrameTimeout = 500ms;
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
-
-// Puts replies on the line in order: SYNs while the register is busy, then the
-// answer, each byte no earlier than the line speed allows when it is paced.
-class LineOutput {
-public:
-    explicit LineOutput(std::uint32_t baud)
-        : byteTime_(baud ? std::chrono::nanoseconds(10'000'000'000LL / baud) : 0ns) {}
-
-    // `bytes` arrived at `now`: the time the line would have needed to carry them.
-    Clock::time_point Received(std::size_t bytes, Clock::time_point now) {
-        if (byteTime_ == 0ns)
-            return now;
-        rxEnd_ = std::max(rxEnd_, now) + static_cast<std::int64_t>(bytes) * byteTime_;
-        return rxEnd_;
-    }
-
-    void Add(Reply reply, Clock::time_point earliest) {
-        queue_.push_back({std::move(reply), earliest});
-    }
-
-    void Advance(Clock::time_point now, std::string& out) {
-        while (true) {
-            if (phase_ == Phase::Idle) {
-                if (queue_.empty() || queue_.front().earliest > now)
-                    return;
-                Reply reply = std::move(queue_.front().reply);
-                queue_.pop_front();
-                bytes_ = std::move(reply.bytes);
-                sent_ = 0;
-                phase_ = reply.busyMs ? Phase::Busy : Phase::Sending;
-                busyUntil_ = now + std::chrono::milliseconds(reply.busyMs);
-                nextSyn_ = sendStart_ = now;
-            }
-            if (phase_ == Phase::Busy) {
-                if (now < busyUntil_) {
-                    if (now >= nextSyn_) {
-                        out.push_back(ecrserial::kSyn);
-                        nextSyn_ =
-                            std::max(nextSyn_ + std::chrono::milliseconds(kSynIntervalMs), now);
-                    }
-                    return;
-                }
-                phase_ = Phase::Sending;
-                sendStart_ = now;
-            }
-            std::size_t due = bytes_.size();
-            if (byteTime_ > 0ns)
-                due = std::min(due, static_cast<std::size_t>((now - sendStart_) / byteTime_));
-            out.append(bytes_, sent_, due - sent_);
-            sent_ = due;
-            if (sent_ < bytes_.size())
-                return;
-            phase_ = Phase::Idle;
-        }
-    }
-
-    std::optional<Clock::time_point> NextDue() const {
-        switch (phase_) {
-        case Phase::Idle:
-            if (queue_.empty())
-                return std::nullopt;
-            return queue_.front().earliest;
-        case Phase::Busy:
-            return std::min(nextSyn_, busyUntil_);
-        case Phase::Sending:
-            return sendStart_ + static_cast<std::int64_t>(sent_ + 1) * byteTime_;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Scheduled {
-        Reply reply;
-        Clock::time_point earliest;
-    };
-    enum class Phase { Idle, Busy, Sending };
-
-    std::chrono::nanoseconds byteTime_;
-    Clock::time_point rxEnd_{};
-    std::deque<Scheduled> queue_;
-    Phase phase_ = Phase::Idle;
-    Clock::time_point busyUntil_{}, nextSyn_{}, sendStart_{};
-    std::string bytes_;
-    std::size_t sent_ = 0;
-};
 
 timespec ToTimespec(Clock::duration d) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(d, {})).count();
@@ -205,9 +119,9 @@ void PtySimulator::Run() {
 }
 
 void PtySimulator::Serve() {
-    // The line is paced byte by byte: the kernel's default timer slack (50 us)
-    // would make every paced byte late and the simulated line slower than
-    // the rate it claims.
+    // The line is paced: the kernel's default timer slack (50 us) would make the
+    // last byte of every answer late and the simulated line slower than the rate
+    // it claims.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     LineOutput line(options_.baud);
     std::string backlog;

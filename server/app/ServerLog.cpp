@@ -33,6 +33,10 @@ void ServerLog::AddSink(Sink sink) {
 }
 
 void ServerLog::Write(const QString& line) {
+    // Nobody reads the line: the time stamp alone would cost more than relaying
+    // a command takes.
+    if (!file_.isOpen() && sinks_.empty())
+        return;
     const QString stamped =
         QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line;
     if (file_.isOpen()) {
