@@ -289,6 +289,30 @@ TEST_F(ApiEndToEnd, BacksUpIntoAFolderOfItsOwn) {
     EXPECT_FALSE(backup.Json.value("pages").toArray().isEmpty());
 }
 
+// A whole write through the API is remembered as tillora-cli remembers its
+// own, so that the shop's next `write --changed` sends only what differs.
+TEST_F(ApiEndToEnd, AWholeWriteIsRememberedForTheChangedRowsOfTheCli) {
+    const QJsonArray items = Items(30, "1.10");
+    ASSERT_EQ(Put("items", items).Status, 200);
+    std::string file = "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n";
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        const bool changed = item.value("PLU") == "4";
+        for (const char* field : {"PLU", "Name", "VAT", "Prc", "PrcType", "Stn", "Grp", "Bar"})
+            file += "\"" +
+                    (changed && std::string(field) == "Prc"
+                         ? std::string("9.99")
+                         : item.value(field).toString().toStdString()) +
+                    "\";";
+        file += "\r\n";
+    }
+    WriteFile("items.csv", file);
+    const Result changed = Cli({"--yes", "write", "items", Q(Path("items.csv")), "--changed"});
+    ASSERT_EQ(changed.Status, 0) << changed.Err;
+    EXPECT_NE(changed.Err.find("1 rows written"), std::string::npos) << changed.Err;
+    EXPECT_EQ(Find("items", "PLU", "4").value("Prc"), "9.99");
+}
+
 // What serve refuses before it listens.
 TEST_F(CliFixture, ServeRefusesAnUnsafeStart) {
     WriteFile("open-token", "abc\n");

@@ -26,7 +26,8 @@ public:
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::string& filter) override;
 
-    // The messages the pages showed (UTF-8), in order.
+    // The messages the pages showed (UTF-8), in order, and the job's own.
+    void Note(std::string text) { notes_.push_back(std::move(text)); }
     const std::vector<std::string>& Notes() const { return notes_; }
 
 private:

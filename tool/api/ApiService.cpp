@@ -4,6 +4,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
+#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/PageJson.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/ModelList.h"
@@ -123,6 +124,17 @@ void SelectEveryRow(TfrmBaseFrame& page) {
     for (table.First(); !table.Eof(); table.Next())
         selection.push_back(table.GetBookmark());
     table.First();
+}
+
+// After a whole read or write: the register's rows kept as its last known
+// state, as tillora-cli keeps them, so that a later `write --changed` sends
+// only what differs.
+void Remember(const TfrmBaseFrame& page, ApiHost& host, const Settings& c, const PageInfo& info) {
+    try {
+        RememberPageRows(page, {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(info.ShortName)});
+    } catch (const Error& e) {
+        host.Note(std::string("The register's rows are not remembered: ") + e.what());
+    }
 }
 
 constexpr ApiRoute kRoutes[] = {
@@ -374,10 +386,13 @@ ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     if (action == nullptr || !task->Page->HasTableFile())
         return ErrorResponse(405, "not_supported",
                              fmt::format("The page \"{}\" is not read as rows.", info->ShortName));
+    const Settings connection = reg->Config.Connection;
     return Enqueue(*reg, request, "read " + std::string(info->ShortName),
-                   [task, action, info](JobProgress& progress) {
+                   [task, action, info, connection](JobProgress& progress) {
                        task->Host.Attach(progress);
                        action->Handler();
+                       if (action->Role == ActionRole::ReadAll)
+                           Remember(*task->Page, task->Host, connection, *info);
                        QJsonObject body = PageJson(*info, *task->Page);
                        body.insert("notes", NotesJson(task->Host));
                        return ApiResponse{200, body, {}};
@@ -424,11 +439,14 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     if (some)
         SelectEveryRow(*task->Page);
     const int count = task->Page->MemTable.RecordCount();
+    const Settings connection = reg->Config.Connection;
     return Enqueue(*reg, request,
                    (some ? "write rows of " : "write ") + std::string(info->ShortName),
-                   [task, action, info, count](JobProgress& progress) {
+                   [task, action, info, count, some, connection](JobProgress& progress) {
                        task->Host.Attach(progress);
                        action->Handler();
+                       if (!some)
+                           Remember(*task->Page, task->Host, connection, *info);
                        return ApiResponse{200,
                                           QJsonObject{{"page", Q(info->ShortName)},
                                                       {"written", count},
