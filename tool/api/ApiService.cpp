@@ -33,18 +33,6 @@ QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const char* GroupName(PageGroup group) {
-    switch (group) {
-    case PageGroup::Programming:
-        return "programming";
-    case PageGroup::Settings:
-        return "settings";
-    case PageGroup::Reports:
-        return "reports";
-    }
-    return "";
-}
-
 std::vector<std::string> Segments(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -169,8 +157,21 @@ std::span<const ApiRoute> ApiRoutes() {
     return kRoutes;
 }
 
+// A page made for a request, with the host its job runs it through.
 struct ApiService::PageTask {
-    PageTask(const Settings& settings) : Host(settings) {}
+    explicit PageTask(const Settings& settings) : Host(settings) {}
+
+    // On the register's thread: runs the page's command as the job.
+    void Run(const PageAction& action, JobProgress& progress) {
+        Host.Attach(progress);
+        action.Handler();
+    }
+    // The job's answer: `body` with what the page had to say.
+    ApiResponse Answer(QJsonObject body) const {
+        body.insert("notes", NotesJson(Host));
+        return {200, body, {}};
+    }
+
     ApiHost Host;
     std::unique_ptr<TfrmBaseFrame> Page;
 };
@@ -278,8 +279,12 @@ ApiService::Register* ApiService::FindRegister(const ApiRequest& request, ApiRes
     return found->second.get();
 }
 
-const PageInfo* ApiService::FindPageOf(const Register& reg, const ApiRequest& request,
-                                       ApiResponse& refusal) const {
+const PageInfo* ApiService::FindPageOf(const ApiRequest& request, Register*& found,
+                                       ApiResponse& refusal) {
+    found = FindRegister(request, refusal);
+    if (found == nullptr)
+        return nullptr;
+    const Register& reg = *found;
     const TEcrModel& model = EcrModel(reg.Config.Connection.EcrModelIndex);
     const PageInfo* info = FindPage(request.Param("page"));
     if (info == nullptr || !OnModel(info->Models, ModelIndex(model))) {
@@ -368,7 +373,7 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
         pages.append(QJsonObject{{"page", Q(info->ShortName)},
                                  {"title", Q(info->Title)},
                                  {"table", info->TableNumber},
-                                 {"group", GroupName(info->Group)}});
+                                 {"group", PageGroupName(info->Group)}});
     return {200,
             QJsonObject{
                 {"register", Q(reg->Config.Name)}, {"model", Q(model.ModelName)}, {"pages", pages}},
@@ -377,8 +382,8 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
 
 ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = FindRegister(request, refusal);
-    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
     std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
@@ -389,20 +394,17 @@ ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     const Settings connection = reg->Config.Connection;
     return Enqueue(*reg, request, "read " + std::string(info->ShortName),
                    [task, action, info, connection](JobProgress& progress) {
-                       task->Host.Attach(progress);
-                       action->Handler();
+                       task->Run(*action, progress);
                        if (action->Role == ActionRole::ReadAll)
                            Remember(*task->Page, task->Host, connection, *info);
-                       QJsonObject body = PageJson(*info, *task->Page);
-                       body.insert("notes", NotesJson(task->Host));
-                       return ApiResponse{200, body, {}};
+                       return task->Answer(PageJson(*info, *task->Page));
                    });
 }
 
 ApiResponse ApiService::ReadReport(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = FindRegister(request, refusal);
-    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
     if (info->Group != PageGroup::Reports)
@@ -412,8 +414,8 @@ ApiResponse ApiService::ReadReport(const ApiRequest& request) {
 
 ApiResponse ApiService::WritePage(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = FindRegister(request, refusal);
-    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
     const bool some = request.Method == "PATCH";
@@ -443,15 +445,10 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     return Enqueue(*reg, request,
                    (some ? "write rows of " : "write ") + std::string(info->ShortName),
                    [task, action, info, count, some, connection](JobProgress& progress) {
-                       task->Host.Attach(progress);
-                       action->Handler();
+                       task->Run(*action, progress);
                        if (!some)
                            Remember(*task->Page, task->Host, connection, *info);
-                       return ApiResponse{200,
-                                          QJsonObject{{"page", Q(info->ShortName)},
-                                                      {"written", count},
-                                                      {"notes", NotesJson(task->Host)}},
-                                          {}};
+                       return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
                    });
 }
 
@@ -461,8 +458,8 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
 
 ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = FindRegister(request, refusal);
-    const PageInfo* info = reg ? FindPageOf(*reg, request, refusal) : nullptr;
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
     std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
@@ -485,16 +482,12 @@ ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
         return ErrorResponse(422, "invalid_key", e.what());
     }
     SelectEveryRow(*task->Page);
-    return Enqueue(*reg, request, "delete a row of " + std::string(info->ShortName),
-                   [task, action, info, key](JobProgress& progress) {
-                       task->Host.Attach(progress);
-                       action->Handler();
-                       return ApiResponse{200,
-                                          QJsonObject{{"page", Q(info->ShortName)},
-                                                      {"deleted", QString::number(key)},
-                                                      {"notes", NotesJson(task->Host)}},
-                                          {}};
-                   });
+    return Enqueue(
+        *reg, request, "delete a row of " + std::string(info->ShortName),
+        [task, action, info, key](JobProgress& progress) {
+            task->Run(*action, progress);
+            return task->Answer({{"page", Q(info->ShortName)}, {"deleted", QString::number(key)}});
+        });
 }
 
 ApiResponse ApiService::BackUp(const ApiRequest& request) {

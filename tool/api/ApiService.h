@@ -86,8 +86,8 @@ private:
     ApiResponse Route(ApiRequest& request);
     ApiResponse Idempotent(ApiRequest& request, const ApiRoute& route);
     Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
-    const PageInfo* FindPageOf(const Register& reg, const ApiRequest& request,
-                               ApiResponse& refusal) const;
+    // The page the request names on the register it names (`found`).
+    const PageInfo* FindPageOf(const ApiRequest& request, Register*& found, ApiResponse& refusal);
     std::shared_ptr<PageTask> OpenPage(const Register& reg, const PageInfo& info) const;
     // Queues `work` on the register: the answer of its end, or at once 202
     // with the job's address when the request asks to run in the background.

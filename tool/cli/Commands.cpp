@@ -104,18 +104,6 @@ void PagesOptions(CLI::App& command, Options& options) {
     AddJson(command, options);
 }
 
-const char* GroupName(PageGroup group) {
-    switch (group) {
-    case PageGroup::Programming:
-        return "programming";
-    case PageGroup::Settings:
-        return "settings";
-    case PageGroup::Reports:
-        return "reports";
-    }
-    return "";
-}
-
 int Pages(CliRun& run) {
     if (run.Opts().Json) {
         QJsonArray pages;
@@ -123,7 +111,7 @@ int Pages(CliRun& run) {
             pages.append(QJsonObject{{"page", Utf8(page->ShortName)},
                                      {"title", Utf8(page->Title)},
                                      {"table", page->TableNumber},
-                                     {"group", GroupName(page->Group)}});
+                                     {"group", PageGroupName(page->Group)}});
         PrintJson(run.Env().Out,
                   QJsonObject{{"model", Utf8(run.Model().ModelName)}, {"pages", pages}});
         return kExitOk;

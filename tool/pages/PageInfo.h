@@ -15,6 +15,19 @@ struct PageInfo;
 // Where the window lists a page.
 enum class PageGroup { Programming, Settings, Reports };
 
+// The group's name in JSON ("programming", "settings", "reports").
+constexpr const char* PageGroupName(PageGroup group) {
+    switch (group) {
+    case PageGroup::Programming:
+        return "programming";
+    case PageGroup::Settings:
+        return "settings";
+    case PageGroup::Reports:
+        return "reports";
+    }
+    return "";
+}
+
 // The models a page is on, one bit a model (bit 0: model 1).
 using ModelSet = unsigned;
 inline constexpr ModelSet kModel1 = 1u << 0;
