@@ -3,9 +3,26 @@
 // barcode) holds the text looked for, without regard to letter case.
 #include "tool/data/MemTable.h"
 
+#include <QString>
+
 #include <string_view>
+#include <vector>
 
 namespace tillora {
+
+// Whether a row's key field or one of its text fields contains a text,
+// without regard to letter case.
+class RowMatcher {
+public:
+    RowMatcher(const MemTable& table, std::string_view utf8Text);
+    bool Matches(int row) const;
+    bool Empty() const { return wanted_.isEmpty(); }
+
+private:
+    const MemTable& table_;
+    QString wanted_;
+    std::vector<int> fields_;
+};
 
 // The first row (table order, 0-based) from `from` on, going round to the
 // top, whose key field or a text field contains `utf8Text`; -1 for none.

@@ -9,8 +9,11 @@
 
 namespace tillora {
 
-// Moves the page to the next row after its current one that holds `text`;
-// false when no row does.
-bool FindNextRow(TfrmBaseFrame& page, const QString& text);
+class TGridProxy;
+
+// Moves the page to the next row after its current one that holds `text`, in
+// the order the grid shows the rows (`view`: sorted, filtered; null: the
+// page's order); a row the grid hides is passed over. False when no row does.
+bool FindNextRow(TfrmBaseFrame& page, const QString& text, const TGridProxy* view = nullptr);
 
 } // namespace tillora

@@ -559,7 +559,8 @@ void TfmMain::acFindNextExecute() {
     TfrmBaseFrame* page = CurrentPage();
     if (page == nullptr || findText_.isEmpty())
         return;
-    if (!FindNextRow(*page, findText_))
+    const TPageView* view = CurrentView();
+    if (!FindNextRow(*page, findText_, view != nullptr ? view->Proxy() : nullptr))
         ShowError("\"" + findText_.toStdString() + "\" is in no row of the page.");
 }
 

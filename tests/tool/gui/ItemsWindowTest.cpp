@@ -275,6 +275,19 @@ void ItemsWindowTest::findReachesRowsInAnyOrder() {
     w.Answer = "no such item";
     w.main->acFind->trigger();
     QCOMPARE(w.Errors.size(), std::size_t{1});
+
+    // Find next walks the grid's order, sorted and filtered, and passes over
+    // the rows the filter hides.
+    w.View()->FilterBar()->SetValue(w.Field("Stn"), "2");
+    QVERIFY(w.Proxy()->rowCount() > 6);
+    w.Table().SetRecNo(w.Proxy()->TableRow(0) + 1);
+    w.Answer = "Item";
+    w.main->acFind->trigger();
+    for (int step = 1; step <= 5; ++step) {
+        QCOMPARE(w.Proxy()->GridRow(w.Table().RecNo() - 1), step);
+        QCOMPARE(w.Table().FieldByName("Stn").AsText(), std::string("2"));
+        w.main->acFindNext->trigger();
+    }
 }
 
 void ItemsWindowTest::rowEditsUndoAndRedo() {
