@@ -217,16 +217,32 @@ TEST_F(ApiEndToEnd, ChecksEveryRowBeforeWritingAPage) {
     EXPECT_EQ(after[1].toObject().value("Price"), "1.20");
 }
 
-TEST_F(ApiEndToEnd, PatchesAndDeletesSingleItems) {
+TEST_F(ApiEndToEnd, PatchesOnlyTheFieldsGivenAndDeletesSingleItems) {
     QJsonObject item = Items(1, "3.50")[0].toObject();
     item["PLU"] = "777";
     item["Name"] = "PATCHED";
-    const Http patched = Put("items", {item}, {}, "PATCH");
-    ASSERT_EQ(patched.Status, 200) << patched.Body;
-    EXPECT_EQ(patched.Json.value("written").toInt(), 1);
-    const QJsonObject written = Find("items", "PLU", "777");
+    const Http added = Put("items", {item}, {}, "PATCH");
+    ASSERT_EQ(added.Status, 200) << added.Body;
+    EXPECT_EQ(added.Json.value("written").toInt(), 1);
+    EXPECT_EQ(Find("items", "PLU", "777").value("Name"), "PATCHED");
+
+    // A price alone changes the price; the name and the rest stay.
+    const Http priced = Put("items", {QJsonObject{{"PLU", "777"}, {"Prc", "4.00"}}}, {}, "PATCH");
+    ASSERT_EQ(priced.Status, 200) << priced.Body;
+    QJsonObject written = Find("items", "PLU", "777");
+    EXPECT_EQ(written.value("Prc"), "4.00");
     EXPECT_EQ(written.value("Name"), "PATCHED");
-    EXPECT_EQ(written.value("Prc"), "3.50");
+    EXPECT_EQ(written.value("Bar"), item.value("Bar"));
+
+    // A bad price, or a row without its code, writes nothing.
+    const Http bad = Put("items", {QJsonObject{{"PLU", "777"}, {"Prc", "abc"}}}, {}, "PATCH");
+    EXPECT_EQ(bad.Status, 422) << bad.Body;
+    EXPECT_EQ(
+        bad.Json.value("error").toObject().value("rows").toArray()[0].toObject().value("field"),
+        "Prc");
+    const Http nameless = Put("items", {QJsonObject{{"Name", "NO CODE"}}}, {}, "PATCH");
+    EXPECT_EQ(nameless.Status, 422) << nameless.Body;
+    EXPECT_EQ(Find("items", "PLU", "777").value("Prc"), "4.00");
 
     const Http deleted = Call("DELETE", "/v1/registers/shop1/pages/items/777");
     ASSERT_EQ(deleted.Status, 200) << deleted.Body;

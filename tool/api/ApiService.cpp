@@ -114,6 +114,15 @@ void SelectEveryRow(TfrmBaseFrame& page) {
     table.First();
 }
 
+// 422 with the rows refused and why.
+ApiResponse RowsRefused(const std::vector<ImportProblem>& problems, qsizetype rows,
+                        const char* nothing) {
+    return ErrorResponse(
+        422, "invalid_rows",
+        fmt::format("{} of {} rows were refused; nothing was {}.", problems.size(), rows, nothing),
+        QJsonObject{{"rows", ProblemsJson(problems)}});
+}
+
 // After a whole read or write: the register's rows kept as its last known
 // state, as tillora-cli keeps them, so that a later `write --changed` sends
 // only what differs.
@@ -136,7 +145,9 @@ constexpr ApiRoute kRoutes[] = {
      "Check every row (422 with the errors, nothing sent) and write the page with them",
      &ApiService::WritePage, "Written", true, true},
     {"PATCH", "/v1/registers/{name}/pages/{page}",
-     "Check the rows given and write only them (pages that write selected rows: items)",
+     "Change only the fields given of the rows given: the register's rows of their keys are "
+     "read, changed, checked (422, nothing written) and written (pages that read and write "
+     "selected rows: items)",
      &ApiService::WriteRows, "Written", true, true},
     {"DELETE", "/v1/registers/{name}/pages/{page}/{key}",
      "Delete the row of a key (pages that delete selected rows: items)", &ApiService::DeleteRow,
@@ -418,14 +429,11 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
-    const bool some = request.Method == "PATCH";
     std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
-    const PageAction* action =
-        ActionOf(*task->Page, {some ? ActionRole::WriteSelected : ActionRole::WriteAll});
+    const PageAction* action = ActionOf(*task->Page, {ActionRole::WriteAll});
     if (action == nullptr || !task->Page->HasTableFile())
         return ErrorResponse(405, "not_supported",
-                             fmt::format("The page \"{}\" cannot write {}.", info->ShortName,
-                                         some ? "selected rows" : "rows"));
+                             fmt::format("The page \"{}\" cannot write rows.", info->ShortName));
     const std::optional<QJsonArray> rows = RowsOf(request, refusal);
     if (!rows)
         return refusal;
@@ -434,26 +442,70 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     // Every row is checked here, before the register is asked for anything.
     const ImportReport taken = TakeJsonRows(*task->Page, *rows, ImportMode::Replace);
     if (!taken.Problems.empty())
-        return ErrorResponse(422, "invalid_rows",
-                             fmt::format("{} of {} rows were refused; nothing was sent.",
-                                         taken.Problems.size(), rows->size()),
-                             QJsonObject{{"rows", ProblemsJson(taken.Problems)}});
-    if (some)
-        SelectEveryRow(*task->Page);
+        return RowsRefused(taken.Problems, rows->size(), "sent");
     const int count = task->Page->MemTable.RecordCount();
     const Settings connection = reg->Config.Connection;
-    return Enqueue(*reg, request,
-                   (some ? "write rows of " : "write ") + std::string(info->ShortName),
-                   [task, action, info, count, some, connection](JobProgress& progress) {
+    return Enqueue(*reg, request, "write " + std::string(info->ShortName),
+                   [task, action, info, count, connection](JobProgress& progress) {
                        task->Run(*action, progress);
-                       if (!some)
-                           Remember(*task->Page, task->Host, connection, *info);
+                       Remember(*task->Page, task->Host, connection, *info);
                        return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
                    });
 }
 
+// The rows given change only the fields they give: the register's rows of
+// their keys are read first (a key it lacks is a new row with the page's
+// defaults), the given values are put on them and checked as a file's rows
+// are, and only then are the rows written. A refused row writes nothing.
 ApiResponse ApiService::WriteRows(const ApiRequest& request) {
-    return WritePage(request);
+    ApiResponse refusal;
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
+    if (info == nullptr)
+        return refusal;
+    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageAction* read = ActionOf(*task->Page, {ActionRole::ReadSelected});
+    const PageAction* write = ActionOf(*task->Page, {ActionRole::WriteSelected});
+    const MemTable& table = task->Page->MemTable;
+    if (read == nullptr || write == nullptr || table.KeyField() < 0)
+        return ErrorResponse(
+            405, "not_supported",
+            fmt::format("The page \"{}\" cannot write selected rows.", info->ShortName));
+    const std::optional<QJsonArray> rows = RowsOf(request, refusal);
+    if (!rows)
+        return refusal;
+    if (rows->isEmpty())
+        return ErrorResponse(422, "no_rows", "The body holds no rows: nothing to write.");
+    // The rows' keys, each a row of the page for the read to fill.
+    const QString keyName = QString::fromStdString(table.FieldDefAt(table.KeyField()).Name);
+    QJsonArray keys;
+    std::vector<ImportProblem> missing;
+    for (int i = 0; i < rows->size(); ++i) {
+        const QJsonValue key = (*rows)[i].toObject().value(keyName);
+        if (key.isNull() || key.isUndefined() ||
+            (key.isString() && key.toString().trimmed().isEmpty()))
+            missing.push_back(
+                {i, keyName.toStdString(), "The row gives no " + keyName.toStdString() + "."});
+        keys.append(QJsonObject{{keyName, key}});
+    }
+    if (!missing.empty())
+        return RowsRefused(missing, rows->size(), "sent");
+    if (const ImportReport placed = TakeJsonRows(*task->Page, keys, ImportMode::Replace);
+        !placed.Problems.empty())
+        return RowsRefused(placed.Problems, rows->size(), "sent");
+    SelectEveryRow(*task->Page);
+    const int count = static_cast<int>(rows->size());
+    return Enqueue(*reg, request, "write rows of " + std::string(info->ShortName),
+                   [task, read, write, info, count, rows = *rows](JobProgress& progress) {
+                       task->Run(*read, progress);
+                       const ImportReport taken =
+                           TakeJsonRows(*task->Page, rows, ImportMode::UpdateByKey);
+                       if (!taken.Problems.empty())
+                           return RowsRefused(taken.Problems, rows.size(), "written");
+                       SelectEveryRow(*task->Page);
+                       task->Run(*write, progress);
+                       return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
+                   });
 }
 
 ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
