@@ -102,16 +102,12 @@ std::optional<QJsonArray> RowsOf(const ApiRequest& request, ApiResponse& refusal
         refusal = ErrorResponse(400, "bad_request", "The body must be {\"rows\": [...]}.");
         return std::nullopt;
     }
-    return document.object().value("rows").toArray();
-}
-
-void SelectEveryRow(TfrmBaseFrame& page) {
-    MemTable& table = page.MemTable;
-    std::vector<Bookmark>& selection = page.Selection();
-    selection.clear();
-    for (table.First(); !table.Eof(); table.Next())
-        selection.push_back(table.GetBookmark());
-    table.First();
+    QJsonArray rows = document.object().value("rows").toArray();
+    if (rows.isEmpty()) {
+        refusal = ErrorResponse(422, "no_rows", "The body holds no rows: nothing to write.");
+        return std::nullopt;
+    }
+    return rows;
 }
 
 // 422 with the rows refused and why.
@@ -121,17 +117,6 @@ ApiResponse RowsRefused(const std::vector<ImportProblem>& problems, qsizetype ro
         422, "invalid_rows",
         fmt::format("{} of {} rows were refused; nothing was {}.", problems.size(), rows, nothing),
         QJsonObject{{"rows", ProblemsJson(problems)}});
-}
-
-// After a whole read or write: the register's rows kept as its last known
-// state, as tillora-cli keeps them, so that a later `write --changed` sends
-// only what differs.
-void Remember(const TfrmBaseFrame& page, ApiHost& host, const Settings& c, const PageInfo& info) {
-    try {
-        RememberPageRows(page, {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(info.ShortName)});
-    } catch (const Error& e) {
-        host.Note(std::string("The register's rows are not remembered: ") + e.what());
-    }
 }
 
 constexpr ApiRoute kRoutes[] = {
@@ -170,12 +155,25 @@ std::span<const ApiRoute> ApiRoutes() {
 
 // A page made for a request, with the host its job runs it through.
 struct ApiService::PageTask {
-    explicit PageTask(const Settings& settings) : Host(settings) {}
+    PageTask(Register& reg, const PageInfo& info)
+        : Reg(reg), Info(info), Host(reg.Config.Connection) {}
 
     // On the register's thread: runs the page's command as the job.
     void Run(const PageAction& action, JobProgress& progress) {
         Host.Attach(progress);
         action.Handler();
+    }
+    // After a whole read or write: the register's rows kept as its last known
+    // state, as tillora-cli keeps them, so that a later `write --changed`
+    // sends only what differs.
+    void Remember() {
+        const Settings& c = Reg.Config.Connection;
+        try {
+            RememberPageRows(*Page,
+                             {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(Info.ShortName)});
+        } catch (const Error& e) {
+            Host.Note(std::string("The register's rows are not remembered: ") + e.what());
+        }
     }
     // The job's answer: `body` with what the page had to say.
     ApiResponse Answer(QJsonObject body) const {
@@ -183,6 +181,8 @@ struct ApiService::PageTask {
         return {200, body, {}};
     }
 
+    Register& Reg;
+    const PageInfo& Info;
     ApiHost Host;
     std::unique_ptr<TfrmBaseFrame> Page;
 };
@@ -306,12 +306,16 @@ const PageInfo* ApiService::FindPageOf(const ApiRequest& request, Register*& fou
     return info;
 }
 
-std::shared_ptr<ApiService::PageTask> ApiService::OpenPage(const Register& reg,
-                                                           const PageInfo& info) const {
-    auto task = std::make_shared<PageTask>(reg.Config.Connection);
-    task->Page = CreatePage(info, task->Host);
-    SetupPage(*task->Page, EcrModel(reg.Config.Connection.EcrModelIndex),
-              reg.Config.Connection.DecPoint);
+std::shared_ptr<ApiService::PageTask> ApiService::OpenPage(const ApiRequest& request,
+                                                           ApiResponse& refusal) {
+    Register* reg = nullptr;
+    const PageInfo* info = FindPageOf(request, reg, refusal);
+    if (info == nullptr)
+        return nullptr;
+    auto task = std::make_shared<PageTask>(*reg, *info);
+    task->Page = CreatePage(*info, task->Host);
+    SetupPage(*task->Page, EcrModel(reg->Config.Connection.EcrModelIndex),
+              reg->Config.Connection.DecPoint);
     return task;
 }
 
@@ -393,21 +397,19 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
 
 ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = nullptr;
-    const PageInfo* info = FindPageOf(request, reg, refusal);
-    if (info == nullptr)
+    const std::shared_ptr<PageTask> task = OpenPage(request, refusal);
+    if (task == nullptr)
         return refusal;
-    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageInfo* info = &task->Info;
     const PageAction* action = ActionOf(*task->Page, {ActionRole::ReadAll, ActionRole::Report});
     if (action == nullptr || !task->Page->HasTableFile())
         return ErrorResponse(405, "not_supported",
                              fmt::format("The page \"{}\" is not read as rows.", info->ShortName));
-    const Settings connection = reg->Config.Connection;
-    return Enqueue(*reg, request, "read " + std::string(info->ShortName),
-                   [task, action, info, connection](JobProgress& progress) {
+    return Enqueue(task->Reg, request, "read " + std::string(info->ShortName),
+                   [task, action, info](JobProgress& progress) {
                        task->Run(*action, progress);
                        if (action->Role == ActionRole::ReadAll)
-                           Remember(*task->Page, task->Host, connection, *info);
+                           task->Remember();
                        return task->Answer(PageJson(*info, *task->Page));
                    });
 }
@@ -425,11 +427,10 @@ ApiResponse ApiService::ReadReport(const ApiRequest& request) {
 
 ApiResponse ApiService::WritePage(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = nullptr;
-    const PageInfo* info = FindPageOf(request, reg, refusal);
-    if (info == nullptr)
+    const std::shared_ptr<PageTask> task = OpenPage(request, refusal);
+    if (task == nullptr)
         return refusal;
-    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageInfo* info = &task->Info;
     const PageAction* action = ActionOf(*task->Page, {ActionRole::WriteAll});
     if (action == nullptr || !task->Page->HasTableFile())
         return ErrorResponse(405, "not_supported",
@@ -437,18 +438,15 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     const std::optional<QJsonArray> rows = RowsOf(request, refusal);
     if (!rows)
         return refusal;
-    if (rows->isEmpty())
-        return ErrorResponse(422, "no_rows", "The body holds no rows: nothing to write.");
     // Every row is checked here, before the register is asked for anything.
     const ImportReport taken = TakeJsonRows(*task->Page, *rows, ImportMode::Replace);
     if (!taken.Problems.empty())
         return RowsRefused(taken.Problems, rows->size(), "sent");
     const int count = task->Page->MemTable.RecordCount();
-    const Settings connection = reg->Config.Connection;
-    return Enqueue(*reg, request, "write " + std::string(info->ShortName),
-                   [task, action, info, count, connection](JobProgress& progress) {
+    return Enqueue(task->Reg, request, "write " + std::string(info->ShortName),
+                   [task, action, info, count](JobProgress& progress) {
                        task->Run(*action, progress);
-                       Remember(*task->Page, task->Host, connection, *info);
+                       task->Remember();
                        return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
                    });
 }
@@ -459,11 +457,10 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
 // are, and only then are the rows written. A refused row writes nothing.
 ApiResponse ApiService::WriteRows(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = nullptr;
-    const PageInfo* info = FindPageOf(request, reg, refusal);
-    if (info == nullptr)
+    const std::shared_ptr<PageTask> task = OpenPage(request, refusal);
+    if (task == nullptr)
         return refusal;
-    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageInfo* info = &task->Info;
     const PageAction* read = ActionOf(*task->Page, {ActionRole::ReadSelected});
     const PageAction* write = ActionOf(*task->Page, {ActionRole::WriteSelected});
     const MemTable& table = task->Page->MemTable;
@@ -474,8 +471,6 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
     const std::optional<QJsonArray> rows = RowsOf(request, refusal);
     if (!rows)
         return refusal;
-    if (rows->isEmpty())
-        return ErrorResponse(422, "no_rows", "The body holds no rows: nothing to write.");
     // The rows' keys, each a row of the page for the read to fill.
     const QString keyName = QString::fromStdString(table.FieldDefAt(table.KeyField()).Name);
     QJsonArray keys;
@@ -493,16 +488,16 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
     if (const ImportReport placed = TakeJsonRows(*task->Page, keys, ImportMode::Replace);
         !placed.Problems.empty())
         return RowsRefused(placed.Problems, rows->size(), "sent");
-    SelectEveryRow(*task->Page);
+    task->Page->SelectEveryRow();
     const int count = static_cast<int>(rows->size());
-    return Enqueue(*reg, request, "write rows of " + std::string(info->ShortName),
+    return Enqueue(task->Reg, request, "write rows of " + std::string(info->ShortName),
                    [task, read, write, info, count, rows = *rows](JobProgress& progress) {
                        task->Run(*read, progress);
                        const ImportReport taken =
                            TakeJsonRows(*task->Page, rows, ImportMode::UpdateByKey);
                        if (!taken.Problems.empty())
                            return RowsRefused(taken.Problems, rows.size(), "written");
-                       SelectEveryRow(*task->Page);
+                       task->Page->SelectEveryRow();
                        task->Run(*write, progress);
                        return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
                    });
@@ -510,11 +505,10 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
 
 ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
     ApiResponse refusal;
-    Register* reg = nullptr;
-    const PageInfo* info = FindPageOf(request, reg, refusal);
-    if (info == nullptr)
+    const std::shared_ptr<PageTask> task = OpenPage(request, refusal);
+    if (task == nullptr)
         return refusal;
-    std::shared_ptr<PageTask> task = OpenPage(*reg, *info);
+    const PageInfo* info = &task->Info;
     const PageAction* action = ActionOf(*task->Page, {ActionRole::DeleteSelected});
     MemTable& table = task->Page->MemTable;
     if (action == nullptr || table.FieldCount() == 0)
@@ -533,9 +527,9 @@ ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
         table.Cancel();
         return ErrorResponse(422, "invalid_key", e.what());
     }
-    SelectEveryRow(*task->Page);
+    task->Page->SelectEveryRow();
     return Enqueue(
-        *reg, request, "delete a row of " + std::string(info->ShortName),
+        task->Reg, request, "delete a row of " + std::string(info->ShortName),
         [task, action, info, key](JobProgress& progress) {
             task->Run(*action, progress);
             return task->Answer({{"page", Q(info->ShortName)}, {"deleted", QString::number(key)}});

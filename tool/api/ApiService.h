@@ -88,7 +88,9 @@ private:
     Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
     // The page the request names on the register it names (`found`).
     const PageInfo* FindPageOf(const ApiRequest& request, Register*& found, ApiResponse& refusal);
-    std::shared_ptr<PageTask> OpenPage(const Register& reg, const PageInfo& info) const;
+    // The page the request names, made for it; null with the refusal when
+    // the register or the page is not there.
+    std::shared_ptr<PageTask> OpenPage(const ApiRequest& request, ApiResponse& refusal);
     // Queues `work` on the register: the answer of its end, or at once 202
     // with the job's address when the request asks to run in the background.
     ApiResponse Enqueue(Register& reg, const ApiRequest& request, const std::string& operation,

@@ -3,12 +3,10 @@
 #include "tool/api/ApiServer.h"
 #include "tool/api/ApiService.h"
 #include "tool/cli/Fleet.h"
-#include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
+#include "tool/exchange/LastKnownState.h"
 
 #include <CLI/CLI.hpp>
-#include <QDir>
-#include <QString>
 #include <fmt/format.h>
 
 #include <charconv>
@@ -35,12 +33,6 @@ bool SplitListen(const std::string& text, std::string& address, int& port) {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     return !address.empty() && error == std::errc() && end == digits.data() + digits.size() &&
            port >= 0 && port <= 65535;
-}
-
-std::string DefaultBackupFolder() {
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString base = state.isEmpty() ? QDir::home().filePath(".local/state") : state;
-    return QDir(base).filePath("tillora/backups").toStdString();
 }
 
 std::vector<ApiRegister> Registers(CliRun& run) {
@@ -157,7 +149,7 @@ int Serve(CliRun& run) {
     if (!options.TokenFile.empty())
         config.Token = ReadTokenFile(options.TokenFile);
     config.BackupFolder =
-        options.BackupFolder.empty() ? DefaultBackupFolder() : options.BackupFolder;
+        options.BackupFolder.empty() ? ToolStateFolder() + "/backups" : options.BackupFolder;
     std::ostream& log = run.Env().Err;
     // Blocked before any thread of the service starts.
     const sigset_t stopSignals = BlockStopSignals();

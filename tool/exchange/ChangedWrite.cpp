@@ -20,13 +20,6 @@ const PageAction& ActionOf(const TfrmBaseFrame& page, ActionRole role) {
     return *action;
 }
 
-void SelectAll(TfrmBaseFrame& page) {
-    std::vector<Bookmark>& selection = page.Selection();
-    selection.clear();
-    for (page.MemTable.First(); !page.MemTable.Eof(); page.MemTable.Next())
-        selection.push_back(page.MemTable.GetBookmark());
-}
-
 // Selects the rows of the page at these positions (ascending, table order).
 void SelectRows(TfrmBaseFrame& page, const std::vector<int>& rows) {
     std::vector<Bookmark>& selection = page.Selection();
@@ -55,7 +48,7 @@ void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int
     const std::unique_ptr<TfrmBaseFrame> check = run.OpenPage();
     for (int row : sample)
         CopyRow(state, row, check->MemTable);
-    SelectAll(*check);
+    check->SelectEveryRow();
     MemTable& table = check->MemTable;
     std::unordered_set<std::string> answered;
     const MemTable::Event afterPost = table.AfterPost;
@@ -179,7 +172,7 @@ ChangedWriteResult WriteChangedRows(TfrmBaseFrame& page, const ChangedWriteReque
         result.Written = changes.Changed.size();
     }
     if (gone) {
-        SelectAll(*gone);
+        gone->SelectEveryRow();
         if (!run.Run(*gone, ActionOf(*gone, ActionRole::DeleteSelected)))
             return result;
         for (const Value& value : goneKeys)

@@ -57,14 +57,18 @@ bool SameValue(const FieldDef& def, const Value& a, const Value& b) {
 
 } // namespace
 
-std::string LastKnownState::Folder() {
+std::string ToolStateFolder() {
     const char* state = std::getenv("XDG_STATE_HOME");
     QString base;
     if (state != nullptr && QDir::isAbsolutePath(QString::fromLocal8Bit(state)))
         base = QString::fromLocal8Bit(state);
     else
         base = QDir::homePath() + QStringLiteral("/.local/state");
-    return (base + QStringLiteral("/tillora/last-known")).toStdString();
+    return (base + QStringLiteral("/tillora")).toStdString();
+}
+
+std::string LastKnownState::Folder() {
+    return ToolStateFolder() + "/last-known";
 }
 
 std::string LastKnownState::PathOf(const RegisterPlace& place) {

@@ -12,6 +12,10 @@
 
 namespace tillora {
 
+// The tool's folder in the user's state folder: $XDG_STATE_HOME/tillora
+// (an absolute XDG_STATE_HOME only), else ~/.local/state/tillora.
+std::string ToolStateFolder();
+
 struct RegisterPlace {
     std::string Server;
     int Port = 0;

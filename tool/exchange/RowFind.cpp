@@ -24,16 +24,4 @@ bool RowMatcher::Matches(int row) const {
     return false;
 }
 
-int FindRow(const MemTable& table, std::string_view utf8Text, int from) {
-    const RowMatcher matcher(table, utf8Text);
-    const int rows = table.RecordCount();
-    if (matcher.Empty() || rows == 0)
-        return -1;
-    from = from < 0 || from >= rows ? 0 : from;
-    for (int i = 0; i < rows; ++i)
-        if (const int row = (from + i) % rows; matcher.Matches(row))
-            return row;
-    return -1;
-}
-
 } // namespace tillora

@@ -24,8 +24,4 @@ private:
     std::vector<int> fields_;
 };
 
-// The first row (table order, 0-based) from `from` on, going round to the
-// top, whose key field or a text field contains `utf8Text`; -1 for none.
-int FindRow(const MemTable& table, std::string_view utf8Text, int from);
-
 } // namespace tillora

@@ -11,20 +11,17 @@ bool FindNextRow(TfrmBaseFrame& page, const QString& text, const TGridProxy* vie
         return false;
     if (table.Editing())
         table.Post();
-    if (view == nullptr) {
-        const int row = FindRow(table, text.toStdString(), table.RecNo()); // RecNo: the row after
-        if (row < 0)
-            return false;
-        table.SetRecNo(row + 1);
-        return true;
-    }
     const RowMatcher matcher(table, text.toStdString());
-    const int shown = view->rowCount();
+    const int shown = view != nullptr ? view->rowCount() : table.RecordCount();
     if (matcher.Empty() || shown == 0)
         return false;
-    const int current = view->GridRow(table.RecNo() - 1); // -1: hidden or none
+    // Positions in the grid's order (the table's without a view); -1: none or hidden.
+    const auto tableRow = [view](int position) {
+        return view != nullptr ? view->TableRow(position) : position;
+    };
+    const int current = view != nullptr ? view->GridRow(table.RecNo() - 1) : table.RecNo() - 1;
     for (int i = 1; i <= shown; ++i) {
-        const int row = view->TableRow((current + i + shown) % shown);
+        const int row = tableRow((current + i + shown) % shown);
         if (row >= 0 && matcher.Matches(row)) {
             table.SetRecNo(row + 1);
             return true;

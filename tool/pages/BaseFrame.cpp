@@ -118,6 +118,13 @@ void TfrmBaseFrame::SetDecPoint(int value) {
         OnDecPointChange(value);
 }
 
+void TfrmBaseFrame::SelectEveryRow() {
+    selection_.clear();
+    for (MemTable.First(); !MemTable.Eof(); MemTable.Next())
+        selection_.push_back(MemTable.GetBookmark());
+    MemTable.First();
+}
+
 const PageAction* TfrmBaseFrame::FindAction(ActionRole role) const {
     for (const PageAction& action : actions_)
         if (action.Role == role)

@@ -149,6 +149,9 @@ public:
     RowPermissions Permissions() const { return permissions_; }
     // The grid's row selection, as bookmarks of MemTable (multi-row pages).
     std::vector<Bookmark>& Selection() { return selection_; }
+    // Selects every row of MemTable, as a command on all rows needs them;
+    // the table ends on its first row.
+    void SelectEveryRow();
     bool MultiSelect() const { return multiSelect_; }
     // Changes of columns, actions or permissions (SetupForModel, action
     // enabling) that a view must pick up.
