@@ -23,15 +23,29 @@ function(install_into prefix)
   endif()
 endfunction()
 
-# Fails unless the unit installed under `prefix` has each line given after it.
-function(check_unit prefix)
-  file(READ "${root}${prefix}/lib/systemd/system/kassgate.service" unit)
+# Fails unless the units installed under `prefix` (a list: a service and its
+# timer, say) hold between them each line given after it.
+function(check_unit prefix units)
+  set(text "")
+  foreach(name IN LISTS units)
+    file(READ "${root}${prefix}/lib/systemd/system/${name}" unit)
+    string(APPEND text "${unit}")
+  endforeach()
   foreach(line IN LISTS ARGN)
-    string(FIND "${unit}" "\n${line}\n" at)
+    string(FIND "${text}" "\n${line}\n" at)
     if(at LESS 0)
-      message(FATAL_ERROR "kassgate.service lacks the line: ${line}\n${unit}")
+      message(FATAL_ERROR "${units} lacks the line: ${line}\n${text}")
     endif()
   endforeach()
+endfunction()
+
+# Fails unless the options file is readable by root alone (it may hold passwords).
+function(check_root_only path)
+  execute_process(COMMAND stat -c %a "${root}${path}" OUTPUT_VARIABLE mode
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mode STREQUAL "640")
+    message(FATAL_ERROR "${path} has the mode ${mode}, not 640")
+  endif()
 endfunction()
 
 install_into(/usr)
@@ -40,57 +54,32 @@ file(GLOB_RECURSE installed RELATIVE "${root}" "${root}/*")
 tillora_compare_lists("The install tree differs." "${TILLORA_INSTALLED_FILES}" "${installed}")
 
 # The service runs the installed server with the options of /etc/default.
-check_unit(/usr "ExecStart=/usr/bin/kassgate --headless $KASSGATE_OPTIONS"
+check_unit(/usr kassgate.service "ExecStart=/usr/bin/kassgate --headless $KASSGATE_OPTIONS"
            "EnvironmentFile=-/etc/default/kassgate" "SupplementaryGroups=dialout")
 file(STRINGS "${root}/etc/default/kassgate" options REGEX "^KASSGATE_OPTIONS=")
 if(NOT options MATCHES "--serial ")
   message(FATAL_ERROR "/etc/default/kassgate sets no serial port: ${options}")
 endif()
 # It may hold the password: no other user reads it.
-execute_process(COMMAND stat -c %a "${root}/etc/default/kassgate" OUTPUT_VARIABLE mode
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT mode STREQUAL "640")
-  message(FATAL_ERROR "/etc/default/kassgate has the mode ${mode}, not 640")
-endif()
+check_root_only(/etc/default/kassgate)
 # The service may write its log where the README and the options file say.
-check_unit(/usr "LogsDirectory=kassgate")
+check_unit(/usr kassgate.service "LogsDirectory=kassgate")
 
 # The sales history collection: the installed tillora-cli with the options of
 # /etc/default, daily at 21:30; its options may hold passwords.
-file(READ "${root}/usr/lib/systemd/system/tillora-collect.service" collect)
-file(READ "${root}/usr/lib/systemd/system/tillora-collect.timer" timer)
-foreach(line
-    "EnvironmentFile=-/etc/default/tillora-collect"
-    "ExecStart=/usr/bin/tillora-cli $TILLORA_COLLECT_OPTIONS collect --db \${TILLORA_COLLECT_DB}"
-    "OnCalendar=*-*-* 21:30:00" "WantedBy=timers.target")
-  string(FIND "${collect}${timer}" "\n${line}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "tillora-collect.service or .timer lacks the line: ${line}")
-  endif()
-endforeach()
-execute_process(COMMAND stat -c %a "${root}/etc/default/tillora-collect" OUTPUT_VARIABLE mode
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT mode STREQUAL "640")
-  message(FATAL_ERROR "/etc/default/tillora-collect has the mode ${mode}, not 640")
-endif()
+check_unit(/usr "tillora-collect.service;tillora-collect.timer"
+  "EnvironmentFile=-/etc/default/tillora-collect"
+  "ExecStart=/usr/bin/tillora-cli $TILLORA_COLLECT_OPTIONS collect --db \${TILLORA_COLLECT_DB}"
+  "OnCalendar=*-*-* 21:30:00" "WantedBy=timers.target")
+check_root_only(/etc/default/tillora-collect)
 
 # The registers' HTTP API: the installed tillora-cli serving with the options
 # of /etc/default and the token handed over as a credential.
-file(READ "${root}/usr/lib/systemd/system/tillora-api.service" api)
-foreach(line
-    "EnvironmentFile=-/etc/default/tillora-api"
-    "LoadCredential=token:/etc/tillora/api-token"
-    "ExecStart=/usr/bin/tillora-cli $TILLORA_API_OPTIONS serve --listen \${TILLORA_API_LISTEN} --token-file %d/token --backup-dir /var/lib/tillora-api/backups")
-  string(FIND "${api}" "\n${line}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "tillora-api.service lacks the line: ${line}")
-  endif()
-endforeach()
-execute_process(COMMAND stat -c %a "${root}/etc/default/tillora-api" OUTPUT_VARIABLE mode
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT mode STREQUAL "640")
-  message(FATAL_ERROR "/etc/default/tillora-api has the mode ${mode}, not 640")
-endif()
+check_unit(/usr tillora-api.service
+  "EnvironmentFile=-/etc/default/tillora-api"
+  "LoadCredential=token:/etc/tillora/api-token"
+  "ExecStart=/usr/bin/tillora-cli $TILLORA_API_OPTIONS serve --listen \${TILLORA_API_LISTEN} --token-file %d/token --backup-dir /var/lib/tillora-api/backups")
+check_root_only(/etc/default/tillora-api)
 
 # systemd's own check of the units, where systemd is installed: copies that
 # start the programs of the install tree, as the units' programs are not in /usr.
@@ -161,7 +150,7 @@ endforeach()
 
 # Under another prefix the unit names that prefix's program and options file.
 install_into(/opt/tillora)
-check_unit(/opt/tillora "ExecStart=/opt/tillora/bin/kassgate --headless $KASSGATE_OPTIONS"
+check_unit(/opt/tillora kassgate.service "ExecStart=/opt/tillora/bin/kassgate --headless $KASSGATE_OPTIONS"
            "EnvironmentFile=-/opt/tillora/etc/default/kassgate")
 if(NOT EXISTS "${root}/opt/tillora/etc/default/kassgate" OR EXISTS "${root}/etc")
   message(FATAL_ERROR "The options file of /opt/tillora is not in /opt/tillora/etc/default")
