@@ -40,10 +40,12 @@ void Fill(THistoryDatabase& database) {
                                      "",
                                      {Fixed::FromRaw((d * 7 + day) % 50 * 1000),
                                       Fixed::FromRaw((r + 1) * (d + day) * 100)}});
-            store.Store({{"shop " + std::to_string(r), "10.0.0.1", 4999, 1},
-                         first.addDays(day),
-                         "v0.0.0.0",
-                         {std::move(page)}});
+            Snapshot snapshot;
+            snapshot.Register = {"shop " + std::to_string(r), "10.0.0.1", 4999, 1};
+            snapshot.Taken = first.addDays(day);
+            snapshot.ToolVersion = "v0.0.0.0";
+            snapshot.Pages.push_back(std::move(page));
+            store.Store(snapshot);
         }
 }
 
