@@ -82,4 +82,8 @@ std::optional<LineOutput::Clock::time_point> LineOutput::NextDue() const {
     return std::nullopt;
 }
 
+bool LineOutput::NextDueEndsReply() const {
+    return byteTime_ > 0ns && phase_ == Phase::Sending && sent_ + bytesPerWake_ >= bytes_.size();
+}
+
 } // namespace ecrsim

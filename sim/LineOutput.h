@@ -35,6 +35,9 @@ public:
 
     // When Advance has something more to hand over; nothing when all is out.
     std::optional<Clock::time_point> NextDue() const;
+    // Whether NextDue is a paced reply's last byte: the moment the other end
+    // waits for, which a late wake-up would push back.
+    bool NextDueEndsReply() const;
 
 private:
     struct Scheduled {

@@ -25,6 +25,19 @@ using namespace std::chrono_literals;
 // A frame left unfinished this long is given up, as a register's receive timer would.
 constexpr auto kPartialFrameTimeout = 500ms;
 
+// A timed wake-up comes 50 to 150 us late on a loaded or virtual machine, more
+// than a byte takes at 115200 baud. The last byte of a reply is waited for
+// this long before it is due by watching the clock, so it leaves on time.
+constexpr auto kSpinLead = 200us;
+
+void SpinUntil(Clock::time_point due) {
+    while (Clock::now() < due) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
@@ -141,6 +154,13 @@ void PtySimulator::Serve() {
         }
 
         std::optional<Clock::time_point> due = line.NextDue();
+        if (due && line.NextDueEndsReply()) {
+            if (*due - now <= kSpinLead) {
+                SpinUntil(*due);
+                continue;
+            }
+            *due -= kSpinLead;
+        }
         if (simulator_.HasPartialFrame()) {
             const auto giveUp = lastRx + kPartialFrameTimeout;
             due = due ? std::min(*due, giveUp) : giveUp;

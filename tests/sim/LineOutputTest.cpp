@@ -29,21 +29,25 @@ std::size_t Carried(Clock::time_point start, Clock::time_point now, std::uint32_
 }
 
 // Wakes the line each time it asks to, from `now` until it has nothing left;
-// the time of each wake and the bytes out by then.
+// the time of each wake, the bytes out by then and whether the line said the
+// wake would end a reply.
 struct Wake {
     Clock::time_point at;
     std::size_t bytesOut;
+    bool endAnnounced;
 };
 std::vector<Wake> Drive(LineOutput& line, Clock::time_point now, std::string& out) {
     std::vector<Wake> wakes;
+    bool endAnnounced = false;
     for (int guard = 0; guard < 100'000; ++guard) {
         line.Advance(now, out);
-        wakes.push_back({now, out.size()});
+        wakes.push_back({now, out.size(), endAnnounced});
         const auto next = line.NextDue();
         if (!next)
             return wakes;
         EXPECT_GT(*next, now) << "the line asks to be woken when nothing is due";
         now = *next;
+        endAnnounced = line.NextDueEndsReply();
     }
     ADD_FAILURE() << "the line never ran out of bytes";
     return wakes;
@@ -64,8 +68,11 @@ TEST(LineOutput, PacedBytesComeNoEarlierThanTheLineAllowsAndEndOnTime) {
         EXPECT_EQ(out, std::string(c.size, 'x'));
         for (const Wake& wake : wakes)
             EXPECT_LE(wake.bytesOut, Carried(kT0, wake.at, c.baud));
-        // The last byte goes out at the very time the line has carried it.
+        // The last byte goes out at the very time the line has carried it, and
+        // the line says beforehand which wake that is, and no other.
         EXPECT_EQ(wakes.back().at, kT0 + static_cast<std::int64_t>(c.size) * ByteTime(c.baud));
+        for (std::size_t i = 0; i < wakes.size(); ++i)
+            EXPECT_EQ(wakes[i].endAnnounced, i + 1 == wakes.size() && i > 0) << "wake " << i;
         // Woken about once a budget, not once a byte.
         const auto lineTime = static_cast<std::int64_t>(c.size) * ByteTime(c.baud);
         const auto budgets = static_cast<std::size_t>(lineTime / (LineOutput::kPaceBudget / 2));
@@ -98,8 +105,10 @@ TEST(LineOutput, RepliesFollowEachOtherOnTheLine) {
     std::string out;
     const auto wakes = Drive(line, kT0, out);
     EXPECT_EQ(out, std::string(20, '1') + std::string(10, '2'));
-    for (const Wake& wake : wakes)
+    for (const Wake& wake : wakes) {
         EXPECT_LE(wake.bytesOut, Carried(kT0, wake.at, baud));
+        EXPECT_EQ(wake.endAnnounced, wake.bytesOut == 20 || wake.bytesOut == 30);
+    }
     EXPECT_EQ(wakes.back().at, kT0 + 30 * byte);
 }
 
@@ -129,6 +138,10 @@ TEST(LineOutput, BusyRegisterSendsSynsThenTheAnswerAfterItsBusyTime) {
     const auto wakes = Drive(line, kT0, out);
     EXPECT_EQ(out, std::string(SynCount(250), ecrserial::kSyn) + "answer");
     EXPECT_EQ(wakes.back().at, kT0 + 250ms + 6 * byte);
+    // Only the answer's end is announced: the SYNs and the end of the busy time are not.
+    EXPECT_TRUE(wakes.back().endAnnounced);
+    for (std::size_t i = 0; i + 1 < wakes.size(); ++i)
+        EXPECT_FALSE(wakes[i].endAnnounced) << "wake " << i;
 }
 
 TEST(LineOutput, UnpacedLineHandsEverythingOverAtOnce) {
@@ -140,6 +153,7 @@ TEST(LineOutput, UnpacedLineHandsEverythingOverAtOnce) {
     line.Advance(kT0, out);
     EXPECT_EQ(out, "firstsecond");
     EXPECT_FALSE(line.NextDue());
+    EXPECT_FALSE(line.NextDueEndsReply());
 }
 
 } // namespace
