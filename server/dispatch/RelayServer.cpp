@@ -3,6 +3,8 @@
 #include "server/dispatch/Admission.h"
 #include "server/dispatch/KassgateSocket.h"
 
+#include <sys/socket.h>
+
 #include <QDebug>
 #include <QTcpServer>
 #include <algorithm>
@@ -404,11 +406,12 @@ void RelayServer::OnClientReceive() {
         const auto sends = loop_.OnReceive(std::string_view(chunk.data(), std::size_t(got)));
         // Idle counts from here: the register's answer, however long it took.
         lastActivity_.start();
-        if (!client || client != client_)
+        if (!client || client != client_) {
+            LogCommands();
             return; // replaced while the ECR was answering: the answers have no reader
-        for (const std::string& send : sends)
-            client->write(send.data(), qint64(send.size()));
-        client->flush();
+        }
+        SendAnswers(*client, sends);
+        LogCommands();
         if (const auto refusal = loop_.Refusal()) {
             brake_.Failed(client->Address());
             DropClient(QStringLiteral("refused: %1")
@@ -440,22 +443,46 @@ void RelayServer::DropClient(const QString& reason) {
     CloseConnection(client_, reason);
 }
 
-void RelayServer::OnCommand(const RelayedCommand& command) {
-    if (!event_)
+void RelayServer::SendAnswers(CKassgateSocket& client, const std::vector<std::string>& sends) {
+    std::string all;
+    for (const std::string& send : sends)
+        all += send;
+    if (all.empty())
         return;
-    QString line = QStringLiteral("command %1 CMD %2")
-                       .arg(client_ ? client_->Peer() : QString())
-                       .arg(command.cmd);
-    const QString table = NumberField(command.text, 0);
-    if (!table.isEmpty())
-        line += QStringLiteral(" table ") + table;
-    const QString row = NumberField(command.text, 1);
-    if (!row.isEmpty())
-        line += QStringLiteral(" row ") + row;
-    line += QStringLiteral(" result %1 %2 ms")
-                .arg(command.result)
-                .arg(static_cast<double>(command.took.count()) / 1000.0, 0, 'f', 1);
-    Event(line);
+    std::size_t sent = 0;
+    if (client.bytesToWrite() == 0) {
+        const ssize_t n = ::send(static_cast<int>(client.socketDescriptor()), all.data(),
+                                 all.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent = static_cast<std::size_t>(n);
+    }
+    // The rest, and a failed send whose error the socket then reports its own way.
+    if (sent < all.size()) {
+        client.write(all.data() + sent, qint64(all.size() - sent));
+        client.flush();
+    }
+}
+
+void RelayServer::OnCommand(const RelayedCommand& command) {
+    if (event_)
+        commands_.push_back({client_ ? client_->Peer() : QString(), command.cmd,
+                             std::string(command.text), command.result, command.took});
+}
+
+void RelayServer::LogCommands() {
+    for (const LoggedCommand& command : std::exchange(commands_, {})) {
+        QString line = QStringLiteral("command %1 CMD %2").arg(command.peer).arg(command.cmd);
+        const QString table = NumberField(command.text, 0);
+        if (!table.isEmpty())
+            line += QStringLiteral(" table ") + table;
+        const QString row = NumberField(command.text, 1);
+        if (!row.isEmpty())
+            line += QStringLiteral(" row ") + row;
+        line += QStringLiteral(" result %1 %2 ms")
+                    .arg(command.result)
+                    .arg(static_cast<double>(command.took.count()) / 1000.0, 0, 'f', 1);
+        Event(line);
+    }
 }
 
 void RelayServer::Report(const QString& message) {

@@ -1,5 +1,7 @@
 #include "server/serial/QtSerialDevice.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -71,6 +73,15 @@ void QtSerialDevice::Configure(std::uint32_t baud) {
 
 bool QtSerialDevice::Write(std::string_view bytes) {
     const BusyScope busy(busy_);
+    // Straight to the driver when nothing of Qt's waits ahead of it: the frame
+    // leaves in one call instead of after a round of waiting for readiness.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.data(), bytes.size());
+        if (n > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (bytes.empty())
+            return true;
+    }
     const auto size = static_cast<qint64>(bytes.size());
     if (port_.write(bytes.data(), size) != size)
         return false;

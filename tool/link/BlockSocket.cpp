@@ -72,15 +72,26 @@ void WaitReady(int socket, short events, const TBaseBlockSocket::Deadline& deadl
         RaiseErrno("Socket - wait error !\r\n");
 }
 
-// One recv that is retried when a signal interrupts it.
-ssize_t ReceiveSome(int socket, char* into, std::size_t count,
-                    const TBaseBlockSocket::Deadline& deadline) {
-    WaitReady(socket, POLLIN, deadline);
-    ssize_t got;
+// One recv or send that is retried when a signal interrupts it.
+template <typename Call> ssize_t Retried(Call call) {
+    ssize_t result;
     do {
-        got = ::recv(socket, into, count, 0);
-    } while (got < 0 && errno == EINTR);
-    return got;
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// One recv. `likelyThere`: the bytes are expected to be waiting already (the
+// rest of a block), so they are taken before any wait for readiness.
+ssize_t ReceiveSome(int socket, char* into, std::size_t count,
+                    const TBaseBlockSocket::Deadline& deadline, bool likelyThere = false) {
+    if (likelyThere && deadline) {
+        const ssize_t got = Retried([&] { return ::recv(socket, into, count, MSG_DONTWAIT); });
+        if (got >= 0 || !IsTimeout(errno))
+            return got;
+    }
+    WaitReady(socket, POLLIN, deadline);
+    return Retried([&] { return ::recv(socket, into, count, 0); });
 }
 
 } // namespace
@@ -97,15 +108,19 @@ EBlockSockException::EBlockSockException(int errorCode, const std::string& text)
 void TBaseBlockSocket::SendBlock(int socket, const Block& block, Deadline deadline) {
     const std::size_t total = static_cast<unsigned char>(block[0]) + std::size_t{1};
     std::size_t offset = 0;
+    // A block fits the socket's buffer: it is sent at once, and waited for only
+    // when the buffer is full.
+    const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
     while (offset < total) {
-        WaitReady(socket, POLLOUT, deadline);
-        const ssize_t sent = ::send(socket, block.data() + offset, total - offset, MSG_NOSIGNAL);
+        const ssize_t sent =
+            Retried([&] { return ::send(socket, block.data() + offset, total - offset, flags); });
         if (sent == 0)
             RaiseGracefulClose();
         if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseErrno("Socket - send error !\r\n");
+            if (!deadline || !IsTimeout(errno))
+                RaiseErrno("Socket - send error !\r\n");
+            WaitReady(socket, POLLOUT, deadline);
+            continue;
         }
         offset += static_cast<std::size_t>(sent);
     }
@@ -120,7 +135,8 @@ int TBaseBlockSocket::RecvBlock(int socket, Block& block, Deadline deadline) {
     const std::size_t count = static_cast<unsigned char>(block[0]);
     std::size_t have = 0;
     while (have < count) {
-        const ssize_t got = ReceiveSome(socket, block.data() + 1 + have, count - have, deadline);
+        const ssize_t got =
+            ReceiveSome(socket, block.data() + 1 + have, count - have, deadline, true);
         if (got == 0)
             RaiseGracefulClose();
         if (got < 0)
