@@ -81,9 +81,6 @@ protected:
                  << "Content-Type: application/json"
                  << "--data-binary"
                  << "@-";
-        else if (method == "POST")
-            args << "-H"
-                 << "Content-Length: 0"; // as HTTP clients say an empty body
         args << base_ + path;
         QProcess curl;
         curl.start("curl", args);
@@ -208,8 +205,10 @@ TEST_F(ApiEndToEnd, ChecksEveryRowBeforeWritingAPage) {
     EXPECT_EQ(problems[0].toObject().value("field"), "Price");
     EXPECT_EQ(Rows("departments"), before) << "a refused write sent something";
 
+    // Sent in chunks, as a client that streams its body sends it.
     const Http written =
-        Put("departments", {Department(1, "Fresh bread", "2.50"), Department(2, "Milk", "1.20")});
+        Put("departments", {Department(1, "Fresh bread", "2.50"), Department(2, "Milk", "1.20")},
+            {"Transfer-Encoding: chunked"});
     ASSERT_EQ(written.Status, 200) << written.Body;
     const QJsonArray after = Rows("departments");
     ASSERT_GE(after.size(), 2);
@@ -297,6 +296,7 @@ TEST_F(ApiEndToEnd, AnswersARepeatedChangeWithTheFirstAnswer) {
 }
 
 TEST_F(ApiEndToEnd, BacksUpIntoAFolderOfItsOwn) {
+    // Asked as `curl -X POST` asks: no body, and no Content-Length either.
     const Http backup = Call("POST", "/v1/registers/shop1/backup");
     ASSERT_EQ(backup.Status, 201) << backup.Body;
     const QString folder = backup.Json.value("folder").toString();

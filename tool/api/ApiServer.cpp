@@ -15,15 +15,38 @@ namespace {
 
 thread_local std::chrono::steady_clock::time_point requestStart;
 
-ApiRequest RequestOf(const httplib::Request& http) {
+ApiRequest RequestOf(const httplib::Request& http, std::string body) {
     ApiRequest request;
     request.Method = http.method;
     request.Path = http.path;
-    request.Body = http.body;
+    request.Body = std::move(body);
     const std::string prefer = http.get_header_value("Prefer");
     request.RespondAsync = prefer.find("respond-async") != std::string::npos;
     request.IdempotencyKey = http.get_header_value("Idempotency-Key");
     return request;
+}
+
+// A request's body, read only when the request says it has one: without
+// Content-Length or chunked Transfer-Encoding it has none (HTTP/1.1), while the
+// library would wait for one until the client gives up. The library bounds a
+// body of known length, not a chunked one: both stop here at `max` bytes.
+// Returns the status of a failure, 0 when the body was read.
+int ReadBody(const httplib::Request& http, const httplib::ContentReader& reader, std::size_t max,
+             std::string& body) {
+    const bool chunked =
+        http.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    if (!http.has_header("Content-Length") && !chunked)
+        return 0;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        tooLarge = body.size() + length > max;
+        if (!tooLarge)
+            body.append(data, length);
+        return !tooLarge;
+    });
+    if (tooLarge)
+        return 413;
+    return read ? 0 : 400;
 }
 
 } // namespace
@@ -40,20 +63,36 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log)
     http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     http_->set_payload_max_length(kMaxBody);
     http_->set_tcp_nodelay(true);
-    const auto handle = [this](const httplib::Request& http, httplib::Response& response) {
-        const ApiResponse answer =
-            service_.Handle(RequestOf(http), http.get_header_value("Authorization"));
+    const auto answer = [this](const httplib::Request& http, std::string body,
+                               httplib::Response& response) {
+        const ApiResponse answer = service_.Handle(RequestOf(http, std::move(body)),
+                                                   http.get_header_value("Authorization"));
         response.status = answer.Status;
         for (const auto& [name, value] : answer.Headers)
             response.set_header(name, value);
         response.set_content(answer.BodyText(), "application/json");
     };
+    const auto withBody = [answer](const httplib::Request& http, httplib::Response& response,
+                                   const httplib::ContentReader& reader) {
+        std::string body;
+        if (const int failed = ReadBody(http, reader, kMaxBody, body)) {
+            // The library's own 413 stands; what is left of the body is not a
+            // request: the connection ends with this answer.
+            if (failed == 413 || response.status < 400)
+                response.status = failed;
+            response.set_header("Connection", "close");
+            return;
+        }
+        answer(http, std::move(body), response);
+    };
     const std::string any = "/.*";
-    http_->Get(any, handle);
-    http_->Put(any, handle);
-    http_->Patch(any, handle);
-    http_->Delete(any, handle);
-    http_->Post(any, handle);
+    http_->Get(any, [answer](const httplib::Request& http, httplib::Response& response) {
+        answer(http, {}, response);
+    });
+    http_->Put(any, withBody);
+    http_->Patch(any, withBody);
+    http_->Delete(any, withBody);
+    http_->Post(any, withBody);
     http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
         return httplib::Server::HandlerResponse::Unhandled;
