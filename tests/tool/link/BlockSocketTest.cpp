@@ -226,6 +226,25 @@ TEST(BlockSocketTest, AWaitPastTheDeadlineClosesTheLinkAndNamesTheServer) {
     }
 }
 
+TEST(BlockSocketTest, ASendIntoAServerThatNeverReadsEndsAtTheDeadline) {
+    // Takes the connection and reads nothing until the test is over.
+    std::promise<void> over;
+    ScriptedServer server([ended = over.get_future().share()](PeerConnection&) { ended.wait(); });
+    TBlockSockClient client;
+    client.SetTimeout(1);
+    client.Connect("127.0.0.1", server.Port());
+    const Block block = BlockOf(std::string(255, 's'));
+    // Blocks go at once until the buffers between the two are full; the send
+    // that finds them full waits for room until the deadline.
+    const auto e = RaisedBy([&] {
+        for (;;)
+            client.SendBlock(block);
+    });
+    EXPECT_EQ(e.ErrorCode(), EBlockSockException::kTimedOut);
+    EXPECT_FALSE(client.Connected());
+    over.set_value();
+}
+
 TEST(BlockSocketTest, AbortRefusesLaterConnects) {
     TBlockSockClient client;
     client.Abort();
