@@ -76,8 +76,9 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log)
                                    const httplib::ContentReader& reader) {
         std::string body;
         if (const int failed = ReadBody(http, reader, kMaxBody, body)) {
-            // The library's own 413 stands; what is left of the body is not a
-            // request: the connection ends with this answer.
+            // The library's own 413 stands. What is left of the body is no
+            // request: the client is told to end the connection (the library
+            // gives a handler no way to end it itself).
             if (failed == 413 || response.status < 400)
                 response.status = failed;
             response.set_header("Connection", "close");
