@@ -188,7 +188,7 @@ void PacketLoop::Relay(std::string_view packet) {
     }
     WriteAnswer(packet, result, data);
     if (observer_) {
-        observer_({ByteAt(packet, 2), packet.substr(ecrlink::kHeaderSize), result,
+        observer_({ByteAt(packet, 2), std::string(packet.substr(ecrlink::kHeaderSize)), result,
                    std::chrono::duration_cast<std::chrono::microseconds>(
                        std::chrono::steady_clock::now() - start)});
     }

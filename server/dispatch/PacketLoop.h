@@ -20,14 +20,15 @@ namespace kassgate {
 using Transaction =
     std::function<int(std::string_view request, std::string& answer, ecrserial::Status& status)>;
 
-// One command that went to the ECR, for a log of the line.
+// One command that went to the ECR, for a log of the line; the observer may
+// keep it.
 struct RelayedCommand {
     std::uint8_t cmd = 0;
-    std::string_view text;   // the request's text, as the tool sent it
+    std::string text;        // the request's text, as the tool sent it
     std::uint8_t result = 0; // the RESULT answered
     std::chrono::microseconds took{};
 };
-using CommandObserver = std::function<void(const RelayedCommand& command)>;
+using CommandObserver = std::function<void(RelayedCommand command)>;
 
 // The RESULT of a COP_REQUEST with a wrong password, and of a command relayed before it.
 inline constexpr std::uint8_t kResultWrongPassword = 8;

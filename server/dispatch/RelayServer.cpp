@@ -66,11 +66,33 @@ QString NumberField(std::string_view text, int index) {
     return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
 }
 
+// Sends the answers of one read in one send, straight to the socket when
+// nothing waits in its buffer (Qt's buffer takes what the socket does not).
+void SendAnswers(CKassgateSocket& client, const std::vector<std::string>& sends) {
+    std::string all;
+    for (const std::string& send : sends)
+        all += send;
+    if (all.empty())
+        return;
+    std::size_t sent = 0;
+    if (client.bytesToWrite() == 0) {
+        const ssize_t n = ::send(static_cast<int>(client.socketDescriptor()), all.data(),
+                                 all.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent = static_cast<std::size_t>(n);
+    }
+    // The rest, and a failed send whose error the socket then reports its own way.
+    if (sent < all.size()) {
+        client.write(all.data() + sent, qint64(all.size() - sent));
+        client.flush();
+    }
+}
+
 } // namespace
 
 RelayServer::RelayServer(Transaction transaction, QObject* parent)
     : QObject(parent), loop_(std::move(transaction)), refusals_(GuessBrake::SteadyMs) {
-    loop_.SetCommandObserver([this](const RelayedCommand& command) { OnCommand(command); });
+    loop_.SetCommandObserver([this](RelayedCommand command) { OnCommand(std::move(command)); });
     waitCheck_.setSingleShot(true);
     connect(&waitCheck_, &QTimer::timeout, this, &RelayServer::CheckLine);
     refusalFlush_.setSingleShot(true);
@@ -443,35 +465,14 @@ void RelayServer::DropClient(const QString& reason) {
     CloseConnection(client_, reason);
 }
 
-void RelayServer::SendAnswers(CKassgateSocket& client, const std::vector<std::string>& sends) {
-    std::string all;
-    for (const std::string& send : sends)
-        all += send;
-    if (all.empty())
-        return;
-    std::size_t sent = 0;
-    if (client.bytesToWrite() == 0) {
-        const ssize_t n = ::send(static_cast<int>(client.socketDescriptor()), all.data(),
-                                 all.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0)
-            sent = static_cast<std::size_t>(n);
-    }
-    // The rest, and a failed send whose error the socket then reports its own way.
-    if (sent < all.size()) {
-        client.write(all.data() + sent, qint64(all.size() - sent));
-        client.flush();
-    }
-}
-
-void RelayServer::OnCommand(const RelayedCommand& command) {
+void RelayServer::OnCommand(RelayedCommand command) {
     if (event_)
-        commands_.push_back({client_ ? client_->Peer() : QString(), command.cmd,
-                             std::string(command.text), command.result, command.took});
+        commands_.push_back({client_ ? client_->Peer() : QString(), std::move(command)});
 }
 
 void RelayServer::LogCommands() {
-    for (const LoggedCommand& command : std::exchange(commands_, {})) {
-        QString line = QStringLiteral("command %1 CMD %2").arg(command.peer).arg(command.cmd);
+    for (const auto& [peer, command] : std::exchange(commands_, {})) {
+        QString line = QStringLiteral("command %1 CMD %2").arg(peer).arg(command.cmd);
         const QString table = NumberField(command.text, 0);
         if (!table.isEmpty())
             line += QStringLiteral(" table ") + table;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QTcpServer;
@@ -110,24 +111,15 @@ private:
     void DropClient(const QString& reason);
     void Report(const QString& message);
     void Event(const QString& line);
-    void OnCommand(const RelayedCommand& command);
+    void OnCommand(RelayedCommand command);
     void LogCommands();
-    // Sends the answers of one read in one send, straight to the socket when
-    // nothing waits in its buffer (Qt's buffer takes what the socket does not).
-    static void SendAnswers(CKassgateSocket& client, const std::vector<std::string>& sends);
 
     QPointer<QTcpServer> listener_;
     QPointer<CKassgateSocket> client_;
     std::vector<Waiter> line_; // in order of arrival
-    // The relayed commands of one read, logged once their answers are on their way.
-    struct LoggedCommand {
-        QString peer;
-        std::uint8_t cmd;
-        std::string text;
-        std::uint8_t result;
-        std::chrono::microseconds took;
-    };
-    std::vector<LoggedCommand> commands_;
+    // The relayed commands of one read and their clients, logged once their
+    // answers are on their way.
+    std::vector<std::pair<QString, RelayedCommand>> commands_;
     PacketLoop loop_;
     std::string password_;
     AllowList allow_;
