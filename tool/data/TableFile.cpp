@@ -221,15 +221,17 @@ private:
     std::string text_;
 };
 
-// A file saved as UTF-8 (with its byte-order mark, or well-formed UTF-8 with
-// characters beyond ASCII, which Windows-1251 texts practically never are):
-// its texts are taken into Windows-1251.
+// The format is Windows-1251. A file is taken as UTF-8 only when that is the
+// better reading: it has the byte-order mark, or it decodes as UTF-8 with at
+// least one character beyond ASCII and every character fits Windows-1251.
+// Otherwise a Windows-1251 text whose bytes happen to pair into UTF-8 ("Я№"
+// is DF B9, U+07F9 in UTF-8) would be read as characters no register holds.
 bool IsUtf8File(std::string_view text) {
     if (text.starts_with(kUtf8Bom))
         return true;
     const bool beyondAscii = std::any_of(
         text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    return beyondAscii && cp1251::IsUtf8(text);
+    return beyondAscii && !cp1251::FirstUnmappable(text);
 }
 
 // Counts the data lines first, so that a file past the limit is refused
@@ -307,6 +309,12 @@ std::string TableFile::Write(const MemTable& table) {
         }
         out += "\r\n";
     }
+    // Texts whose Windows-1251 bytes all pair into UTF-8 of characters that
+    // code page holds ("РљР°" is D0 9A D0 B0, "Ка" in UTF-8) would read back
+    // as other texts. Such a file is written as UTF-8 with its byte-order
+    // mark, which reads back to the same bytes.
+    if (IsUtf8File(out))
+        return std::string(kUtf8Bom) + cp1251::ToUtf8(out);
     return out;
 }
 

@@ -36,7 +36,9 @@ public:
     static constexpr std::int64_t kMaxFileRows = 1'000'000;
     static constexpr std::size_t kMaxLineFields = 256;
 
-    // The file's text for the table's posted rows.
+    // The file's text for the table's posted rows: Windows-1251, or UTF-8
+    // with a byte-order mark in the rare case that the Windows-1251 bytes
+    // would read as UTF-8, so that what is written always reads back the same.
     static std::string Write(const MemTable& table);
 
     // Replaces the table's rows by those of `text`. Each row is appended,
@@ -45,8 +47,10 @@ public:
     // refused or holding a value that does not convert ends the load with
     // that error as an ERowRefused and the rows before it stay. Display updates are suspended
     // meanwhile; the table ends on its first row. A text saved as UTF-8 (a
-    // byte-order mark, or well-formed UTF-8 beyond ASCII) has its texts taken
-    // into Windows-1251; a character that code page cannot hold refuses its row.
+    // byte-order mark, or well-formed UTF-8 beyond ASCII whose every character
+    // Windows-1251 holds) has its texts taken into Windows-1251; with the
+    // mark, a character that code page cannot hold refuses its row. Any other
+    // text is Windows-1251, as the tool writes it.
     static void Read(MemTable& table, std::string_view text);
 
     // `path` is UTF-8. Saving replaces a regular file only once it is

@@ -10,9 +10,27 @@
 
 namespace tillora {
 
+// What a spreadsheet says a cell holds, so that a number is taken only where
+// the cell is one. Delimited text and JSON say nothing: their cells are Text.
+enum class CellKind : std::uint8_t {
+    Text,    // a text cell, or any cell of delimited text
+    Number,  // as PlainNumber gives it; a zero-padding format's zeros in front
+    Date,    // a date, or a date and time: "2024-03-01", "2024-03-01 12:30:00"
+    Time,    // a time of day or a duration: "12:30:00"
+    Boolean, // "TRUE" or "FALSE"
+    Error,   // an error value as the sheet shows it: "#N/A", "#DIV/0!"
+    NoValue, // a formula the file keeps no value of (files written by scripts): its text
+};
+
 struct SheetRow {
     int Number = 0; // as the spreadsheet numbers it; the header is row 1 of most files
     std::vector<std::string> Cells;
+    // Per cell; shorter than Cells (empty for delimited text): the rest are Text.
+    std::vector<CellKind> Kinds;
+
+    CellKind KindOf(std::size_t column) const {
+        return column < Kinds.size() ? Kinds[column] : CellKind::Text;
+    }
 };
 
 struct Sheet {

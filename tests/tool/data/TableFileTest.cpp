@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,77 @@ TEST(TableFile, TextsSurviveARoundTrip) {
     EXPECT_EQ(back.RowValue(15, 1).AsText(), "");
     const auto rows = [](const std::string& text) { return text.substr(text.find("\r\n")); };
     EXPECT_EQ(rows(TableFile::Write(back)), rows(file)); // the header differs in case
+}
+
+// Texts of bytes that pair into UTF-8 more often than chance would have them.
+std::string RandomText(std::mt19937& random, std::size_t maxLength) {
+    static const unsigned char kBytes[] = {'a', ' ', '"', '%', ';', 0xC2, 0xD0, 0xD1, 0xD2, 0xDF,
+                                           0xE2, 0xF0, 0x80, 0x84, 0x98, 0x9A, 0xB0, 0xB9, 0xBF};
+    std::uniform_int_distribution<std::size_t> length(0, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);
+    std::uniform_int_distribution<int> any(1, 255);
+    std::string text(length(random), ' ');
+    for (char& c : text)
+        c = static_cast<char>(random() % 4 ? kBytes[pick(random)] : any(random));
+    return text;
+}
+
+TEST(TableFile, WhatTheToolWritesItReads) {
+    std::mt19937 random(41);
+    for (int round = 0; round < 3000; ++round) {
+        MemTable table;
+        DefineItems(table);
+        const int rows = static_cast<int>(random() % 4);
+        for (int r = 0; r < rows; ++r) {
+            table.Append();
+            table.Fields(0).SetAsInteger(r);
+            table.Fields(1).SetText(RandomText(random, 22));
+            table.Fields(7).SetText(RandomText(random, 15));
+            table.Post();
+        }
+        const std::string file = TableFile::Write(table);
+        MemTable back;
+        DefineItems(back);
+        ASSERT_EQ(ErrorOf([&] { TableFile::Read(back, file); }), "") << Escaped(file);
+        ASSERT_EQ(Dump(back), Dump(table)) << Escaped(file);
+    }
+
+    // Windows-1251 bytes that read as UTF-8 of characters the code page
+    // holds ("РљР°" is "Ка" in UTF-8) are saved as UTF-8 with the mark.
+    MemTable table;
+    DefineItems(table);
+    AddRow(table, {"1", "\xD0\x9A\xD0\xB0"});
+    const std::string file = TableFile::Write(table);
+    EXPECT_THAT(file, StartsWith("\xEF\xBB\xBF\"PLU\";"));
+    MemTable back;
+    DefineItems(back);
+    TableFile::Read(back, file);
+    EXPECT_EQ(Dump(back), Dump(table));
+}
+
+TEST(TableFile, AWindows1251FileIsNotTakenForUtf8) {
+    // "Я№" is DF B9, U+07F9 in UTF-8, which no register holds; and what a
+    // fuzzer found read, saved and refused when read back.
+    const std::string files[] = {
+        "\"PLU\";\"Name\";\r\n\"1\";\"\xDF\xB9\";\r\n",
+        "\"\";\"Name\";\"V\"Bread\xEA;\"Name\r;\x1B\xDAigh\x06\xF1\xF1\xF1\xF1\xF1.%n\"=\"3\";;"
+        "\xDE\xBC;\n",
+    };
+    for (const std::string& text : files) {
+        MemTable table;
+        DefineItems(table);
+        ASSERT_EQ(ErrorOf([&] { TableFile::Read(table, text); }), "") << Escaped(text);
+        const std::string saved = TableFile::Write(table);
+        MemTable back;
+        DefineItems(back);
+        ASSERT_EQ(ErrorOf([&] { TableFile::Read(back, saved); }), "") << Escaped(saved);
+        EXPECT_EQ(Dump(back), Dump(table));
+        EXPECT_EQ(TableFile::Write(back), saved);
+    }
+    MemTable table;
+    DefineItems(table);
+    TableFile::Read(table, files[0]);
+    EXPECT_EQ(table.RowValue(0, 1).AsText(), "\xDF\xB9");
 }
 
 // A page-like table: keyed lines whose insert handler fills defaults and
