@@ -135,4 +135,47 @@ std::optional<std::string> FirstUnmappable(std::string_view utf8) {
     return std::nullopt;
 }
 
+namespace {
+
+// Characters that UTF-8 text hardly ever holds but the bytes of a Windows-1251
+// text give when they happen to pair into UTF-8 ("Я№" is DF B9, U+07F9): C1
+// controls, phonetic signs and combining marks, and the scripts from Syriac
+// to NKo.
+bool Unlikely(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F && cp != 0x98) || (cp >= 0x250 && cp <= 0x36F) ||
+           (cp >= 0x700 && cp <= 0x7FF);
+}
+
+} // namespace
+
+EncodingGuess GuessEncoding(std::string_view text) {
+    constexpr std::size_t kListed = 5;
+    EncodingGuess guess;
+    std::size_t characters = 0; // beyond ASCII
+    std::size_t unlikely = 0;
+    std::size_t stray = 0; // bytes that are no UTF-8
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        if (const auto cp = NextUtf8(text, pos)) {
+            ++characters;
+            unlikely += Unlikely(*cp) ? 1 : 0;
+            continue;
+        }
+        if (++stray <= kListed)
+            guess.StrayBytes.push_back(start);
+        pos = start + 1;
+    }
+    if (characters > 0 && unlikely == 0)
+        guess.Reading = stray == 0           ? EncodingGuess::Is::Utf8
+                        : characters > stray ? EncodingGuess::Is::Utf8WithStrayBytes
+                                             : EncodingGuess::Is::Cp1251;
+    if (guess.Reading != EncodingGuess::Is::Utf8WithStrayBytes)
+        guess.StrayBytes.clear();
+    return guess;
+}
+
 } // namespace cp1251

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cp1251 {
 
@@ -27,5 +28,19 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // The first character of a UTF-8 text that Windows-1251 cannot hold (as UTF-8),
 // or nothing when the whole text converts.
 std::optional<std::string> FirstUnmappable(std::string_view utf8);
+
+// How a text without a byte-order mark reads best. Utf8: it decodes as UTF-8,
+// with characters beyond ASCII, none of them one that only the bytes of a
+// Windows-1251 text paired by chance give ("Я№" is DF B9, U+07F9 NKo): what
+// Windows-1251 cannot hold of it is then for the reader to refuse by name.
+// Utf8WithStrayBytes: such UTF-8 but for a few bytes that are no UTF-8 (a
+// byte typed in another code page): more characters decode than bytes fail,
+// which a Windows-1251 text, where nearly every letter fails, never shows.
+// Anything else is Windows-1251 (plain ASCII included).
+struct EncodingGuess {
+    enum class Is { Cp1251, Utf8, Utf8WithStrayBytes } Reading = Is::Cp1251;
+    std::vector<std::size_t> StrayBytes; // offsets of the first few bytes that are no UTF-8
+};
+EncodingGuess GuessEncoding(std::string_view text);
 
 } // namespace cp1251

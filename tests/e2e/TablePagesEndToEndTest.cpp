@@ -92,6 +92,21 @@ TEST_F(TablePagesEndToEndTest, ARefusedFileStopsTheWriteAtItsLine) {
          "line 2: Incorrect sum!"},
         {"departments", "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A\";\"1\";\"abc\";\r\n",
          "line 2: Incorrect sum!"},
+        {"departments",
+         "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"A\";\"1\";\"1.0049999\";\r\n",
+         "line 2: 1.0049999 has more decimals than the ECR holds (2)."},
+        {"departments", "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"0\";\"A\";\"1\";\"1.00\";\r\n",
+         "Number 0 is never read back from the ECR, whose reads begin at 1: nothing has been "
+         "written."},
+        {"departments",
+         "\"Row\";\"DepName\";\"VAT\";\"Price\";\r\n\"8\";\"\xD0\xA5\xD0\x9B\xD0\xAF\xD0\x91\";"
+         "\"1\";\"1.00\";\r\n\"9\";\"\xD0\x9C\xD0\x9B\xD0\xAF\xC9\";\"1\";\"1.00\";\r\n",
+         "line 3: The file is UTF-8 but for the byte 0xC9, which is no UTF-8: save it as UTF-8 "
+         "throughout."},
+        {"items", "\"PLU\";\"Name\";\"VAT\";\"Prc\";\r\n\"8\";\"A\";\"1\";\"1.005\";\r\n",
+         "line 2: 1.005 has more decimals than the ECR holds (2)."},
+        {"items", "\"PLU\";\"Name\";\"VAT\";\"Prc\";\r\n\"8\";\"A;B\";\"1\";\"1.00\";\r\n",
+         "line 2: \";\" is not a valid symbol in item name!"},
         {"cliche", "\"Line\";\"Text\";\r\n\"1\";\"X;Y\";\r\n",
          "line 2: \";\" is not a valid symbol in \"Text\""},
         {"footer", "\"Line\";\"Text\";\r\n\"1\";\"A%nB\";\r\n",

@@ -38,7 +38,14 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
     run.Err << ForTerminal(fmt::format("{}: {}{}\n", options.Source,
                                        sheet.Notes.empty() ? "" : sheet.Notes + "; ",
                                        DescribeMapping(page->MemTable, mapping, sheet.Header)));
-    const ImportReport report = ImportSheet(*page, sheet, mapping);
+    ImportRules how;
+    how.Decimal = options.Decimal == "comma"   ? ImportRules::Mark::Comma
+                  : options.Decimal == "point" ? ImportRules::Mark::Point
+                                               : ImportRules::Mark::Decide;
+    how.Round = options.Round;
+    how.EmptyAsDefault = options.EmptyAsDefault;
+    how.PadBarcodes = options.PadBarcodes;
+    const ImportReport report = ImportSheet(*page, sheet, mapping, how);
     for (std::size_t i = 0; i < report.Problems.size() && i < kListedProblems; ++i)
         run.Err << ForTerminal(
             fmt::format("{}, {}\n", options.Source, DescribeProblem(report.Problems[i])));
@@ -56,6 +63,10 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
     run.Err << fmt::format("{} rows written to {}", report.Added, options.Output);
     if (!report.Problems.empty())
         run.Err << fmt::format("; {} rows left out", report.Problems.size());
+    if (report.Rounded > 0)
+        run.Err << fmt::format("; {} rows with their price rounded half up", report.Rounded);
+    if (report.Padded > 0)
+        run.Err << fmt::format("; {} rows with their barcode padded with zeros", report.Padded);
     run.Err << '.' << std::endl;
     return 0;
 }
@@ -176,6 +187,21 @@ void ImportOptions(CLI::App& command, Options& all) {
         ->type_name("FIELD=COLUMN,...");
     command.add_flag("--skip-bad", options.SkipBad,
                      "Write the rows the page takes and list the others");
+    command
+        .add_option("--decimal", options.Decimal,
+                    "The decimal mark of numbers written as text: point or comma (default: "
+                    "decided per column; a column that reads both ways is refused)")
+        ->type_name("point|comma")
+        ->check(CLI::IsMember({"point", "comma"}));
+    command.add_flag("--round", options.Round,
+                     "Round prices with more decimals than the ECR holds half up (default: "
+                     "refused); the rows rounded are counted");
+    command.add_flag("--empty-as-default", options.EmptyAsDefault,
+                     "An empty cell takes the page's default (default: refused where the "
+                     "default is not empty)");
+    command.add_flag("--pad-barcodes", options.PadBarcodes,
+                     "Put back the leading zeros a spreadsheet dropped from a barcode whose "
+                     "check digit is right (default: refused)");
 }
 
 int ImportCommand(CliRun& run) {

@@ -13,6 +13,10 @@ struct ExchangeOptions {
     std::string SheetName;
     std::string Map;
     bool SkipBad = false;
+    std::string Decimal; // "point" or "comma"; empty: decided per column
+    bool Round = false;
+    bool EmptyAsDefault = false;
+    bool PadBarcodes = false;
 
     // write --changed
     bool Changed = false;

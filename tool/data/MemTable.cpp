@@ -232,12 +232,14 @@ void MemTable::Post() {
     CheckActive();
     if (!Editing())
         throw Error(kNotEditingMessage);
-    if (BeforePostRule)
-        BeforePostRule(*this);
+    // The page's own checks first, so that its messages are the ones shown;
+    // then the rule every page shares.
     if (BeforePost)
         BeforePost(*this);
     if (!Editing()) // the handler ended the edit itself
         return;
+    if (BeforePostRule)
+        BeforePostRule(*this);
     if (state_ == TableState::Insert)
         PostInsert();
     else

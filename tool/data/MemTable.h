@@ -76,9 +76,9 @@ public:
     // edit or insert with its values. AfterInsert runs after Append/Insert
     // (set defaults there); AfterPost and AfterDelete after the change.
     Event BeforePost;
-    // A check of every row that runs before BeforePost and refuses as it
+    // A check of every row that runs after BeforePost and refuses as it
     // does: the rule a page's base gives all its pages, where BeforePost is
-    // each page's own.
+    // each page's own (whose messages, more particular, come first).
     Event BeforePostRule;
     Event AfterPost;
     Event AfterInsert;

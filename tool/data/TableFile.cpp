@@ -222,16 +222,44 @@ private:
 };
 
 // The format is Windows-1251. A file is taken as UTF-8 only when that is the
-// better reading: it has the byte-order mark, or it decodes as UTF-8 with at
-// least one character beyond ASCII and every character fits Windows-1251.
-// Otherwise a Windows-1251 text whose bytes happen to pair into UTF-8 ("Я№"
-// is DF B9, U+07F9 in UTF-8) would be read as characters no register holds.
+// better reading (cp1251::GuessEncoding): it has the byte-order mark, or it
+// decodes as UTF-8 of characters people write. Otherwise a Windows-1251 text
+// whose bytes happen to pair into UTF-8 ("Я№" is DF B9, U+07F9 NKo) would be
+// read as characters no register holds. A file that is such UTF-8 but for a
+// few bytes is refused at their lines: taken as Windows-1251, every letter of
+// it would be another.
 bool IsUtf8File(std::string_view text) {
     if (text.starts_with(kUtf8Bom))
         return true;
-    const bool beyondAscii = std::any_of(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    return beyondAscii && !cp1251::FirstUnmappable(text);
+    const cp1251::EncodingGuess guess = cp1251::GuessEncoding(text);
+    if (guess.Reading == cp1251::EncodingGuess::Is::Utf8WithStrayBytes) {
+        std::vector<int> lines;
+        for (std::size_t offset : guess.StrayBytes) {
+            const std::string_view before = text.substr(0, offset);
+            int line = 1;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (before[i] == '\n' ||
+                    (before[i] == '\r' && (i + 1 == before.size() || before[i + 1] != '\n')))
+                    ++line;
+            if (lines.empty() || lines.back() != line)
+                lines.push_back(line);
+        }
+        std::string others;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            others += fmt::format("{}{}", i == 1 ? " (more on line " : ", ", lines[i]);
+        throw ERowRefused(
+            fmt::format("The file is UTF-8 but for the byte 0x{:02X}, which is no UTF-8{}: save "
+                        "it as UTF-8 throughout.",
+                        static_cast<unsigned char>(text[guess.StrayBytes.front()]),
+                        others.empty() ? "" : others + ")"),
+            lines.front());
+    }
+    return guess.Reading == cp1251::EncodingGuess::Is::Utf8;
+}
+
+// Whether a text the tool writes would be read as anything but Windows-1251.
+bool ReadsAsUtf8(std::string_view text) {
+    return cp1251::GuessEncoding(text).Reading != cp1251::EncodingGuess::Is::Cp1251;
 }
 
 // Counts the data lines first, so that a file past the limit is refused
@@ -313,7 +341,7 @@ std::string TableFile::Write(const MemTable& table) {
     // code page holds ("РљР°" is D0 9A D0 B0, "Ка" in UTF-8) would read back
     // as other texts. Such a file is written as UTF-8 with its byte-order
     // mark, which reads back to the same bytes.
-    if (IsUtf8File(out))
+    if (ReadsAsUtf8(out))
         return std::string(kUtf8Bom) + cp1251::ToUtf8(out);
     return out;
 }

@@ -19,18 +19,57 @@ struct KnownField {
     std::initializer_list<std::string_view> Names; // as NormalHeader gives them
 };
 
-// The names shops' price lists and accounting programs give the fields.
-const std::array<KnownField, 8> kKnownFields{{
-    {"PLU",
-     {"plu", "code", "plu code", "article", "article no", "art", "art no", "item code",
-      "product code", "sku", "item no"}},
-    {"Name", {"name", "description", "product", "product name", "item", "item name", "title"}},
-    {"VAT", {"vat", "tax", "vat group", "tax group", "vat code", "tax code"}},
-    {"Prc", {"price", "prc", "unit price", "sale price", "retail price", "selling price"}},
-    {"PrcType", {"price type", "type price", "prctype"}},
-    {"Stn", {"department", "dept", "dep", "stn", "departament", "department no", "dept no"}},
-    {"Grp", {"group", "grp", "stock group", "product group", "group no"}},
-    {"Bar", {"barcode", "bar code", "ean", "ean13", "ean 13", "gtin", "bar"}},
+// The names shops' price lists and accounting programs give the fields, in
+// English, Bulgarian, Russian and Ukrainian (as NormalHeader gives them).
+const std::array<KnownField, 10> kKnownFields{{
+    {"PLU", {"plu",          "code",       "plu code",     "article",      "article no",
+             "art",          "art no",     "item code",    "product code", "sku",
+             "item no",      "код",        "plu код",      "код plu",      "артикул",
+             "артикул №",    "арт",        "арт №",        "№ артикул",    "код на артикул",
+             "код артикула", "код товара", "код на стока", "код товару",   "шифр"}},
+    {"Name",
+     {"name",
+      "description",
+      "product",
+      "product name",
+      "item",
+      "item name",
+      "title",
+      "наименование",
+      "име",
+      "название",
+      "назва",
+      "найменування",
+      "наименование на артикул",
+      "наименование на стока",
+      "наименование товара",
+      "стока",
+      "товар",
+      "продукт",
+      "артикул име",
+      "назва товару",
+      "описание",
+      "опис"}},
+    {"VAT",
+     {"vat", "tax", "vat group", "tax group", "vat code", "tax code", "ддс", "ддс група",
+      "група ддс", "данъчна група", "ндс", "группа ндс", "налоговая группа", "пдв", "група пдв",
+      "податкова група"}},
+    {"Prc",
+     {"price", "prc", "unit price", "sale price", "retail price", "selling price", "цена", "ціна",
+      "единична цена", "цена на дребно", "продажна цена", "розничная цена", "цена продажи",
+      "роздрібна ціна", "ціна продажу", "цена с ддс", "цена с ндс", "ціна з пдв"}},
+    {"PrcType", {"price type", "type price", "prctype", "тип цена", "тип цены", "тип ціни"}},
+    {"Stn",
+     {"department", "dept", "dep", "stn", "departament", "department no", "dept no", "отдел",
+      "відділ", "номер отдел", "секция", "департамент"}},
+    {"Grp",
+     {"group", "grp", "stock group", "product group", "group no", "група", "группа",
+      "стокова група", "товарна група", "товарная группа", "група стоки"}},
+    {"Bar",
+     {"barcode", "bar code", "ean", "ean13", "ean 13", "gtin", "bar", "баркод", "бар код",
+      "штрихкод", "штрих код", "щрихкод", "щрих код", "штрихкод ean"}},
+    {"DepName", {"name", "наименование", "име", "название", "назва", "найменування"}},
+    {"StGrpName", {"name", "наименование", "име", "название", "назва", "найменування"}},
 }};
 
 constexpr std::array<std::string_view, 2> kNumberTextFields{"Prc", "Price"};
@@ -65,6 +104,10 @@ std::string NormalHeader(std::string_view utf8) {
         if (c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'#' || c.isSpace())
             c = u' ';
     return text.simplified().toStdString();
+}
+
+bool IsBarcodeText(std::string_view fieldName) {
+    return SameFieldName(fieldName, "Bar");
 }
 
 bool IsNumberText(std::string_view fieldName) {

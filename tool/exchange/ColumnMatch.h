@@ -2,7 +2,9 @@
 // Which column of a price list fills which field of a page: by the header's
 // text, without regard to case, spaces or punctuation, against the field's
 // name, its grid title and the common names shops use (code, article,
-// description, EAN, ...), or as the user maps them ("PLU=Code,Prc=Price").
+// description, EAN, ..., and their Bulgarian, Russian and Ukrainian forms:
+// Код, Артикул, Наименование, Цена, ДДС, ...), or as the user maps them
+// ("PLU=Code,Prc=Price").
 #include "tool/data/MemTable.h"
 #include "tool/pages/PageDescription.h"
 
@@ -25,6 +27,9 @@ std::string NormalHeader(std::string_view utf8);
 // Whether a field holds a number written as text (a price), so that a
 // decimal comma is taken and a spreadsheet gets a number.
 bool IsNumberText(std::string_view fieldName);
+
+// Whether a field holds a barcode, whose digits a spreadsheet may have cut.
+bool IsBarcodeText(std::string_view fieldName);
 
 // `map` is the --map text: FIELD=HEADER pairs separated by ",". Raises
 // tillora::Error for a field the page lacks, a header the sheet lacks, or

@@ -95,7 +95,7 @@ public:
         if (!value.isObject())
             return ImportProblem{number, {}, "A row must be an object of field names and values."};
         const QJsonObject object = value.toObject();
-        SheetRow row{number, {}};
+        SheetRow row{number, {}, {}};
         std::vector<bool> given(static_cast<std::size_t>(table_.FieldCount()), false);
         for (auto it = object.begin(); it != object.end(); ++it) {
             const int field = GivenField(table_, it.key());
@@ -188,7 +188,13 @@ ImportReport TakeJsonRows(TfrmBaseFrame& page, const QJsonArray& rows, ImportMod
     for (qsizetype index = 0; index < rows.size(); ++index)
         if (std::optional<ImportProblem> problem = sheet.Add(static_cast<int>(index), rows[index]))
             problems.push_back(std::move(*problem));
-    ImportReport report = ImportSheet(page, sheet.Rows(), sheet.Mapping(), mode);
+    // Programs write numbers with a point; a value left out or "" is no value
+    // given, as the document says.
+    ImportRules options;
+    options.Mode = mode;
+    options.Decimal = ImportRules::Mark::Point;
+    options.EmptyAsDefault = true;
+    ImportReport report = ImportSheet(page, sheet.Rows(), sheet.Mapping(), options);
     report.Problems.insert(report.Problems.end(), problems.begin(), problems.end());
     std::stable_sort(report.Problems.begin(), report.Problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.Row < b.Row; });

@@ -1,7 +1,10 @@
 #include "tool/exchange/SheetImport.h"
 
+#include "tool/data/DecimalText.h"
 #include "tool/data/Error.h"
 #include "tool/data/RegisterText.h"
+#include "tool/exchange/Barcode.h"
+#include "tool/pages/PriceText.h"
 
 #include <fmt/format.h>
 
@@ -31,10 +34,74 @@ std::optional<bool> SheetBoolean(std::string text) {
     return std::nullopt;
 }
 
+// What a field expects of a cell.
+enum class Expect { Text, Barcode, Price, Number, Boolean };
+
+Expect ExpectOf(const FieldDef& def) {
+    if (def.Type == FieldType::Boolean)
+        return Expect::Boolean;
+    if (def.Type != FieldType::String)
+        return Expect::Number;
+    if (IsNumberText(def.Name))
+        return Expect::Price;
+    return IsBarcodeText(def.Name) ? Expect::Barcode : Expect::Text;
+}
+
+const char* Noun(Expect expect) {
+    switch (expect) {
+    case Expect::Barcode:
+        return "barcode";
+    case Expect::Price:
+        return "price";
+    case Expect::Number:
+        return "number";
+    case Expect::Boolean:
+        return "yes or no";
+    case Expect::Text:
+        break;
+    }
+    return "text";
+}
+
+// Refuses a cell whose kind the field cannot take: an error or a formula
+// without its value anywhere, a date, a time or a boolean where a number is
+// expected.
+void CheckKind(CellKind kind, const std::string& text, Expect expect) {
+    const char* what = nullptr;
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Number:
+        return;
+    case CellKind::Error:
+        what = "an error value";
+        break;
+    case CellKind::NoValue:
+        throw Error(fmt::format("a formula without a stored value ({}), not a {}: open the file "
+                                "in a spreadsheet program and save it, so that it keeps the "
+                                "values.",
+                                text, Noun(expect)));
+    case CellKind::Date:
+        what = "a date";
+        break;
+    case CellKind::Time:
+        what = "a time";
+        break;
+    case CellKind::Boolean:
+        if (expect == Expect::Boolean)
+            return;
+        what = "a boolean";
+        break;
+    }
+    if (kind != CellKind::Error && expect == Expect::Text)
+        return; // a date in a name is the text the sheet shows for it
+    throw Error(fmt::format("{} ({}), not a {}", what, text, Noun(expect)));
+}
+
 class RowTaker {
 public:
-    RowTaker(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping)
-        : table_(page.MemTable), sheet_(sheet), mapping_(mapping) {
+    RowTaker(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
+             const ImportRules& options)
+        : page_(page), table_(page.MemTable), sheet_(sheet), mapping_(mapping), options_(options) {
         for (const ColumnDef& column : page.Columns())
             if (column.CheckTypedText)
                 if (int field = table_.FindField(column.FieldName); field >= 0)
@@ -42,21 +109,28 @@ public:
         // The values of a new row: what a cell the page refuses is set
         // back to when the column to blame is looked for.
         table_.Append();
-        for (int f = 0; f < table_.FieldCount(); ++f)
+        for (int f = 0; f < table_.FieldCount(); ++f) {
             defaults_.push_back(table_.Fields(f).AsValue());
+            expects_.push_back(ExpectOf(table_.FieldDefAt(f)));
+            marks_.push_back(MarkOf(f, expects_.back()));
+        }
         table_.Cancel();
     }
 
     // Takes one row: true when it was added (false: updated). Raises
     // ImportProblem for a row the page refuses.
-    bool Take(const SheetRow& row, ImportMode mode) {
+    bool Take(const SheetRow& row, ImportReport& report) {
         const std::string keyText = Cell(row, mapping_.KeyField);
         bool update = false;
-        if (mode == ImportMode::UpdateByKey && !keyText.empty()) {
+        if (options_.Mode == ImportMode::UpdateByKey && !keyText.empty()) {
             const FieldDef& keyDef = table_.FieldDefAt(mapping_.KeyField);
             std::optional<Value> key;
             try {
-                key = keyDef.FromText(keyText);
+                const int keyField = mapping_.KeyField;
+                key = keyDef.FromText(
+                    expects_[static_cast<std::size_t>(keyField)] == Expect::Number
+                        ? NumberText(keyText, row.KindOf(ColumnOf(keyField)), keyField)
+                        : keyText);
             } catch (const Error&) {
                 // refused below with the column named
             }
@@ -67,14 +141,17 @@ public:
         else
             table_.Append();
         try {
+            Counts counts;
             for (int field = 0; field < table_.FieldCount(); ++field)
                 if (mapping_.ColumnOfField[static_cast<std::size_t>(field)] >= 0)
-                    Set(row, field);
+                    Set(row, field, counts);
             try {
                 table_.Post();
             } catch (const Error& e) {
                 throw ImportProblem{row.Number, Header(Blame(e.what())), e.what()};
             }
+            report.Rounded += counts.Rounded ? 1 : 0;
+            report.Padded += counts.Padded ? 1 : 0;
         } catch (...) {
             table_.Cancel();
             throw;
@@ -83,46 +160,157 @@ public:
     }
 
 private:
+    struct Counts {
+        bool Rounded = false;
+        bool Padded = false;
+    };
+
+    std::size_t ColumnOf(int field) const {
+        return static_cast<std::size_t>(mapping_.ColumnOfField[static_cast<std::size_t>(field)]);
+    }
+
     std::string Cell(const SheetRow& row, int field) const {
-        const int column = mapping_.ColumnOfField[static_cast<std::size_t>(field)];
-        if (column < 0 || static_cast<std::size_t>(column) >= row.Cells.size())
+        if (mapping_.ColumnOfField[static_cast<std::size_t>(field)] < 0 ||
+            ColumnOf(field) >= row.Cells.size())
             return {};
-        const std::string& cell = row.Cells[static_cast<std::size_t>(column)];
+        const std::string& cell = row.Cells[ColumnOf(field)];
         return sheet_.TrimCells ? Trimmed(cell) : cell;
     }
 
     std::string Header(int field) const {
         if (field < 0)
             return {};
-        return sheet_.Header[static_cast<std::size_t>(
-            mapping_.ColumnOfField[static_cast<std::size_t>(field)])];
+        return sheet_.Header[ColumnOf(field)];
     }
 
-    // An empty cell leaves the field as it is: the page's default in a new
-    // row, the value it had in a row updated.
-    void Set(const SheetRow& row, int index) {
-        std::string text = Cell(row, index);
-        if (text.empty())
+    // The decimal mark of a number column's texts: as the options say, or
+    // decided from all of them.
+    MarkDecision MarkOf(int field, Expect expect) const {
+        if (mapping_.ColumnOfField[static_cast<std::size_t>(field)] < 0 ||
+            (expect != Expect::Price && expect != Expect::Number))
+            return {};
+        switch (options_.Decimal) {
+        case ImportRules::Mark::Point:
+            return {MarkDecision::Is::Point, {}};
+        case ImportRules::Mark::Comma:
+            return {MarkDecision::Is::Comma, {}};
+        case ImportRules::Mark::Decide:
+            break;
+        }
+        std::vector<std::string> texts;
+        for (const SheetRow& row : sheet_.Rows)
+            if (row.KindOf(ColumnOf(field)) == CellKind::Text)
+                if (std::string text = Cell(row, field); !text.empty())
+                    texts.push_back(std::move(text));
+        return DecideDecimalMark(std::vector<std::string_view>(texts.begin(), texts.end()));
+    }
+
+    // The number a cell holds in the table's form ("." and no grouping); the
+    // text as it is when it is no number, for the field to refuse.
+    std::string NumberText(const std::string& text, CellKind kind, int field) const {
+        std::optional<Decimal> number;
+        if (kind == CellKind::Number) {
+            number = ParseDecimal(text, DecimalMark::Point, Grouping::Refused);
+        } else {
+            const MarkDecision& mark = marks_[static_cast<std::size_t>(field)];
+            const std::optional<Decimal> point = ParseDecimal(text, DecimalMark::Point);
+            const std::optional<Decimal> comma = ParseDecimal(text, DecimalMark::Comma);
+            if (mark.Reading == MarkDecision::Is::Ambiguous && point && comma &&
+                point->Text() != comma->Text())
+                throw Error(AmbiguousMarkMessage(text));
+            number = mark.Reading == MarkDecision::Is::Comma ? comma : point;
+            if (!number && mark.Reading == MarkDecision::Is::Ambiguous)
+                number = comma;
+        }
+        if (!number)
+            return text;
+        last_ = *number;
+        return number->Text();
+    }
+
+    // An empty cell leaves the field as it is (the page's default in a new
+    // row, the value it had in a row updated) only where that default is
+    // empty too, or the options say so.
+    void Empty(int index) const {
+        const Value& fallback = defaults_[static_cast<std::size_t>(index)];
+        if (options_.EmptyAsDefault || fallback.IsNull() ||
+            (fallback.IsString() && fallback.StringView().empty()))
             return;
+        throw Error(fmt::format("empty: no {} given (--empty-as-default takes the page's {})",
+                                Noun(expects_[static_cast<std::size_t>(index)]),
+                                fallback.AsText()));
+    }
+
+    void Check(int index, std::string& text) const {
+        if (auto check = checks_.find(index); check != checks_.end())
+            (*check->second)(text); // the text as if typed into the grid
+    }
+
+    void Set(const SheetRow& row, int index, Counts& counts) {
+        std::string text = Cell(row, index);
+        const CellKind kind = row.KindOf(ColumnOf(index));
+        const Expect expect = expects_[static_cast<std::size_t>(index)];
         Field field = table_.Fields(index);
         try {
-            if (field.Def().Type == FieldType::String) {
+            if (text.empty()) {
+                Empty(index);
+                return;
+            }
+            CheckKind(kind, text, expect);
+            switch (expect) {
+            case Expect::Barcode: {
+                const BarcodeCheck barcode = CheckBarcode(text, options_.PadBarcodes);
+                if (!barcode.Problem.empty())
+                    throw Error(barcode.Problem);
+                counts.Padded = counts.Padded || barcode.Padded;
+                text = barcode.Code;
+                [[fallthrough]];
+            }
+            case Expect::Text:
                 text = TextFromUtf8(field.Name(), text);
-                if (auto check = checks_.find(index); check != checks_.end())
-                    (*check->second)(text); // the text as if typed into the grid
+                Check(index, text);
                 field.SetText(text);
-            } else if (field.Def().Type == FieldType::Boolean) {
+                break;
+            case Expect::Boolean: {
                 const std::optional<bool> value = SheetBoolean(text);
                 if (!value)
                     throw Error(InvalidBooleanMessage(text));
                 field.SetAsBoolean(*value);
-            } else {
-                if (auto check = checks_.find(index); check != checks_.end())
-                    (*check->second)(text);
+                break;
+            }
+            case Expect::Price:
+                text = PriceText(text, kind, index, counts);
+                Check(index, text);
                 field.SetText(text);
+                break;
+            case Expect::Number:
+                text = NumberText(text, kind, index);
+                Check(index, text);
+                field.SetText(text);
+                break;
             }
         } catch (const Error& e) {
             throw ImportProblem{row.Number, Header(index), e.what()};
+        }
+    }
+
+    std::string PriceText(const std::string& text, CellKind kind, int index, Counts& counts) {
+        last_.reset();
+        const std::string number = NumberText(text, kind, index);
+        if (!last_) {
+            if (checks_.count(index) == 0)
+                throw Error(kIncorrectSumMessage);
+            return text; // the page's own check refuses it with its message
+        }
+        try {
+            bool rounded = false;
+            std::string price = ExactPrice(*last_, page_.DecPoint(), options_.Round, &rounded);
+            counts.Rounded = counts.Rounded || rounded;
+            return price;
+        } catch (const Error& e) {
+            if (static_cast<int>(last_->Fraction.size()) > PriceDecimals(page_.DecPoint()))
+                throw Error(fmt::format("{} Nothing is rounded unless --round says so.", e.what()));
+            throw;
         }
     }
 
@@ -149,21 +337,26 @@ private:
 
     bool Passes() {
         try {
-            if (table_.BeforePostRule)
-                table_.BeforePostRule(table_);
             if (table_.BeforePost)
                 table_.BeforePost(table_);
+            if (table_.BeforePostRule)
+                table_.BeforePostRule(table_);
             return true;
         } catch (const Error&) {
             return false;
         }
     }
 
+    TfrmBaseFrame& page_;
     MemTable& table_;
     const Sheet& sheet_;
     const ColumnMapping& mapping_;
+    const ImportRules& options_;
     std::unordered_map<int, const std::function<void(std::string&)>*> checks_;
     std::vector<Value> defaults_;
+    std::vector<Expect> expects_;
+    std::vector<MarkDecision> marks_;
+    mutable std::optional<Decimal> last_; // the number NumberText read last
 };
 
 } // namespace
@@ -175,7 +368,7 @@ std::string DescribeProblem(const ImportProblem& problem) {
 }
 
 ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
-                         ImportMode mode) {
+                         const ImportRules& options) {
     MemTable& table = page.MemTable;
     if (table.Editing())
         table.Post();
@@ -188,30 +381,36 @@ ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMa
             table.EnableControls();
         }
     } suspended(table);
-    if (mode == ImportMode::Replace)
+    if (options.Mode == ImportMode::Replace)
         table.EmptyTable();
-    RowTaker taker(page, sheet, mapping);
+    RowTaker taker(page, sheet, mapping, options);
     ImportReport report;
+    const auto keyColumn =
+        static_cast<std::size_t>(mapping.ColumnOfField[static_cast<std::size_t>(mapping.KeyField)]);
+    const std::string& keyHeader = sheet.Header[keyColumn];
     // A key twice in the sheet: the later row would silently undo the earlier.
     std::unordered_map<std::string, int> seen;
     for (const SheetRow& row : sheet.Rows) {
-        const int keyColumn = mapping.ColumnOfField[static_cast<std::size_t>(mapping.KeyField)];
-        std::string key = static_cast<std::size_t>(keyColumn) < row.Cells.size()
-                              ? row.Cells[static_cast<std::size_t>(keyColumn)]
-                              : std::string();
+        std::string key = keyColumn < row.Cells.size() ? row.Cells[keyColumn] : std::string();
         if (sheet.TrimCells)
             key = Trimmed(key);
-        if (!key.empty()) {
-            const auto [at, fresh] = seen.emplace(key, row.Number);
-            if (!fresh) {
-                report.Problems.push_back(
-                    {row.Number, sheet.Header[static_cast<std::size_t>(keyColumn)],
-                     fmt::format("\"{}\" is on row {} already.", key, at->second)});
-                continue;
-            }
+        if (key.empty()) {
+            report.Problems.push_back(
+                {row.Number, keyHeader,
+                 fmt::format("no {}: a row without it (a heading, a category line) is no row "
+                             "of the page.",
+                             keyHeader)});
+            continue;
+        }
+        const auto [at, fresh] = seen.emplace(key, row.Number);
+        if (!fresh) {
+            report.Problems.push_back(
+                {row.Number, keyHeader,
+                 fmt::format("\"{}\" is on row {} already.", key, at->second)});
+            continue;
         }
         try {
-            (taker.Take(row, mode) ? report.Added : report.Updated) += 1;
+            (taker.Take(row, report) ? report.Added : report.Updated) += 1;
         } catch (const ImportProblem& problem) {
             report.Problems.push_back(problem);
         }

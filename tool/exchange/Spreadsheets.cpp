@@ -34,7 +34,7 @@ class RowCollector {
 public:
     explicit RowCollector(std::string path) : path_(std::move(path)) {}
 
-    void StartRow(int number) { row_ = SheetRow{number, {}}; }
+    void StartRow(int number) { row_ = SheetRow{number, {}, {}}; }
     void Cell(std::size_t column, std::string text) {
         if (text.empty())
             return;

@@ -110,6 +110,27 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     layout->addWidget(update_);
     skip_ = new QCheckBox(QStringLiteral("Leave the refused rows out"), this);
     layout->addWidget(skip_);
+    auto* taking = new QFormLayout;
+    mark_ = new QComboBox(this);
+    mark_->setObjectName(QStringLiteral("DecimalMark"));
+    mark_->addItems({QStringLiteral("decided per column (--decimal not given)"),
+                     QStringLiteral("point (--decimal point)"),
+                     QStringLiteral("comma (--decimal comma)")});
+    taking->addRow(QStringLiteral("Decimal mark of numbers written as text"), mark_);
+    layout->addLayout(taking);
+    round_ = new QCheckBox(
+        QStringLiteral("Round prices with more decimals than the ECR holds half up (--round)"),
+        this);
+    round_->setObjectName(QStringLiteral("Round"));
+    emptyAsDefault_ = new QCheckBox(
+        QStringLiteral("An empty cell takes the page's default (--empty-as-default)"), this);
+    emptyAsDefault_->setObjectName(QStringLiteral("EmptyAsDefault"));
+    padBarcodes_ = new QCheckBox(
+        QStringLiteral("Put back the zeros a spreadsheet dropped from barcodes (--pad-barcodes)"),
+        this);
+    padBarcodes_->setObjectName(QStringLiteral("PadBarcodes"));
+    for (QCheckBox* box : {round_, emptyAsDefault_, padBarcodes_})
+        layout->addWidget(box);
 
     summary_ = new QLabel(this);
     layout->addWidget(summary_);
@@ -142,8 +163,13 @@ std::unique_ptr<TfrmBaseFrame> TImportDialog::Try(ImportReport& report) {
     const bool update = update_->isChecked();
     if (update)
         TableFile::Read(trial->MemTable, TableFile::Write(page_.MemTable));
-    report = ImportSheet(*trial, sheet_, mapping_,
-                         update ? ImportMode::UpdateByKey : ImportMode::Replace);
+    ImportRules options;
+    options.Mode = update ? ImportMode::UpdateByKey : ImportMode::Replace;
+    options.Decimal = static_cast<ImportRules::Mark>(mark_->currentIndex());
+    options.Round = round_->isChecked();
+    options.EmptyAsDefault = emptyAsDefault_->isChecked();
+    options.PadBarcodes = padBarcodes_->isChecked();
+    report = ImportSheet(*trial, sheet_, mapping_, options);
     return trial;
 }
 

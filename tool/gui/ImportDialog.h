@@ -64,6 +64,10 @@ private:
     std::vector<QComboBox*> boxes_;
     QRadioButton* update_ = nullptr;
     QCheckBox* skip_ = nullptr;
+    QComboBox* mark_ = nullptr;
+    QCheckBox* round_ = nullptr;
+    QCheckBox* emptyAsDefault_ = nullptr;
+    QCheckBox* padBarcodes_ = nullptr;
     QListWidget* problems_ = nullptr;
     QLabel* summary_ = nullptr;
 };

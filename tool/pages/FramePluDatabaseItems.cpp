@@ -22,6 +22,8 @@ constexpr std::size_t kMaxPluText = 15;
 
 constexpr const char* kVeryLargePlu = "Very large number for PLU code!";
 constexpr const char* kValidPlu = "Valid PLU is: %d - %d";
+constexpr const char* kSemicolonInName = "\";\" is not a valid symbol in item name!";
+constexpr const char* kSemicolonInBarcode = "\";\" is not a valid symbol in item barcode!";
 constexpr const char* kValidPrice = "Valid Price is: %0.2f - %0.2f";
 constexpr const char* kValidVat = "Valid VAT is: %d - %d";
 constexpr const char* kValidStn = "Valid Stn is: %d - %d";
@@ -156,6 +158,10 @@ void TfrmFramePluDatabaseItems::MemTableBeforePost(tillora::MemTable& table) {
     if (plu.AsText().size() > kMaxPluText)
         throw Error(kVeryLargePlu);
     CheckRange(plu.AsInteger(), PluRange(), kValidPlu);
+    if (table.Fields(fName).AsText().find(';') != std::string::npos)
+        throw Error(kSemicolonInName);
+    if (table.Fields(fBar).AsText().find(';') != std::string::npos)
+        throw Error(kSemicolonInBarcode);
     const std::string priceText = table.Fields(fPrc).AsText();
     const std::optional<double> price = PriceValue(priceText);
     if (!price)
@@ -167,6 +173,14 @@ void TfrmFramePluDatabaseItems::MemTableBeforePost(tillora::MemTable& table) {
         };
         throw Error(fmt::sprintf(kValidPrice, money(prices.Low), money(prices.High)));
     }
+    // The ECR takes a price as digits with "." and the decimals it holds;
+    // anything else would be refused by it in the middle of a write.
+    const std::optional<Decimal> exact =
+        ParseDecimal(priceText, DecimalMark::Point, Grouping::Refused);
+    if (!exact)
+        throw Error(kIncorrectSumMessage);
+    if (static_cast<int>(exact->Fraction.size()) > PriceDecimals(DecPoint()))
+        throw Error(TooManyDecimalsMessage(priceText, DecPoint()));
     CheckRange(table.Fields(fVat).AsInteger(), VatRange(), kValidVat);
     CheckRange(table.Fields(fStn).AsInteger(), StnRange(), kValidStn);
     CheckRange(table.Fields(fGrp).AsInteger(), GrpRange(), kValidGrp);

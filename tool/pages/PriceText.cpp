@@ -4,6 +4,8 @@
 #include "tool/data/Fixed.h"
 #include "tool/link/Fields.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 
 namespace tillora {
@@ -13,11 +15,26 @@ namespace {
 constexpr Fixed kMaxPrice = Fixed::FromRaw(99999999900); // 9999999.99
 constexpr std::int64_t kMaxWholePrice = 9999999;
 
+std::string PriceForm(Fixed value, int decPoint) {
+    return value.Format(PriceDecimals(decPoint));
+}
+
 } // namespace
+
+int PriceDecimals(int decPoint) {
+    return decPoint != 0 ? 2 : 0;
+}
+
+std::string TooManyDecimalsMessage(std::string_view text, int decPoint) {
+    return fmt::format("{} has more decimals than the ECR holds ({}).", text,
+                       PriceDecimals(decPoint));
+}
 
 void CheckTypedPrice(std::string& text, int decPoint) {
     if (decPoint != 0) {
-        const std::optional<Fixed> value = Fixed::Parse(text);
+        const std::optional<Decimal> typed =
+            ParseDecimal(text, DecimalMark::Point, Grouping::Refused);
+        const std::optional<Fixed> value = typed ? typed->Rounded(2) : std::nullopt;
         if (!value)
             throw Error(kIncorrectSumMessage);
         if (*value > kMaxPrice)
@@ -32,12 +49,38 @@ void CheckTypedPrice(std::string& text, int decPoint) {
         throw Error(kVeryLargePriceMessage);
 }
 
+std::string ExactPrice(const Decimal& value, int decPoint, bool round, bool* rounded) {
+    const int places = PriceDecimals(decPoint);
+    std::optional<Fixed> exact = value.ToFixed(places);
+    if (!exact && round && static_cast<int>(value.Fraction.size()) > places) {
+        exact = value.Rounded(places);
+        if (exact && rounded != nullptr)
+            *rounded = true;
+    } else if (!exact && static_cast<int>(value.Fraction.size()) > places) {
+        throw Error(TooManyDecimalsMessage(value.Text(), decPoint));
+    }
+    if (!exact)
+        throw Error(kIncorrectSumMessage);
+    if (*exact > (decPoint != 0 ? kMaxPrice : Fixed::FromInt(kMaxWholePrice)))
+        throw Error(kVeryLargePriceMessage);
+    return PriceForm(*exact, decPoint);
+}
+
 void CheckPriceField(Field field, int decPoint) {
     if (field.IsNull())
         return;
     const std::string before = field.AsText();
-    std::string text = before;
-    CheckTypedPrice(text, decPoint);
+    std::string text;
+    if (decPoint != 0) {
+        const std::optional<Decimal> value =
+            ParseDecimal(before, DecimalMark::Point, Grouping::Refused);
+        if (!value)
+            throw Error(kIncorrectSumMessage);
+        text = ExactPrice(*value, decPoint);
+    } else {
+        text = before;
+        CheckTypedPrice(text, decPoint);
+    }
     if (text != before)
         field.SetText(text);
 }

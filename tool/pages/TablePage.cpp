@@ -4,6 +4,8 @@
 #include "tool/link/Fields.h"
 #include "tool/pages/PriceText.h"
 
+#include <fmt/format.h>
+
 #include <fmt/printf.h>
 
 #include <optional>
@@ -108,6 +110,16 @@ void TfrmTablePage::acWriteExecute() {
 }
 
 std::string TfrmTablePage::RowText() {
+    // A read of the table begins at row 1: a row below it would be written
+    // and never read back, and every comparison with the ECR would show it
+    // as missing there. Refused while nothing has been sent.
+    if (data_.KeyField != nullptr) {
+        const Field key = MemTable.FieldByName(data_.KeyField);
+        if (!key.IsNull() && key.AsInteger() < 1)
+            throw Error(fmt::format("{} {} is never read back from the ECR, whose reads begin at "
+                                    "1: nothing has been written.",
+                                    ColumnByField(data_.KeyField).Title, key.AsInteger()));
+    }
     std::string text = TfrmBaseFrame::RowText();
     if (data_.EmptyFieldAtEnd)
         text += kFieldSep;

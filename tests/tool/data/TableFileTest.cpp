@@ -176,8 +176,9 @@ TEST(TableFile, TextsSurviveARoundTrip) {
 
 // Texts of bytes that pair into UTF-8 more often than chance would have them.
 std::string RandomText(std::mt19937& random, std::size_t maxLength) {
-    static const unsigned char kBytes[] = {'a', ' ', '"', '%', ';', 0xC2, 0xD0, 0xD1, 0xD2, 0xDF,
-                                           0xE2, 0xF0, 0x80, 0x84, 0x98, 0x9A, 0xB0, 0xB9, 0xBF};
+    static const unsigned char kBytes[] = {'a',  ' ',  '"',  '%',  ';',  0xC2, 0xD0,
+                                           0xD1, 0xD2, 0xDF, 0xE2, 0xF0, 0x80, 0x84,
+                                           0x98, 0x9A, 0xB0, 0xB9, 0xBF};
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);
     std::uniform_int_distribution<int> any(1, 255);
@@ -196,8 +197,10 @@ TEST(TableFile, WhatTheToolWritesItReads) {
         for (int r = 0; r < rows; ++r) {
             table.Append();
             table.Fields(0).SetAsInteger(r);
-            table.Fields(1).SetText(RandomText(random, 22));
-            table.Fields(7).SetText(RandomText(random, 15));
+            // An empty text is saved as nothing and reads back as no text.
+            for (const auto& [field, size] : {std::pair{1, 22}, std::pair{7, 15}})
+                if (const std::string text = RandomText(random, size); !text.empty())
+                    table.Fields(field).SetText(text);
             table.Post();
         }
         const std::string file = TableFile::Write(table);
@@ -368,8 +371,14 @@ TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
          "\"Line\";\r\n\"1\";\r\n\"2\";" + std::string(256, ';') + "\r\n",
          "Line 3: The line has more than 256 fields: no table has so many.",
          {"1|-|-|-"}},
+        {"a UTF-8 file with a byte that is no UTF-8",
+         "\"Line\";\"Text\";\r\n\"1\";\"\xD0\x9A\xD0\xB0\";\r\n\"2\";\"\xD0\x9A\xE9\";\r\n\"3\";"
+         "\"\xC9\";\r\n",
+         "Line 3: The file is UTF-8 but for the byte 0xE9, which is no UTF-8 (more on line 4): "
+         "save it as UTF-8 throughout.",
+         {}},
         {"a UTF-8 text holding what Windows-1251 has not",
-         "\"Line\";\"Text\";\r\n\"1\";\"\xD0\x9A\";\r\n\"2\";\"\xE4\xB8\xAD\";\r\n",
+         "\xEF\xBB\xBF\"Line\";\"Text\";\r\n\"1\";\"\xD0\x9A\";\r\n\"2\";\"\xE4\xB8\xAD\";\r\n",
          "Line 3: \"\xE4\xB8\xAD\" is not a valid symbol in \"Text\": Windows-1251, the ECR's code "
          "page, cannot hold it.",
          {"1|[\xCA]|-|-"}},

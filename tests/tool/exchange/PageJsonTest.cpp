@@ -53,7 +53,7 @@ struct LoadedPage {
 const char* const kItemsFile = "PLU;Name;VAT;Prc;PrcType;Stn;Grp;Bar;\r\n"
                                "\"1\";\"Хлеб \"\"Бял\"\"\";\"2\";\"1.20\";\"0\";\"1\";\"1\";;\r\n"
                                "\"123456789012345\";\"50%\";\"0\";\"0.99\";\"1\";\"3\";\"2\";"
-                               "\"0012345\";\r\n";
+                               "\"96385074\";\r\n";
 
 TEST(PageJsonTest, ItemsGoOutInGridOrderAsTheirFileTexts) {
     LoadedPage items("items", kItemsFile);
@@ -66,7 +66,7 @@ TEST(PageJsonTest, ItemsGoOutInGridOrderAsTheirFileTexts) {
         "\"Group\"}],\"page\":\"items\",\"rows\":["
         "{\"Bar\":\"\",\"Grp\":\"1\",\"Name\":\"Хлеб \\\"Бял\\\"\",\"PLU\":\"1\",\"Prc\":\"1.20\","
         "\"PrcType\":\"0\",\"Stn\":\"1\",\"VAT\":\"2\"},"
-        "{\"Bar\":\"0012345\",\"Grp\":\"2\",\"Name\":\"50%\",\"PLU\":\"123456789012345\","
+        "{\"Bar\":\"96385074\",\"Grp\":\"2\",\"Name\":\"50%\",\"PLU\":\"123456789012345\","
         "\"Prc\":\"0.99\",\"PrcType\":\"1\",\"Stn\":\"3\",\"VAT\":\"0\"}],"
         "\"title\":\"Items\"}");
 }
@@ -186,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([{"field":"PLU","message":"\"5\" is on row 0 already.","row":1}])",
                  "\"5\";\"One\";\"1\";\"0\";\"0\";\"1\";\"1\";;\r\n"},
         TakeCase{
-            "KeyLeftOutTwiceIsADuplicate", ImportMode::Replace,
-            R"([{"Name": "One"}, {"Name": "Two"}])",
-            R"([{"field":"PLU","message":"Duplicate index value. Operation aborted.","row":1}])",
-            ";\"One\";\"1\";\"0\";\"0\";\"1\";\"1\";;\r\n"},
+            "ARowWithoutItsKeyIsRefused", ImportMode::Replace,
+            R"([{"Name": "One"}, {"PLU": 2, "Name": "Two"}])",
+            R"([{"field":"PLU","message":"no PLU: a row without it (a heading, a category line) is no row of the page.","row":0}])",
+            "\"2\";\"Two\";\"1\";\"0\";\"0\";\"1\";\"1\";;\r\n"},
         TakeCase{"UpdateByKeyChangesOnlyTheGivenFieldsAndKeepsBlanks", ImportMode::UpdateByKey,
                  R"([{"PLU": 1, "Prc": "1.50", "VAT": null}, {"PLU": 9, "Name": " New "}])", "[]",
                  "\"1\";\"Bread\";\"2\";\"1.50\";\"0\";\"1\";\"1\";;\r\n"

@@ -43,7 +43,9 @@ protected:
         const Sheet sheet = ReadDelimitedText(csv, {});
         const ColumnMapping mapping =
             MatchColumns(page.MemTable, page.Columns(), sheet.Header, map);
-        report = ImportSheet(page, sheet, mapping, mode);
+        ImportRules options;
+        options.Mode = mode;
+        report = ImportSheet(page, sheet, mapping, options);
         std::vector<std::string> problems;
         for (const ImportProblem& p : report.Problems)
             problems.push_back(DescribeProblem(p));
@@ -162,9 +164,9 @@ TEST_F(ImportTest, UpdateByPluChangesTheGivenFieldsOnly) {
 
 TEST_F(ImportTest, ExportedFilesImportBackUnchanged) {
     ASSERT_THAT(Import("Code,Name,Price,VAT,EAN,Dept,Group,Type price\n"
-                       "1,Хлеб \"Бял\",1.20,2,0012345,12,3,1\n"
+                       "1,Хлеб \"Бял\",1.20,2,96385074,12,3,1\n"
                        "123456789012345,\"Milk, 1,5%\",0.99,0,,1,1,0\n"
-                       "7, spaced ,9999999.99,8,4600000000001,99,99,2\n"),
+                       "7, spaced ,9999999.99,8,4600000000008,99,99,2\n"),
                 ::testing::IsEmpty());
     const std::string expected = page.Rows();
     FixtureFolder folder;
@@ -179,6 +181,259 @@ TEST_F(ImportTest, ExportedFilesImportBackUnchanged) {
         EXPECT_THAT(back.Problems, ::testing::IsEmpty());
         EXPECT_EQ(other.Rows(), expected);
     }
+}
+
+// One cell of a row Code, Name, Price, EAN whose other cells are fine.
+struct CellCase {
+    const char* Name;
+    int Column; // 0 Code, 1 Name, 2 Price, 3 EAN
+    std::string Text;
+    CellKind Kind = CellKind::Text;
+    ImportRules Options = {};
+    // The row as the table file holds it, or the problem it gives.
+    const char* Row = nullptr;
+    const char* Problem = nullptr;
+};
+
+ImportRules With(void (*set)(ImportRules&)) {
+    ImportRules options;
+    set(options);
+    return options;
+}
+
+TEST(ExactImportTest, ACellIsTakenAsWhatItIsOrRefusedWithItsRowAndColumn) {
+    const ImportRules round = With([](ImportRules& o) { o.Round = true; });
+    const ImportRules empty = With([](ImportRules& o) { o.EmptyAsDefault = true; });
+    const ImportRules pad = With([](ImportRules& o) { o.PadBarcodes = true; });
+    const ImportRules point = With([](ImportRules& o) { o.Decimal = ImportRules::Mark::Point; });
+    const ImportRules comma = With([](ImportRules& o) { o.Decimal = ImportRules::Mark::Comma; });
+    const std::string more = " has more decimals than the ECR holds (2). Nothing is rounded "
+                             "unless --round says so.";
+    const CellCase cases[] = {
+        {"a price as written",
+         2,
+         "19.99",
+         CellKind::Text,
+         {},
+         "\"7\";\"Tea\";\"1\";\"19.99\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"a price cell",
+         2,
+         "0.5",
+         CellKind::Number,
+         {},
+         "\"7\";\"Tea\";\"1\";\"0.50\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"three decimals", 2, "19.999", CellKind::Text, {}, nullptr, "19.999"},
+        {"half a cent", 2, "1.005", CellKind::Number, {}, nullptr, "1.005"},
+        {"rounded when asked", 2, "19.999", CellKind::Text, round,
+         "\"7\";\"Tea\";\"1\";\"20.00\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"rounded once", 2, "1.0049999", CellKind::Text, round,
+         "\"7\";\"Tea\";\"1\";\"1.00\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"a decimal comma",
+         2,
+         "1,20",
+         CellKind::Text,
+         {},
+         "\"7\";\"Tea\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"a comma before three digits",
+         2,
+         "1,299",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column Price: 1,299 reads as 1299 with a decimal point and as 1.299 with a "
+         "decimal comma: give --decimal point or --decimal comma."},
+        {"a thousands comma when told", 2, "1,299", CellKind::Text, point,
+         "\"7\";\"Tea\";\"1\";\"1299.00\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"a decimal comma when told", 2, "1,299", CellKind::Text, comma, nullptr, "1.299"},
+        {"a date",
+         2,
+         "2024-03-01",
+         CellKind::Date,
+         {},
+         nullptr,
+         "row 2, column Price: a date (2024-03-01), not a price"},
+        {"a date for a code",
+         0,
+         "2024-01-02",
+         CellKind::Date,
+         {},
+         nullptr,
+         "row 2, column Code: a date (2024-01-02), not a number"},
+        {"a time",
+         2,
+         "12:30:00",
+         CellKind::Time,
+         {},
+         nullptr,
+         "row 2, column Price: a time (12:30:00), not a price"},
+        {"a boolean",
+         2,
+         "TRUE",
+         CellKind::Boolean,
+         {},
+         nullptr,
+         "row 2, column Price: a boolean (TRUE), not a price"},
+        {"an error",
+         2,
+         "#N/A",
+         CellKind::Error,
+         {},
+         nullptr,
+         "row 2, column Price: an error value (#N/A), not a price"},
+        {"an error for a name",
+         1,
+         "#REF!",
+         CellKind::Error,
+         {},
+         nullptr,
+         "row 2, column Name: an error value (#REF!), not a text"},
+        {"a date for a name is its text",
+         1,
+         "2024-03-01",
+         CellKind::Date,
+         {},
+         "\"7\";\"2024-03-01\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"a formula without its value",
+         2,
+         "=B2*1.2",
+         CellKind::NoValue,
+         {},
+         nullptr,
+         "row 2, column Price: a formula without a stored value (=B2*1.2), not a price: open the "
+         "file in a spreadsheet program and save it, so that it keeps the values."},
+        {"an empty price",
+         2,
+         "",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column Price: empty: no price given (--empty-as-default takes the page's 0)"},
+        {"an empty price when told", 2, "", CellKind::Text, empty,
+         "\"7\";\"Tea\";\"1\";\"0\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"an empty name is an empty name",
+         1,
+         "",
+         CellKind::Text,
+         {},
+         "\"7\";;\"1\";\"1.20\";\"0\";\"1\";\"1\";\"4006381333931\";"},
+        {"no code: a category line",
+         0,
+         "",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column Code: no Code: a row without it (a heading, a category line) is no row "
+         "of the page."},
+        {"a semicolon in a name",
+         1,
+         "Tea; green",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column Name: \";\" is not a valid symbol in item name!"},
+        {"scientific notation",
+         3,
+         "3,8E+12",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column EAN: 3,8E+12 is a number in scientific notation: the barcode's digits "
+         "are lost. Format the column as text in the spreadsheet and give the barcodes again."},
+        {"a wrong check digit",
+         3,
+         "4006381333932",
+         CellKind::Text,
+         {},
+         nullptr,
+         "row 2, column EAN: 4006381333932 is no EAN-8, UPC-A or EAN-13 barcode: its check digit "
+         "is wrong."},
+        {"zeros dropped",
+         3,
+         "12345678905",
+         CellKind::Number,
+         {},
+         nullptr,
+         "row 2, column EAN: 12345678905 has 11 digits, no barcode's length: with the zeros in "
+         "front it is 0012345678905, whose check digit is right (a spreadsheet drops them; "
+         "--pad-barcodes puts them back)."},
+        {"zeros put back", 3, "12345678905", CellKind::Number, pad,
+         "\"7\";\"Tea\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"0012345678905\";"},
+        {"an in-store code",
+         3,
+         "2012345",
+         CellKind::Text,
+         {},
+         "\"7\";\"Tea\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"2012345\";"},
+        {"a text code",
+         3,
+         "ABC-123",
+         CellKind::Text,
+         {},
+         "\"7\";\"Tea\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"ABC-123\";"},
+        {"an EAN-8",
+         3,
+         "96385074",
+         CellKind::Text,
+         {},
+         "\"7\";\"Tea\";\"1\";\"1.20\";\"0\";\"1\";\"1\";\"96385074\";"},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScriptedHost host;
+        ItemsPage page(host);
+        Sheet sheet;
+        sheet.Header = {"Code", "Name", "Price", "EAN"};
+        SheetRow row{2, {"7", "Tea", "1.20", "4006381333931"}, {}};
+        row.Cells[static_cast<std::size_t>(c.Column)] = c.Text;
+        row.Kinds.assign(4, CellKind::Text);
+        row.Kinds[static_cast<std::size_t>(c.Column)] = c.Kind;
+        sheet.Rows.push_back(row);
+        const ImportReport report = ImportSheet(
+            page, sheet, MatchColumns(page.MemTable, page.Columns(), sheet.Header), c.Options);
+        if (c.Row != nullptr) {
+            EXPECT_THAT(report.Problems, ::testing::IsEmpty());
+            EXPECT_EQ(page.Rows(), std::string(c.Row) + "\r\n");
+        } else {
+            ASSERT_EQ(report.Problems.size(), 1U);
+            const std::string problem = DescribeProblem(report.Problems[0]);
+            if (std::string(c.Problem).starts_with("row "))
+                EXPECT_EQ(problem, c.Problem);
+            else
+                EXPECT_EQ(problem, "row 2, column Price: " + std::string(c.Problem) + more);
+            EXPECT_EQ(page.MemTable.RecordCount(), 0);
+        }
+        EXPECT_EQ(report.Rounded, c.Options.Round && c.Row != nullptr ? 1 : 0);
+        EXPECT_EQ(report.Padded, c.Options.PadBarcodes && c.Row != nullptr ? 1 : 0);
+    }
+}
+
+TEST_F(ImportTest, ColumnTitlesInTheShopsLanguage) {
+    EXPECT_THAT(Import("Код;Наименование;Цена;ДДС;Баркод;Отдел;Група\n"
+                       "5;Хляб;1,20;2;4006381333931;3;4\n"),
+                ::testing::IsEmpty());
+    EXPECT_EQ(page.Rows(),
+              "\"5\";\"Хляб\";\"2\";\"1.20\";\"0\";\"3\";\"4\";\"4006381333931\";\r\n");
+    EXPECT_THAT(Import("Артикул;Название;Цена;НДС;Штрих-код;Отдел;Группа\n"
+                       "6;Хлеб;2.00;1;96385074;1;2\n"),
+                ::testing::IsEmpty());
+    EXPECT_EQ(page.Rows(), "\"6\";\"Хлеб\";\"1\";\"2.00\";\"0\";\"1\";\"2\";\"96385074\";\r\n");
+    EXPECT_THAT(Import("Артикул;Назва;Ціна;ПДВ;Штрихкод;Відділ;Група\n"
+                       "7;Хліб;3.00;1;96385074;1;2\n"),
+                ::testing::IsEmpty());
+    EXPECT_EQ(page.Rows(), "\"7\";\"Хліб\";\"1\";\"3.00\";\"0\";\"1\";\"2\";\"96385074\";\r\n");
+}
+
+TEST_F(ImportTest, TheDecimalMarkIsDecidedPerColumn) {
+    // The prices' commas are groups, the codes have none; the names are no numbers.
+    EXPECT_THAT(Import("Code\tName\tPrice\n1\t1,5 l\t12.50\n2\tMilk 1,5%\t1,299.00\n"),
+                ::testing::IsEmpty());
+    EXPECT_EQ(page.Rows(), "\"1\";\"1,5 l\";\"1\";\"12.50\";\"0\";\"1\";\"1\";;\r\n"
+                           "\"2\";\"Milk 1,5%%\";\"1\";\"1299.00\";\"0\";\"1\";\"1\";;\r\n");
+    // A TSV whose every comma stands before three digits: thousands or decimals.
+    EXPECT_THAT(Import("Code\tPrice\n1\t1,299\n2\t2,500\n3\t12,990\n"),
+                ElementsAre(HasSubstr("row 2, column Price: 1,299 reads as 1299"),
+                            HasSubstr("row 3, column Price: 2,500 reads as 2500"),
+                            HasSubstr("row 4, column Price: 12,990 reads as 12990")));
 }
 
 TEST(ExportTest, CsvIsForSpreadsheetsAndOtherNamesAreRefused) {
