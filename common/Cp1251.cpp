@@ -178,4 +178,29 @@ EncodingGuess GuessEncoding(std::string_view text) {
     return guess;
 }
 
+StrayBytesReport ReportStrayBytes(std::string_view text, const EncodingGuess& guess) {
+    std::vector<int> lines;
+    int line = 1;
+    std::size_t counted = 0; // the bytes before `counted` are in `line`'s count
+    for (std::size_t offset : guess.StrayBytes) {
+        for (; counted < offset; ++counted)
+            if (text[counted] == '\n' || (text[counted] == '\r' && (counted + 1 == text.size() ||
+                                                                    text[counted + 1] != '\n')))
+                ++line;
+        if (lines.empty() || lines.back() != line)
+            lines.push_back(line);
+    }
+    if (lines.empty())
+        return {};
+    std::string others;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        others += (i == 1 ? " (more on line " : ", ") + std::to_string(lines[i]);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(text[guess.StrayBytes.front()]);
+    return {std::string("The file is UTF-8 but for the byte 0x") + kHex[byte >> 4] +
+                kHex[byte & 0xF] + ", which is no UTF-8" + (others.empty() ? "" : others + ")") +
+                ": save it as UTF-8 throughout.",
+            lines.front()};
+}
+
 } // namespace cp1251

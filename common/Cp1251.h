@@ -43,4 +43,14 @@ struct EncodingGuess {
 };
 EncodingGuess GuessEncoding(std::string_view text);
 
+// What to tell the user of a text GuessEncoding found UTF-8 but for stray
+// bytes: "The file is UTF-8 but for the byte 0xE9, which is no UTF-8 (more on
+// line 7): save it as UTF-8 throughout." and the line (from 1, a CR LF, LF
+// or CR ending one) of the first stray byte.
+struct StrayBytesReport {
+    std::string Message;
+    int Line = 0;
+};
+StrayBytesReport ReportStrayBytes(std::string_view text, const EncodingGuess& guess);
+
 } // namespace cp1251

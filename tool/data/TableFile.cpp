@@ -233,26 +233,8 @@ bool IsUtf8File(std::string_view text) {
         return true;
     const cp1251::EncodingGuess guess = cp1251::GuessEncoding(text);
     if (guess.Reading == cp1251::EncodingGuess::Is::Utf8WithStrayBytes) {
-        std::vector<int> lines;
-        for (std::size_t offset : guess.StrayBytes) {
-            const std::string_view before = text.substr(0, offset);
-            int line = 1;
-            for (std::size_t i = 0; i < before.size(); ++i)
-                if (before[i] == '\n' ||
-                    (before[i] == '\r' && (i + 1 == before.size() || before[i + 1] != '\n')))
-                    ++line;
-            if (lines.empty() || lines.back() != line)
-                lines.push_back(line);
-        }
-        std::string others;
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            others += fmt::format("{}{}", i == 1 ? " (more on line " : ", ", lines[i]);
-        throw ERowRefused(
-            fmt::format("The file is UTF-8 but for the byte 0x{:02X}, which is no UTF-8{}: save "
-                        "it as UTF-8 throughout.",
-                        static_cast<unsigned char>(text[guess.StrayBytes.front()]),
-                        others.empty() ? "" : others + ")"),
-            lines.front());
+        const cp1251::StrayBytesReport stray = cp1251::ReportStrayBytes(text, guess);
+        throw ERowRefused(stray.Message, stray.Line);
     }
     return guess.Reading == cp1251::EncodingGuess::Is::Utf8;
 }

@@ -18,6 +18,68 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::array<char, 4> kCandidates{',', ';', '\t', '|'};
 constexpr int kSniffRecords = 50;
 
+// The first characters of a cell that a spreadsheet takes for a formula.
+bool IsFormulaStart(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+enum class Utf16 { LittleEndian, BigEndian };
+
+// UTF-16 by its byte-order mark, as spreadsheets save "Unicode text".
+std::optional<Utf16> Utf16Of(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE"))
+        return Utf16::LittleEndian;
+    if (bytes.starts_with("\xFE\xFF"))
+        return Utf16::BigEndian;
+    return std::nullopt;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The UTF-8 of UTF-16 text after its mark; a half unit or a surrogate
+// without its pair is refused, not replaced.
+std::string Utf16ToUtf8(std::string_view units, Utf16 order) {
+    if (units.size() % 2 != 0)
+        throw Error("The file is UTF-16 but ends in half a character.");
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(units[i]);
+        const auto b = static_cast<unsigned char>(units[i + 1]);
+        return static_cast<char16_t>(order == Utf16::LittleEndian ? (b << 8) | a : (a << 8) | b);
+    };
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); i += 2) {
+        const char16_t u = unit(i);
+        char32_t cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < units.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
+            cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            throw Error(
+                fmt::format("The file is UTF-16 but for a broken character at byte {}.", i + 2));
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
 // Records of RFC 4180 text: a field that starts with a quote character runs
 // to the next single one (a doubled one stands for one) and may hold the
 // delimiter and line ends; a line end outside quotes ends the record. Every
@@ -43,6 +105,7 @@ public:
                         ++pos_;
                     } else {
                         quoted = false;
+                        CheckAfterQuote(row.Number, cell);
                     }
                 } else {
                     cell += c;
@@ -51,6 +114,7 @@ public:
             }
             if (c == '"' && startOfCell) {
                 quoted = true;
+                opened_ = row.Number;
                 startOfCell = false;
             } else if (c == delimiter_) {
                 Push(row, cell);
@@ -64,15 +128,35 @@ public:
                 startOfCell = false;
             }
         }
+        if (quoted)
+            throw Error(fmt::format("Row {}: a quote opens a cell that no quote closes.", opened_));
         Push(row, cell);
         return true;
     }
 
 private:
+    // A quoted cell ends at a delimiter or a line end: `"A"B"` is no cell
+    // (a quote inside one is written twice), and reading it as `A` would
+    // lose the rest.
+    void CheckAfterQuote(int number, const std::string& cell) const {
+        if (pos_ >= text_.size())
+            return;
+        const char next = text_[pos_];
+        if (next != delimiter_ && next != '\n' && next != '\r')
+            throw Error(fmt::format("Row {}: the quoted cell \"{}\" is followed by {} before the "
+                                    "next delimiter: a quote inside a quoted cell is written "
+                                    "twice (\"\").",
+                                    number, cell, next == '"' ? "a quote" : "more text"));
+    }
+
     void Push(SheetRow& row, std::string& cell) {
         if (row.Cells.size() == SheetLimits::kMaxColumns)
             throw Error(fmt::format("Row {} has more than {} columns.", row.Number,
                                     SheetLimits::kMaxColumns));
+        // What an export marked with "'" so that a spreadsheet keeps it
+        // text: "'=SUM(A1)" is "=SUM(A1)".
+        if (cell.size() > 1 && cell[0] == '\'' && IsFormulaStart(cell[1]))
+            cell.erase(0, 1);
         row.Cells.push_back(std::move(cell));
         cell.clear();
     }
@@ -81,6 +165,7 @@ private:
     char delimiter_;
     std::size_t pos_ = 0;
     int number_ = 0;
+    int opened_ = 0; // the row where the open quote began
 };
 
 std::optional<char> NamedDelimiter(std::string_view name) {
@@ -128,36 +213,6 @@ std::optional<char> SniffDelimiter(std::string_view text) {
     return best;
 }
 
-bool IsDigits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "12,50" or "-0,5": a number written with a decimal comma ('sep' ',').
-bool IsDecimal(std::string_view cell, char sep) {
-    if (!cell.empty() && (cell[0] == '-' || cell[0] == '+'))
-        cell.remove_prefix(1);
-    const std::size_t at = cell.find(sep);
-    return at != std::string_view::npos && IsDigits(cell.substr(0, at)) &&
-           IsDigits(cell.substr(at + 1));
-}
-
-// A decimal comma when some cell is such a number and none is one with a
-// decimal point; a ","-delimited file is left alone ("1,234" there may be
-// a thousand).
-bool UsesDecimalComma(const std::vector<SheetRow>& rows, char delimiter) {
-    if (delimiter == ',')
-        return false;
-    bool comma = false;
-    for (const SheetRow& row : rows)
-        for (const std::string& cell : row.Cells) {
-            if (IsDecimal(cell, '.'))
-                return false;
-            comma = comma || IsDecimal(cell, ',');
-        }
-    return comma;
-}
-
 std::string DelimiterName(char c) {
     return c == '\t' ? "tab" : fmt::format("\"{}\"", c);
 }
@@ -168,20 +223,46 @@ Sheet ReadDelimitedText(std::string_view bytes, const SheetOptions& options, boo
     std::string encoding = options.Encoding;
     std::transform(encoding.begin(), encoding.end(), encoding.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool bom = bytes.starts_with(kUtf8Bom);
-    if (bom)
-        bytes.remove_prefix(kUtf8Bom.size());
-    bool utf8 = false;
-    if (encoding.empty())
-        utf8 = bom || cp1251::IsUtf8(bytes);
-    else if (encoding == "utf-8" || encoding == "utf8")
-        utf8 = true;
-    else if (encoding != "windows-1251" && encoding != "cp1251")
-        throw Error(
-            fmt::format("--encoding: \"{}\" is neither utf-8 nor windows-1251.", options.Encoding));
-    if (utf8 && !cp1251::IsUtf8(bytes))
-        throw Error("The file is not UTF-8 text: give --encoding windows-1251 if it is that.");
-    const std::string text = utf8 ? std::string(bytes) : cp1251::ToUtf8(bytes);
+    std::string decoded;
+    std::string_view text = bytes;
+    std::string encodingName;
+    if (const std::optional<Utf16> utf16 = Utf16Of(bytes)) {
+        if (!encoding.empty() && encoding != "utf-16")
+            throw Error(fmt::format("--encoding: the file is UTF-16 (it begins with its "
+                                    "byte-order mark), not {}.",
+                                    options.Encoding));
+        decoded = Utf16ToUtf8(bytes.substr(2), *utf16);
+        text = decoded;
+        encodingName = *utf16 == Utf16::LittleEndian ? "UTF-16 LE" : "UTF-16 BE";
+    } else {
+        const bool bom = bytes.starts_with(kUtf8Bom);
+        if (bom)
+            bytes.remove_prefix(kUtf8Bom.size());
+        bool utf8 = bom || encoding == "utf-8" || encoding == "utf8";
+        if (!encoding.empty() && !utf8 && encoding != "windows-1251" && encoding != "cp1251")
+            throw Error(fmt::format("--encoding: \"{}\" is neither utf-8 nor windows-1251 (a "
+                                    "UTF-16 file is known by its byte-order mark).",
+                                    options.Encoding));
+        if (utf8 && !cp1251::IsUtf8(bytes))
+            throw Error("The file is not UTF-8 text: give --encoding windows-1251 if it is that.");
+        if (encoding.empty() && !bom) {
+            const cp1251::EncodingGuess guess = cp1251::GuessEncoding(bytes);
+            if (guess.Reading == cp1251::EncodingGuess::Is::Utf8WithStrayBytes) {
+                const cp1251::StrayBytesReport stray = cp1251::ReportStrayBytes(bytes, guess);
+                throw Error(fmt::format("Line {}: t{} Or give --encoding windows-1251 to read "
+                                        "the whole file as that.",
+                                        stray.Line, stray.Message.substr(1)));
+            }
+            // Plain ASCII reads the same either way: it is named UTF-8.
+            utf8 = guess.Reading == cp1251::EncodingGuess::Is::Utf8 ||
+                   std::all_of(bytes.begin(), bytes.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        }
+        if (!utf8)
+            decoded = cp1251::ToUtf8(bytes);
+        text = utf8 ? bytes : std::string_view(decoded);
+        encodingName = utf8 ? (bom ? "UTF-8 with byte-order mark" : "UTF-8") : "Windows-1251";
+    }
 
     std::optional<char> delimiter = NamedDelimiter(options.Delimiter);
     if (!delimiter)
@@ -197,18 +278,8 @@ Sheet ReadDelimitedText(std::string_view bytes, const SheetOptions& options, boo
             throw Error(fmt::format("The file has more than {} rows.", SheetLimits::kMaxRows));
         rows.push_back(row);
     }
-    const bool decimalComma = UsesDecimalComma(rows, *delimiter);
-    if (decimalComma)
-        for (SheetRow& r : rows)
-            for (std::string& cell : r.Cells)
-                if (IsDecimal(cell, ','))
-                    std::replace(cell.begin(), cell.end(), ',', '.');
     Sheet sheet = SheetFromRows(std::move(rows));
-    sheet.DecimalComma = decimalComma;
-    sheet.Notes =
-        fmt::format("delimiter {}, {}{}", DelimiterName(*delimiter),
-                    utf8 ? (bom ? "UTF-8 with byte-order mark" : "UTF-8") : "Windows-1251",
-                    decimalComma ? ", decimal comma" : "");
+    sheet.Notes = fmt::format("delimiter {}, {}", DelimiterName(*delimiter), encodingName);
     return sheet;
 }
 

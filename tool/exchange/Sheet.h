@@ -1,8 +1,8 @@
 #pragma once
 // One sheet of a spreadsheet or delimited text file as the import sees it:
 // its header and rows of cells, each row with the number a spreadsheet shows
-// for it (from 1). Cells are UTF-8 text as the file shows them; numbers with
-// "." as decimal separator.
+// for it (from 1). Cells are UTF-8 text: a spreadsheet's numbers as
+// PlainNumber writes them, delimited text as the file writes it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,12 +37,9 @@ struct Sheet {
     std::vector<std::string> Header;
     int HeaderNumber = 0;
     std::vector<SheetRow> Rows; // the rows after the header that hold anything
-    // What was found out about the file (the delimiter, the encoding, a
-    // decimal comma), UTF-8, for the user; empty for a spreadsheet.
+    // What was found out about the file (the delimiter, the encoding),
+    // UTF-8, for the user; empty for a spreadsheet.
     std::string Notes;
-    // Whether numbers in the cells were written with a decimal comma (taken
-    // into "." by the reader for the cells that are numbers).
-    bool DecimalComma = false;
     // Whether a cell loses the blanks around it when it is taken: a
     // spreadsheet's cells do; values given as JSON are taken as they are.
     bool TrimCells = true;

@@ -242,7 +242,14 @@ std::string CsvForSpreadsheets(const MemTable& table) {
     VisitCells(table, [&](int, int field, const ExportCell& cell) {
         if (field > 0)
             out += ',';
-        AppendCsvCell(out, cell.Text);
+        // A text a spreadsheet would take for a formula ("=HYPERLINK(...)")
+        // goes out behind "'", which keeps it text there; the import takes
+        // the mark off again.
+        if (!cell.Number && !cell.Text.empty() &&
+            std::string_view("=+-@\t\r").find(cell.Text.front()) != std::string_view::npos)
+            AppendCsvCell(out, "'" + cell.Text);
+        else
+            AppendCsvCell(out, cell.Text);
         if (field + 1 == table.FieldCount())
             out += "\r\n";
     });

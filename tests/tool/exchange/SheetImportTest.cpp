@@ -436,6 +436,25 @@ TEST_F(ImportTest, TheDecimalMarkIsDecidedPerColumn) {
                             HasSubstr("row 4, column Price: 12,990 reads as 12990")));
 }
 
+// A name a spreadsheet would evaluate goes out behind "'" and comes back as
+// it was; a barcode's zeros stay.
+TEST_F(ImportTest, AnExportedCsvKeepsFormulaLikeNamesAndLeadingZeros) {
+    ASSERT_THAT(Import("Code,Name,Price,EAN\n1,=1+2,1.50,0012345678905\n2,@home,2,\n"
+                       "3,-5% off,0.99,00123457\n"),
+                ::testing::IsEmpty());
+    const std::string expected = page.Rows();
+    const std::string csv = CsvForSpreadsheets(page.MemTable);
+    EXPECT_THAT(csv, ::testing::AllOf(HasSubstr(",'=1+2,"), HasSubstr(",'@home,"),
+                                      HasSubstr(",'-5% off,"), HasSubstr(",0012345678905\r\n")));
+    test::ScriptedHost otherHost;
+    ItemsPage other(otherHost);
+    const Sheet sheet = ReadDelimitedText(csv, {});
+    const ImportReport back =
+        ImportSheet(other, sheet, MatchColumns(other.MemTable, other.Columns(), sheet.Header));
+    EXPECT_THAT(back.Problems, ::testing::IsEmpty());
+    EXPECT_EQ(other.Rows(), expected);
+}
+
 TEST(ExportTest, CsvIsForSpreadsheetsAndOtherNamesAreRefused) {
     test::ScriptedHost host;
     ItemsPage page(host);

@@ -1,5 +1,5 @@
 // The readers of price lists: delimited text in its encodings, delimiters and
-// decimal comma, XLSX written by libxlsxwriter, ODS with its repeated rows
+// quotes, XLSX written by libxlsxwriter, ODS with its repeated rows
 // and cells; every row carries the number a spreadsheet shows for it.
 #include "tests/tool/exchange/ExchangeFixtures.h"
 #include "tool/data/Error.h"
@@ -16,6 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 using Cells = std::vector<std::string>;
+using namespace std::string_literals;
 
 // The rows of a sheet as (number, cells) pairs, for one comparison.
 std::vector<std::pair<int, Cells>> RowsOf(const Sheet& sheet) {
@@ -47,13 +48,14 @@ TEST_P(DelimitedTextTest, ReadsHeaderRowsAndTellsWhatItFound) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DelimitedTextTest,
     ::testing::Values(
-        DelimitedCase{"Utf8BomSemicolonDecimalComma",
+        // A decimal comma stays as the file writes it: the import decides per column.
+        DelimitedCase{"Utf8BomSemicolon",
                       "\xEF\xBB\xBF"
                       "Code;Name;Price\r\n1;Хлеб;1,20\r\n2;Milk 1,5%;0,99\r\n",
                       {},
                       {"Code", "Name", "Price"},
-                      {{2, {"1", "Хлеб", "1.20"}}, {3, {"2", "Milk 1,5%", "0.99"}}},
-                      "delimiter \";\", UTF-8 with byte-order mark, decimal comma"},
+                      {{2, {"1", "Хлеб", "1,20"}}, {3, {"2", "Milk 1,5%", "0,99"}}},
+                      "delimiter \";\", UTF-8 with byte-order mark"},
         DelimitedCase{"Utf8CommaQuoted",
                       "Code,Name,Price\n1,\"Milk, 1 l\",0.99\n2,\"Say \"\"hi\"\"\",10\n",
                       {},
@@ -64,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp1251("Код\tИмя\tЦена\n7\tМолоко\t2,50\n"),
                       {},
                       {"Код", "Имя", "Цена"},
-                      {{2, {"7", "Молоко", "2.50"}}},
-                      "delimiter tab, Windows-1251, decimal comma"},
+                      {{2, {"7", "Молоко", "2,50"}}},
+                      "delimiter tab, Windows-1251"},
         DelimitedCase{"Pipe",
                       "Code|Name\n1|A\n",
                       {},
@@ -79,20 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Code", "Name"},
                       {{2, {"1", "two\nlines"}}, {4, {"3", "C"}}},
                       "delimiter \";\", UTF-8"},
-        // In a ","-file a quoted "1,234" may be a thousand: nothing is taken as a decimal comma.
-        DelimitedCase{"CommaFileKeepsCommas",
-                      "Code,Price\n1,\"1,234\"\n",
+        // A decimal-comma locale's export: prices quoted in a ","-file.
+        DelimitedCase{"CommaFileWithQuotedDecimalCommas",
+                      "Code,Price\n1,\"1,20\"\n2,\"12,5\"\n",
                       {},
                       {"Code", "Price"},
-                      {{2, {"1", "1,234"}}},
+                      {{2, {"1", "1,20"}}, {3, {"2", "12,5"}}},
                       "delimiter \",\", UTF-8"},
-        // One number with a point: the commas are not decimal commas.
-        DelimitedCase{"PointAndCommaMeansNoDecimalComma",
-                      "Code;Price;Size\n1;1.50;2,5\n",
+        // "Unicode text" of a spreadsheet: UTF-16 with its mark, tabs.
+        DelimitedCase{"Utf16LittleEndian",
+                      "\xFF\xFE"
+                      "C\0o\0d\0e\0\t\0\x1D\x04\x30\x04\n\0"
+                      "1\0\t\0=\xD8\x00\xDE\n\0"s,
                       {},
-                      {"Code", "Price", "Size"},
-                      {{2, {"1", "1.50", "2,5"}}},
-                      "delimiter \";\", UTF-8"},
+                      {"Code", "На"},
+                      {{2, {"1", "\xF0\x9F\x98\x80"}}},
+                      "delimiter tab, UTF-16 LE"},
+        DelimitedCase{"Utf16BigEndian",
+                      "\xFE\xFF\0A\0;\0B\0\n\0\x31\0;\x04\x10"s,
+                      {},
+                      {"A", "B"},
+                      {{2, {"1", "А"}}},
+                      "delimiter \";\", UTF-16 BE"},
+        // What an export marked so that a spreadsheet keeps it text.
+        DelimitedCase{"ApostropheBeforeAFormulaIsTakenOff",
+                      "Code,Name\n1,'=HYPERLINK(\"x\")\n2,'-5 %\n3,'Tis\n",
+                      {},
+                      {"Code", "Name"},
+                      {{2, {"1", "=HYPERLINK(\"x\")"}}, {3, {"2", "-5 %"}}, {4, {"3", "'Tis"}}},
+                      "delimiter \",\", UTF-8"},
         DelimitedCase{"ForcedDelimiterAndEncoding",
                       "A,B;\xC0\n",
                       SheetOptions{";", "windows-1251", ""},
@@ -100,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "delimiter \";\", Windows-1251"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DelimitedTextTest, RefusesWhatItCannotReadAsItIs) {
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } cases[] = {
+        // UTF-8 but for one Latin-1 byte on line 3: not Windows-1251 throughout.
+        {"Code;Name\n1;\xD0\xA5\xD0\x9B\xD0\xAF\xD0\x91\n2;Caf\xE9\n",
+         "Line 3: the file is UTF-8 but for the byte 0xE9, which is no UTF-8: save it as UTF-8 "
+         "throughout. Or give --encoding windows-1251"},
+        {"Code,Name\n1,\"A\"B\"\n",
+         "Row 2: the quoted cell \"A\" is followed by more text before the next delimiter"},
+        {"Code,Name\n1,\"A\n2,B\n", "Row 2: a quote opens a cell that no quote closes."},
+        {"\xFF\xFE"
+         "A\0\n"s,
+         "ends in half a character"},
+        {"\xFF\xFE\x00\xDC"s, "broken character at byte 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THAT([&] { ReadDelimitedText(c.Bytes, {}); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr(c.Message)))
+            << c.Bytes;
+}
 
 TEST(DelimitedTextTest, RefusesOptionsThatDoNotFit) {
     EXPECT_THAT(
