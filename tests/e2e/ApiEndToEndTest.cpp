@@ -1,7 +1,10 @@
 // tillora-cli serve in front of kassgate --simulate, asked by curl as a shop
 // program asks it: reads, checked writes, background jobs, retries with an
 // Idempotency-Key, tokens, and a client queued behind a long write.
+#include "sim/DemoData.h"
 #include "tests/e2e/CliFixture.h"
+
+#include <gmock/gmock.h>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,6 +19,8 @@
 
 namespace tillora {
 namespace {
+
+using ::testing::HasSubstr;
 
 struct Http {
     int Status = 0;
@@ -151,7 +156,8 @@ protected:
                                     {"PrcType", "0"},
                                     {"Stn", "1"},
                                     {"Grp", "1"},
-                                    {"Bar", QString::number(4800000000000LL + i)}});
+                                    {"Bar", QString::fromStdString(ecrsim::Ean13(
+                                                480000000000ULL + static_cast<unsigned>(i)))}});
         return rows;
     }
 
@@ -214,6 +220,42 @@ TEST_F(ApiEndToEnd, ChecksEveryRowBeforeWritingAPage) {
     ASSERT_GE(after.size(), 2);
     EXPECT_EQ(after[0].toObject().value("DepName"), "Fresh bread");
     EXPECT_EQ(after[1].toObject().value("Price"), "1.20");
+}
+
+// An accounting program pushes its whole list: what it no longer lists is
+// gone from the register, not left on sale at its old price.
+TEST_F(ApiEndToEnd, PutMakesThePageExactlyTheBody) {
+    const QJsonArray three = Items(3, "1.10");
+    const Http first = Put("items", three);
+    ASSERT_EQ(first.Status, 200) << first.Body;
+    QJsonArray oneAndThree{three[0], three[2]};
+    // A number where the table file has text is taken as its decimal text.
+    QJsonObject third = three[2].toObject();
+    third["VAT"] = 2;
+    third["Prc"] = 2.5;
+    oneAndThree[1] = third;
+    const Http second = Put("items", oneAndThree);
+    ASSERT_EQ(second.Status, 200) << second.Body;
+    EXPECT_EQ(second.Json.value("written").toInt(), 2);
+    EXPECT_GE(second.Json.value("deleted").toInt(), 1);
+    QStringList plus;
+    for (const QJsonValue& row : Rows("items"))
+        plus << row.toObject().value("PLU").toString() + "=" +
+                    row.toObject().value("Prc").toString() + "/" +
+                    row.toObject().value("VAT").toString();
+    EXPECT_EQ(plus, QStringList({"1=1.10/1", "3=2.50/2"}));
+
+    // The rules of an import: no price is rounded, as text or as a number.
+    for (const QJsonValue& price : {QJsonValue("19.999"), QJsonValue(19.999)}) {
+        QJsonObject row = three[0].toObject();
+        row["Prc"] = price;
+        for (const char* method : {"PUT", "PATCH"}) {
+            const Http refused = Put("items", {row}, {}, method);
+            EXPECT_EQ(refused.Status, 422) << method << refused.Body;
+            EXPECT_THAT(refused.Body, HasSubstr("19.999 has more decimals than the ECR holds"));
+        }
+    }
+    EXPECT_EQ(Find("items", "PLU", "1").value("Prc"), "1.10");
 }
 
 TEST_F(ApiEndToEnd, PatchesOnlyTheFieldsGivenAndDeletesSingleItems) {

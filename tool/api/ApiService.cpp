@@ -5,6 +5,7 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/exchange/ChangedWrite.h"
+#include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/PageJson.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/ModelList.h"
@@ -127,7 +128,10 @@ constexpr ApiRoute kRoutes[] = {
     {"GET", "/v1/registers/{name}/pages/{page}", "Read a page from the register",
      &ApiService::ReadPage, "Page", false, true},
     {"PUT", "/v1/registers/{name}/pages/{page}",
-     "Check every row (422 with the errors, nothing sent) and write the page with them",
+     "Make the page exactly the body: every row is checked (422 with the errors, nothing sent), "
+     "the page written with them and, on pages that delete rows (items), the register's rows "
+     "the body lacks deleted; on the other pages every row is a fixed place and those the body "
+     "lacks keep their values",
      &ApiService::WritePage, "Written", true, true},
     {"PATCH", "/v1/registers/{name}/pages/{page}",
      "Change only the fields given of the rows given: the register's rows of their keys are "
@@ -174,6 +178,23 @@ struct ApiService::PageTask {
         } catch (const Error& e) {
             Host.Note(std::string("The register's rows are not remembered: ") + e.what());
         }
+    }
+    // Another page of the same kind, through the same host.
+    std::unique_ptr<TfrmBaseFrame> OpenSibling() {
+        std::unique_ptr<TfrmBaseFrame> page = CreatePage(Info, Host);
+        SetupPage(*page, EcrModel(Reg.Config.Connection.EcrModelIndex),
+                  Reg.Config.Connection.DecPoint);
+        return page;
+    }
+    // The register's rows whose keys the page lacks, read from it whole.
+    std::unique_ptr<TfrmBaseFrame> RowsMissingFromPage(JobProgress& progress) {
+        const std::unique_ptr<TfrmBaseFrame> registers = OpenSibling();
+        Run(*ActionOf(*registers, {ActionRole::ReadAll}), progress);
+        const MemTable& held = registers->MemTable;
+        std::unique_ptr<TfrmBaseFrame> missing = OpenSibling();
+        for (int row : CompareRows(Page->MemTable, held, std::max(held.KeyField(), 0)).Missing)
+            CopyRow(held, row, missing->MemTable);
+        return missing;
     }
     // The job's answer: `body` with what the page had to say.
     ApiResponse Answer(QJsonObject body) const {
@@ -443,11 +464,26 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
     if (!taken.Problems.empty())
         return RowsRefused(taken.Problems, rows->size(), "sent");
     const int count = task->Page->MemTable.RecordCount();
+    const bool deletes = ActionOf(*task->Page, {ActionRole::ReadAll}) != nullptr &&
+                         ActionOf(*task->Page, {ActionRole::DeleteSelected}) != nullptr;
     return Enqueue(task->Reg, request, "write " + std::string(info->ShortName),
-                   [task, action, info, count](JobProgress& progress) {
+                   [task, action, deletes, info, count](JobProgress& progress) {
+                       // The register's rows the body lacks go first: they
+                       // are to go in any case, and a full register has
+                       // room for the body's new rows once they are gone.
+                       const std::unique_ptr<TfrmBaseFrame> gone =
+                           deletes ? task->RowsMissingFromPage(progress) : nullptr;
+                       const int deleted = gone ? gone->MemTable.RecordCount() : 0;
+                       if (deleted > 0) {
+                           gone->SelectEveryRow();
+                           task->Run(*ActionOf(*gone, {ActionRole::DeleteSelected}), progress);
+                       }
                        task->Run(*action, progress);
                        task->Remember();
-                       return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
+                       QJsonObject answer{{"page", Q(info->ShortName)}, {"written", count}};
+                       if (deletes)
+                           answer.insert("deleted", deleted);
+                       return task->Answer(answer);
                    });
 }
 

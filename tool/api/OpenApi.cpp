@@ -32,6 +32,21 @@ QJsonObject TextMap() {
                                        "it (UTF-8; money as decimal text such as \"1.20\")"}};
 }
 
+// A row given to PUT or PATCH: a number is taken as its shortest decimal
+// text and checked as that text is (a price of 19.999 is refused either way).
+QJsonObject GivenRow() {
+    const QJsonArray kinds{QJsonObject{{"type", "string"}}, QJsonObject{{"type", "number"}},
+                           QJsonObject{{"type", "boolean"}}};
+    return QJsonObject{
+        {"type", "object"},
+        {"additionalProperties", QJsonObject{{"oneOf", kinds}, {"nullable", true}}},
+        {"description",
+         "Field name to its value: the table file's text (\"1.20\"), or a JSON number, which is "
+         "taken as its shortest decimal text (1.2) and checked as that text is: a price with "
+         "more decimals than the register holds is refused, never rounded. null or \"\" is no "
+         "value given."}};
+}
+
 QJsonObject Schemas() {
     const QJsonObject string{{"type", "string"}};
     const QJsonObject integer{{"type", "integer"}};
@@ -67,8 +82,14 @@ QJsonObject Schemas() {
                          {"notes", notes}})},
         {"Rows", QJsonObject{{"type", "object"},
                              {"required", QJsonArray{"rows"}},
-                             {"properties", QJsonObject{{"rows", list(TextMap())}}}}},
-        {"Written", object({{"page", string}, {"written", integer}, {"notes", notes}})},
+                             {"properties", QJsonObject{{"rows", list(GivenRow())}}}}},
+        {"Written",
+         object({{"page", string},
+                 {"written", integer},
+                 {"deleted", QJsonObject{{"type", "integer"},
+                                         {"description", "PUT on a page that deletes rows: the "
+                                                         "register's rows the body lacked"}}},
+                 {"notes", notes}})},
         {"Deleted", object({{"page", string}, {"deleted", string}, {"notes", notes}})},
         {"Backup", object({{"folder", string},
                            {"created", string},
