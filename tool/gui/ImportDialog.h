@@ -78,8 +78,10 @@ void RunImportDialog(QWidget* parent, TfrmBaseFrame& page, const QString& fileNa
                      TImportDialog::ScratchPage scratch);
 
 // File, "Export...": the page's table as .xlsx, .ods or .csv.
+// The names say which keep barcodes as they are.
 inline constexpr const char* kExportFilter =
-    "Excel workbook (*.xlsx);;OpenDocument spreadsheet (*.ods);;CSV for spreadsheets (*.csv)";
+    "Excel workbook, barcodes kept (*.xlsx);;OpenDocument spreadsheet, barcodes kept "
+    "(*.ods);;CSV: a spreadsheet that opens it drops barcodes' leading zeros (*.csv)";
 inline constexpr const char* kImportFilter =
     "Price lists (*.xlsx *.ods *.csv *.tsv *.txt);;All files (*)";
 
