@@ -60,13 +60,17 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
         return 1;
     }
     TableFile::Save(page->MemTable, options.Output);
-    run.Err << fmt::format("{} rows written to {}", report.Added, options.Output);
+    const auto rows = [](std::size_t n) { return fmt::format("{} row{}", n, n == 1 ? "" : "s"); };
+    run.Err << fmt::format("{} written to {}", rows(static_cast<std::size_t>(report.Added)),
+                           options.Output);
     if (!report.Problems.empty())
-        run.Err << fmt::format("; {} rows left out", report.Problems.size());
+        run.Err << fmt::format("; {} left out", rows(report.Problems.size()));
     if (report.Rounded > 0)
-        run.Err << fmt::format("; {} rows with their price rounded half up", report.Rounded);
+        run.Err << fmt::format("; {} with the price rounded half up",
+                               rows(static_cast<std::size_t>(report.Rounded)));
     if (report.Padded > 0)
-        run.Err << fmt::format("; {} rows with their barcode padded with zeros", report.Padded);
+        run.Err << fmt::format("; {} with the barcode padded with zeros",
+                               rows(static_cast<std::size_t>(report.Padded)));
     run.Err << '.' << std::endl;
     return 0;
 }
