@@ -1,13 +1,14 @@
 // What a spreadsheet's cell holds, as the readers say it: dates, times,
 // booleans, errors, formulas without a value and numbers padded with zeros
 // in XLSX (libxlsxwriter's and files written by hand) and ODS; the import
-// refusing a date for a price.
+// refusing a date for a price; the export's titles and price format.
 #include "tests/support/ScriptedHost.h"
 #include "tests/tool/exchange/ExchangeFixtures.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/ColumnMatch.h"
 #include "tool/exchange/Sheet.h"
+#include "tool/exchange/SheetExport.h"
 #include "tool/exchange/SheetImport.h"
 #include "tool/pages/FramePLUDatabase_QX_700_PLUS.h"
 #include "tool/pages/PageSetup.h"
@@ -355,6 +356,76 @@ TEST(CellKindImportTest, OdsDatesAreRefusedToo) {
                                     kOdsStyles)),
         ElementsAre("row 2, column Price: a date (2024-03-01), not a price"));
     EXPECT_EQ(page.Rows(), "\"2\";;\"1\";\"3.00\";\"0\";\"1\";\"1\";\"0012345678905\";\r\n");
+}
+
+// ---- the export ----
+
+class ExportedItems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        page.MemTable.Append();
+        page.MemTable.FieldByName("PLU").SetText("5");
+        page.MemTable.FieldByName("Name").SetText(Cp1251("Сок"));
+        page.MemTable.FieldByName("Prc").SetText("1.20");
+        page.MemTable.FieldByName("Bar").SetText("0012345678905");
+        page.MemTable.Post();
+    }
+
+    test::ScriptedHost host;
+    ItemsPage page{host};
+    FixtureFolder folder;
+};
+
+TEST_F(ExportedItems, SpreadsheetsHaveTheGridsTitlesAndPricesWithTwoDecimals) {
+    for (const char* name : {"out.xlsx", "out.ods"}) {
+        SCOPED_TRACE(name);
+        ExportTable(page.MemTable, folder.Path(name), "Items", page.Columns());
+        const Sheet sheet = ReadSheet(folder.Path(name), {});
+        EXPECT_THAT(sheet.Header, ElementsAre("PLU code", "Name", "VAT", "Price", "Type price",
+                                              "Departament", "Group", "Barcode"));
+        ASSERT_EQ(sheet.Rows.size(), 1U);
+        EXPECT_THAT(sheet.Rows[0].Cells,
+                    ElementsAre("5", "Сок", "1", "1.2", "0", "1", "1", "0012345678905"));
+        EXPECT_EQ(sheet.Rows[0].KindOf(3), CellKind::Number);
+        EXPECT_EQ(sheet.Rows[0].KindOf(7), CellKind::Text); // a barcode stays text
+    }
+    ZipReader xlsx(folder.Path("out.xlsx"));
+    EXPECT_THAT(xlsx.Read(QStringLiteral("xl/styles.xml")).toStdString(),
+                HasSubstr("formatCode=\"0.00\""));
+    EXPECT_THAT(xlsx.Read(QStringLiteral("xl/worksheets/sheet1.xml")).toStdString(),
+                HasSubstr("<c r=\"D2\" s=\"1\"><v>1.20</v></c>"));
+    ZipReader ods(folder.Path("out.ods"));
+    const std::string content = ods.Read(QStringLiteral("content.xml")).toStdString();
+    EXPECT_THAT(content, HasSubstr("number:decimal-places=\"2\""));
+    EXPECT_THAT(content, HasSubstr("number:min-integer-digits=\"1\""));
+    EXPECT_THAT(content, HasSubstr("table:style-name=\"price\" office:value-type=\"float\" "
+                                   "office:value=\"1.20\"><text:p>1.20</text:p>"));
+    // CSV keeps the field names scripts know.
+    ExportTable(page.MemTable, folder.Path("out.csv"), "Items", page.Columns());
+    QFile csv(QString::fromStdString(folder.Path("out.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_THAT(csv.readAll().toStdString(), HasSubstr("PLU,Name,VAT,Prc,PrcType,Stn,Grp,Bar\r\n"));
+}
+
+TEST_F(ExportedItems, TitlesTwoColumnsShareAndHiddenColumnsGiveFieldNames) {
+    std::vector<ColumnDef> columns = page.Columns();
+    for (ColumnDef& column : columns) {
+        if (column.FieldName == "VAT")
+            column.Title = "group"; // as the import sees it, the title of Grp
+        if (column.FieldName == "Bar")
+            column.Visible = false;
+    }
+    EXPECT_THAT(
+        SpreadsheetHeader(page.MemTable, columns),
+        ElementsAre("PLU code", "Name", "VAT", "Price", "Type price", "Departament", "Grp", "Bar"));
+    EXPECT_THAT(SpreadsheetHeader(page.MemTable, {}),
+                ElementsAre("PLU", "Name", "VAT", "Prc", "PrcType", "Stn", "Grp", "Bar"));
+    // And the file imports back as it was.
+    ExportTable(page.MemTable, folder.Path("out.xlsx"), "Items", columns);
+    test::ScriptedHost otherHost;
+    ItemsPage other(otherHost);
+    EXPECT_THAT(ImportFile(other, folder.Path("out.xlsx")), ::testing::IsEmpty());
+    EXPECT_EQ(other.Rows(), page.Rows());
 }
 
 } // namespace
