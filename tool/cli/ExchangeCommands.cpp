@@ -78,7 +78,7 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
 int Export(const ExchangeOptions& options, ExchangeRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = OpenExchangePage(options.Page, run);
     TableFile::LoadNamingThePlace(page->MemTable, options.Source);
-    ExportTable(page->MemTable, options.Output, page->Title());
+    ExportTable(page->MemTable, options.Output, page->Title(), page->Columns());
     run.Err << fmt::format("{} rows written to {}.", page->MemTable.RecordCount(), options.Output)
             << std::endl;
     return 0;

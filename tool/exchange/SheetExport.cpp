@@ -12,17 +12,24 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace tillora {
 
 namespace {
 
-// A cell of the export: the value's text (UTF-8), or a number.
+// A cell of the export: the value's text (UTF-8), or a number; a price
+// shown with two decimals.
 struct ExportCell {
     std::string Text;
     std::optional<double> Number;
+    bool Price = false;
 };
+
+bool IsPrice(const FieldDef& def) {
+    return def.Type == FieldType::Currency || IsNumberText(def.Name);
+}
 
 ExportCell CellOf(const FieldDef& def, const Value& value) {
     ExportCell cell;
@@ -39,12 +46,22 @@ ExportCell CellOf(const FieldDef& def, const Value& value) {
         if (*end == '\0' && cell.Text.size() <= 15)
             cell.Number = parsed;
     }
+    cell.Price = cell.Number && IsPrice(def);
     return cell;
 }
 
-template <typename Visit> void VisitCells(const MemTable& table, Visit visit) {
+std::vector<std::string> FieldNames(const MemTable& table) {
+    std::vector<std::string> names;
     for (int field = 0; field < table.FieldCount(); ++field)
-        visit(0, field, ExportCell{table.FieldDefAt(field).Name, std::nullopt});
+        names.push_back(table.FieldDefAt(field).Name);
+    return names;
+}
+
+// The header (one text per field), then the rows.
+template <typename Visit>
+void VisitCells(const MemTable& table, const std::vector<std::string>& header, Visit visit) {
+    for (int field = 0; field < table.FieldCount(); ++field)
+        visit(0, field, ExportCell{header[static_cast<std::size_t>(field)], std::nullopt});
     for (int row = 0; row < table.RecordCount(); ++row)
         for (int field = 0; field < table.FieldCount(); ++field)
             visit(row + 1, field, CellOf(table.FieldDefAt(field), table.RowValue(row, field)));
@@ -83,7 +100,24 @@ QString ColumnLetters(int column) {
     return letters;
 }
 
-QByteArray XlsxSheet(const MemTable& table) {
+// The cell format of prices (cellXfs 1): two decimals.
+const QByteArray kXlsxStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts>"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+    "borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+    "xfId=\"0\"/><xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    "applyNumberFormat=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+    "</cellStyles></styleSheet>";
+
+QByteArray XlsxSheet(const MemTable& table, const std::vector<std::string>& header) {
     const QString main =
         QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
     QByteArray data;
@@ -93,7 +127,7 @@ QByteArray XlsxSheet(const MemTable& table) {
     xml.writeStartElement(main, QStringLiteral("worksheet"));
     xml.writeStartElement(main, QStringLiteral("sheetData"));
     int currentRow = -1;
-    VisitCells(table, [&](int row, int column, const ExportCell& cell) {
+    VisitCells(table, header, [&](int row, int column, const ExportCell& cell) {
         if (row != currentRow) {
             if (currentRow >= 0)
                 xml.writeEndElement();
@@ -106,6 +140,8 @@ QByteArray XlsxSheet(const MemTable& table) {
         xml.writeStartElement(main, QStringLiteral("c"));
         xml.writeAttribute(QStringLiteral("r"), ColumnLetters(column) + QString::number(row + 1));
         if (cell.Number) {
+            if (cell.Price)
+                xml.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
             xml.writeTextElement(main, QStringLiteral("v"), QString::fromStdString(cell.Text));
         } else {
             xml.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -126,8 +162,9 @@ QByteArray XlsxSheet(const MemTable& table) {
 }
 
 // The smallest workbook spreadsheet programs open: one sheet of inline
-// strings and numbers, no styles.
-void ExportXlsx(const MemTable& table, const std::string& path, const std::string& sheetName) {
+// strings and numbers, and the prices' format.
+void ExportXlsx(const MemTable& table, const std::vector<std::string>& header,
+                const std::string& path, const std::string& sheetName) {
     const QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -140,6 +177,8 @@ void ExportXlsx(const MemTable& table, const std::string& path, const std::strin
         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
         "ContentType=\"application/"
         "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
         "</Types>";
     const QByteArray rootRels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -152,7 +191,10 @@ void ExportXlsx(const MemTable& table, const std::string& path, const std::strin
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-        "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/></Relationships>";
     QByteArray book;
     {
         const QString main =
@@ -175,27 +217,47 @@ void ExportXlsx(const MemTable& table, const std::string& path, const std::strin
                     {QStringLiteral("_rels/.rels"), rootRels, false},
                     {QStringLiteral("xl/workbook.xml"), book, false},
                     {QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels, false},
-                    {QStringLiteral("xl/worksheets/sheet1.xml"), XlsxSheet(table), false}});
+                    {QStringLiteral("xl/styles.xml"), kXlsxStyles, false},
+                    {QStringLiteral("xl/worksheets/sheet1.xml"), XlsxSheet(table, header), false}});
 }
 
-QByteArray OdsContent(const MemTable& table, const std::string& sheetName) {
+QByteArray OdsContent(const MemTable& table, const std::vector<std::string>& header,
+                      const std::string& sheetName) {
     const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const QString tableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
     const QString textNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+    const QString styleNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+    const QString numberNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
     QByteArray data;
     QXmlStreamWriter xml(&data);
     xml.writeStartDocument();
     xml.writeNamespace(office, QStringLiteral("office"));
     xml.writeNamespace(tableNs, QStringLiteral("table"));
     xml.writeNamespace(textNs, QStringLiteral("text"));
+    xml.writeNamespace(styleNs, QStringLiteral("style"));
+    xml.writeNamespace(numberNs, QStringLiteral("number"));
     xml.writeStartElement(office, QStringLiteral("document-content"));
     xml.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
+    // The prices' cell style: two decimals.
+    xml.writeStartElement(office, QStringLiteral("automatic-styles"));
+    xml.writeStartElement(numberNs, QStringLiteral("number-style"));
+    xml.writeAttribute(styleNs, QStringLiteral("name"), QStringLiteral("N2"));
+    xml.writeEmptyElement(numberNs, QStringLiteral("number"));
+    xml.writeAttribute(numberNs, QStringLiteral("decimal-places"), QStringLiteral("2"));
+    xml.writeAttribute(numberNs, QStringLiteral("min-decimal-places"), QStringLiteral("2"));
+    xml.writeAttribute(numberNs, QStringLiteral("min-integer-digits"), QStringLiteral("1"));
+    xml.writeEndElement();
+    xml.writeEmptyElement(styleNs, QStringLiteral("style"));
+    xml.writeAttribute(styleNs, QStringLiteral("name"), QStringLiteral("price"));
+    xml.writeAttribute(styleNs, QStringLiteral("family"), QStringLiteral("table-cell"));
+    xml.writeAttribute(styleNs, QStringLiteral("data-style-name"), QStringLiteral("N2"));
+    xml.writeEndElement();
     xml.writeStartElement(office, QStringLiteral("body"));
     xml.writeStartElement(office, QStringLiteral("spreadsheet"));
     xml.writeStartElement(tableNs, QStringLiteral("table"));
     xml.writeAttribute(tableNs, QStringLiteral("name"), QString::fromStdString(sheetName));
     int currentRow = -1;
-    VisitCells(table, [&](int row, int, const ExportCell& cell) {
+    VisitCells(table, header, [&](int row, int, const ExportCell& cell) {
         if (row != currentRow) {
             if (currentRow >= 0)
                 xml.writeEndElement();
@@ -203,6 +265,8 @@ QByteArray OdsContent(const MemTable& table, const std::string& sheetName) {
             currentRow = row;
         }
         xml.writeStartElement(tableNs, QStringLiteral("table-cell"));
+        if (cell.Price)
+            xml.writeAttribute(tableNs, QStringLiteral("style-name"), QStringLiteral("price"));
         if (cell.Number) {
             xml.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
             xml.writeAttribute(office, QStringLiteral("value"), QString::fromStdString(cell.Text));
@@ -210,7 +274,9 @@ QByteArray OdsContent(const MemTable& table, const std::string& sheetName) {
             xml.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("string"));
         }
         if (!cell.Text.empty())
-            xml.writeTextElement(textNs, QStringLiteral("p"), QString::fromStdString(cell.Text));
+            xml.writeTextElement(textNs, QStringLiteral("p"),
+                                 QString::fromStdString(
+                                     cell.Price ? fmt::format("{:.2f}", *cell.Number) : cell.Text));
         xml.writeEndElement();
     });
     if (currentRow >= 0)
@@ -219,7 +285,8 @@ QByteArray OdsContent(const MemTable& table, const std::string& sheetName) {
     return data;
 }
 
-void ExportOds(const MemTable& table, const std::string& path, const std::string& sheetName) {
+void ExportOds(const MemTable& table, const std::vector<std::string>& header,
+               const std::string& path, const std::string& sheetName) {
     const QByteArray manifest =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
@@ -232,14 +299,51 @@ void ExportOds(const MemTable& table, const std::string& path, const std::string
     WriteZip(path, {{QStringLiteral("mimetype"),
                      QByteArrayLiteral("application/vnd.oasis.opendocument.spreadsheet"), true},
                     {QStringLiteral("META-INF/manifest.xml"), manifest, false},
-                    {QStringLiteral("content.xml"), OdsContent(table, sheetName), false}});
+                    {QStringLiteral("content.xml"), OdsContent(table, header, sheetName), false}});
 }
 
 } // namespace
 
+std::vector<std::string> SpreadsheetHeader(const MemTable& table,
+                                           const std::vector<ColumnDef>& columns) {
+    const std::vector<std::string> names = FieldNames(table);
+    std::vector<std::string> header = names;
+    for (std::size_t field = 0; field < names.size(); ++field)
+        for (const ColumnDef& column : columns)
+            if (column.Visible && !column.Title.empty() &&
+                SameFieldName(column.FieldName, names[field]))
+                header[field] = column.Title;
+    // Titles two columns share (as the import compares them) are no titles.
+    std::map<std::string, int> uses;
+    for (const std::string& title : header)
+        ++uses[NormalHeader(title)];
+    for (std::size_t field = 0; field < names.size(); ++field)
+        if (uses[NormalHeader(header[field])] > 1)
+            header[field] = names[field];
+    // A title the import takes for another field gives way to the field's name.
+    for (std::size_t pass = 0; pass <= names.size(); ++pass) {
+        ColumnMapping mapping;
+        try {
+            mapping = MatchColumns(table, columns, header);
+        } catch (const Error&) {
+            return names;
+        }
+        bool changed = false;
+        for (std::size_t field = 0; field < names.size(); ++field)
+            if (mapping.ColumnOfField[field] != static_cast<int>(field) &&
+                header[field] != names[field]) {
+                header[field] = names[field];
+                changed = true;
+            }
+        if (!changed)
+            break;
+    }
+    return header;
+}
+
 std::string CsvForSpreadsheets(const MemTable& table) {
     std::string out;
-    VisitCells(table, [&](int, int field, const ExportCell& cell) {
+    VisitCells(table, FieldNames(table), [&](int, int field, const ExportCell& cell) {
         if (field > 0)
             out += ',';
         // A text a spreadsheet would take for a formula ("=HYPERLINK(...)")
@@ -256,7 +360,8 @@ std::string CsvForSpreadsheets(const MemTable& table) {
     return out;
 }
 
-void ExportTable(const MemTable& table, const std::string& path, const std::string& sheetName) {
+void ExportTable(const MemTable& table, const std::string& path, const std::string& sheetName,
+                 const std::vector<ColumnDef>& columns) {
     const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
     // A sheet's name may not hold []:*?/\ and has at most 31 characters.
     QString name = QString::fromStdString(sheetName);
@@ -265,9 +370,9 @@ void ExportTable(const MemTable& table, const std::string& path, const std::stri
     if (name.isEmpty())
         name = QStringLiteral("Sheet1");
     if (suffix == u"xlsx")
-        ExportXlsx(table, path, name.toStdString());
+        ExportXlsx(table, SpreadsheetHeader(table, columns), path, name.toStdString());
     else if (suffix == u"ods")
-        ExportOds(table, path, name.toStdString());
+        ExportOds(table, SpreadsheetHeader(table, columns), path, name.toStdString());
     else if (suffix == u"csv")
         WriteText(path, "\xEF\xBB\xBF" + CsvForSpreadsheets(table));
     else

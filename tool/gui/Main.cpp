@@ -520,7 +520,7 @@ void TfmMain::acExportExecute() {
     const QString file = dialogs_.ChooseFile(
         {true, pcFrames->tabText(pcFrames->currentIndex()) + " - Export", {}, {}, kExportFilter});
     if (!file.isEmpty())
-        ExportTable(page->MemTable, file.toStdString(), page->Title());
+        ExportTable(page->MemTable, file.toStdString(), page->Title(), page->Columns());
 }
 
 void TfmMain::acChangePricesExecute() {

@@ -1,6 +1,6 @@
 #pragma once
 // Price list files the tests write themselves: any bytes, XLSX through the
-// libxlsxwriter fixture program, ODS through our zip writer.
+// libxlsxwriter fixture program or by hand, ODS through our zip writer.
 #include "common/Cp1251.h"
 #include "tool/exchange/ZipPackage.h"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tillora {
 
@@ -42,15 +43,72 @@ public:
         return Path(name);
     }
 
-    // An ODS file whose spreadsheet body is `tables`.
-    std::string Ods(const std::string& name, const std::string& tables) const {
+    // An XLSX file of one sheet written by hand, for what libxlsxwriter
+    // does not write: `sheetData` its rows, `styles` what styles.xml holds
+    // (numFmts, cellXfs; empty: no styles part), `date1904` its epoch.
+    std::string XlsxByHand(const std::string& name, const std::string& sheetData,
+                           const std::string& styles = {}, bool date1904 = false) const {
+        const QByteArray main =
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const QByteArray rels =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        const QByteArray type =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        std::vector<ZipPart> parts{
+            {QStringLiteral("[Content_Types].xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>",
+             false},
+            {QStringLiteral("_rels/.rels"),
+             rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                 "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>",
+             false},
+            {QStringLiteral("xl/workbook.xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + main +
+                 " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                 "relationships\">" +
+                 (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+                 "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                 "</workbook>",
+             false},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"),
+             rels + "<Relationship Id=\"rId1\" Type=\"" + type +
+                 "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                 "Type=\"" +
+                 type + "styles\" Target=\"styles.xml\"/></Relationships>",
+             false},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + main + "><sheetData>" +
+                 QByteArray::fromStdString(sheetData) + "</sheetData></worksheet>",
+             false}};
+        if (!styles.empty())
+            parts.push_back({QStringLiteral("xl/styles.xml"),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet " + main + ">" +
+                                 QByteArray::fromStdString(styles) + "</styleSheet>",
+                             false});
+        WriteZip(Path(name), parts);
+        return Path(name);
+    }
+
+    // An ODS file whose spreadsheet body is `tables`, after the automatic
+    // styles `styles`.
+    std::string Ods(const std::string& name, const std::string& tables,
+                    const std::string& styles = {}) const {
         const QByteArray content =
             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                        "<office:document-content "
                        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                       "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                       "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+                       "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:"
+                       "xmlns:calcext:1.0\" "
                        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
                        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
-                       "<office:body><office:spreadsheet>") +
+                       "<office:automatic-styles>") +
+            QByteArray::fromStdString(styles) +
+            "</office:automatic-styles><office:body><office:spreadsheet>" +
             QByteArray::fromStdString(tables) +
             "</office:spreadsheet></office:body></office:document-content>";
         WriteZip(Path(name),

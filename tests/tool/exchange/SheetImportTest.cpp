@@ -172,7 +172,7 @@ TEST_F(ImportTest, ExportedFilesImportBackUnchanged) {
     FixtureFolder folder;
     for (const char* name : {"out.xlsx", "out.ods", "out.csv"}) {
         SCOPED_TRACE(name);
-        ExportTable(page.MemTable, folder.Path(name), page.Title());
+        ExportTable(page.MemTable, folder.Path(name), page.Title(), page.Columns());
         test::ScriptedHost otherHost;
         ItemsPage other(otherHost);
         const Sheet sheet = ReadSheet(folder.Path(name), {});
