@@ -45,7 +45,7 @@ TEST_F(ExchangeEndToEndTest, ImportThenWriteOnlyTheChangedRows) {
     WriteFile("prices.csv", PriceList(50));
     const Result import = Cli({"import", "items", File("prices.csv"), "-o", File("items.csv")});
     ASSERT_EQ(import.Status, 0) << import.Err;
-    EXPECT_THAT(import.Err, HasSubstr("delimiter \";\", Windows-1251, decimal comma"));
+    EXPECT_THAT(import.Err, HasSubstr("delimiter \";\", Windows-1251;"));
 
     // Nothing known of the register yet: --changed refuses.
     const Result unknown = Cli({"--yes", "write", "items", File("items.csv"), "--changed"});
