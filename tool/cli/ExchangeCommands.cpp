@@ -21,6 +21,11 @@ namespace tillora {
 
 namespace {
 
+// "1 row", "2 rows".
+std::string Rows(std::size_t n) {
+    return fmt::format("{} row{}", n, n == 1 ? "" : "s");
+}
+
 // The most refused rows listed one by one; the rest are counted.
 constexpr std::size_t kListedProblems = 50;
 
@@ -60,17 +65,16 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
         return 1;
     }
     TableFile::Save(page->MemTable, options.Output);
-    const auto rows = [](std::size_t n) { return fmt::format("{} row{}", n, n == 1 ? "" : "s"); };
-    run.Err << fmt::format("{} written to {}", rows(static_cast<std::size_t>(report.Added)),
+    run.Err << fmt::format("{} written to {}", Rows(static_cast<std::size_t>(report.Added)),
                            options.Output);
     if (!report.Problems.empty())
-        run.Err << fmt::format("; {} left out", rows(report.Problems.size()));
+        run.Err << fmt::format("; {} left out", Rows(report.Problems.size()));
     if (report.Rounded > 0)
         run.Err << fmt::format("; {} with the price rounded half up",
-                               rows(static_cast<std::size_t>(report.Rounded)));
+                               Rows(static_cast<std::size_t>(report.Rounded)));
     if (report.Padded > 0)
         run.Err << fmt::format("; {} with the barcode padded with zeros",
-                               rows(static_cast<std::size_t>(report.Padded)));
+                               Rows(static_cast<std::size_t>(report.Padded)));
     run.Err << '.' << std::endl;
     return 0;
 }
@@ -79,7 +83,9 @@ int Export(const ExchangeOptions& options, ExchangeRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = OpenExchangePage(options.Page, run);
     TableFile::LoadNamingThePlace(page->MemTable, options.Source);
     ExportTable(page->MemTable, options.Output, page->Title(), page->Columns());
-    run.Err << fmt::format("{} rows written to {}.", page->MemTable.RecordCount(), options.Output)
+    run.Err << fmt::format("{} written to {}.",
+                           Rows(static_cast<std::size_t>(page->MemTable.RecordCount())),
+                           options.Output)
             << std::endl;
     return 0;
 }
