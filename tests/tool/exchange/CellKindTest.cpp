@@ -4,6 +4,7 @@
 // refusing a date for a price; the export's titles and price format.
 #include "tests/support/ScriptedHost.h"
 #include "tests/tool/exchange/ExchangeFixtures.h"
+#include "tests/tool/exchange/ItemsPageFixture.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/ColumnMatch.h"
@@ -268,18 +269,6 @@ TEST(CellKindTest, OdsColumnsDefaultCellStylePads) {
 }
 
 // ---- through the import ----
-
-class ItemsPage : public TfrmPLUDatabase_QX_700_PLUS {
-public:
-    explicit ItemsPage(test::ScriptedHost& host)
-        : TfrmPLUDatabase_QX_700_PLUS(host, PageNamed("items")) {
-        SetupPage(*this, ModelList[0], 2);
-    }
-    std::string Rows() const {
-        const std::string text = TableFile::Write(MemTable);
-        return cp1251::ToUtf8(text.substr(text.find('\n') + 1));
-    }
-};
 
 // The problems of importing the file into `page`, as the command line shows them.
 std::vector<std::string> ImportFile(ItemsPage& page, const std::string& path) {

@@ -4,6 +4,7 @@
 #include "tool/exchange/SheetImport.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/tool/exchange/ExchangeFixtures.h"
+#include "tests/tool/exchange/ItemsPageFixture.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
@@ -21,19 +22,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-class ItemsPage : public TfrmPLUDatabase_QX_700_PLUS {
-public:
-    explicit ItemsPage(test::ScriptedHost& host)
-        : TfrmPLUDatabase_QX_700_PLUS(host, PageNamed("items")) {
-        SetupPage(*this, ModelList[0], 2);
-    }
-    // The table file's text without its header: the rows as they stand.
-    std::string Rows() const {
-        const std::string text = TableFile::Write(MemTable);
-        return cp1251::ToUtf8(text.substr(text.find('\n') + 1));
-    }
-};
 
 class ImportTest : public ::testing::Test {
 protected:
