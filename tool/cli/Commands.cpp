@@ -530,8 +530,7 @@ constexpr CliCommand kCommands[] = {
      "Write a table file as a spreadsheet (.xlsx, .ods) or a CSV file for one. XLSX and ODS "
      "keep barcodes as they are; a spreadsheet program that opens the CSV takes them for "
      "numbers and drops their leading zeros, so use XLSX or ODS for a list to edit there",
-     &ExportOptions,
-     nullptr, &ExportCommand},
+     &ExportOptions, nullptr, &ExportCommand},
     {"collect", "[--db DB] [--register NAME]",
      "Read the report pages of the ECR (or of each register of --fleet) and keep them in the "
      "history database as one snapshot",
