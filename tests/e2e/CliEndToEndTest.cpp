@@ -203,7 +203,8 @@ TEST_F(ItemsEndToEndTest, BadInputIsRefusedBeforeTheLinkOpens) {
     UsePort(listener.Port());
     const Result refused = Cli({"--yes", "write", "items", File("bad.csv")});
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_THAT(refused.Err, HasSubstr("bad.csv, line 4: \";\" is not a valid symbol in \"Name\""));
+    EXPECT_THAT(refused.Err,
+                HasSubstr("bad.csv, line 4: \";\" is not a valid symbol in item name!"));
 
     for (const char* list : {"5,,7", "x", "7-5", "-3", "1-"}) {
         SCOPED_TRACE(list);

@@ -137,18 +137,16 @@ TEST(ItemsPageTest, RowChecksInTheirOrder) {
          {{"PLU", "9999999999999999"}},
          "Very large number for PLU code!"},
         {"negative code", {{"PLU", "-1"}}, "Valid PLU is: 0 - 9999999999999999"},
+        // The page's own messages, before the common check of texts.
         {"name with ;",
          {{"PLU", "2"}, {"Name", "A;B"}},
-         "\";\" is not a valid symbol in \"Name\": it separates the fields of the row sent to the "
-         "ECR."},
+         "\";\" is not a valid symbol in item name!"},
         {"barcode with ; after a bad name",
          {{"PLU", "2"}, {"Name", "A;"}, {"Bar", "1;"}},
-         "\";\" is not a valid symbol in \"Name\": it separates the fields of the row sent to the "
-         "ECR."},
+         "\";\" is not a valid symbol in item name!"},
         {"barcode with ;",
          {{"PLU", "2"}, {"Bar", "12;3"}},
-         "\";\" is not a valid symbol in \"Bar\": it separates the fields of the row sent to the "
-         "ECR."},
+         "\";\" is not a valid symbol in item barcode!"},
         {"price no number",
          {{"PLU", "2"}, {"Prc", "12,5"}},
          "'12,5' is not a valid floating point value"},
@@ -157,7 +155,11 @@ TEST(ItemsPageTest, RowChecksInTheirOrder) {
         {"price above the range",
          {{"PLU", "2"}, {"Prc", "10000000"}},
          "Valid Price is: 0.00 - 9999999.99"},
-        {"price in exponent form", {{"PLU", "2"}, {"Prc", "1e3"}}, ""},
+        // The ECR takes digits and "."; a price is sent as it stands.
+        {"price in exponent form", {{"PLU", "2"}, {"Prc", "1e3"}}, "Incorrect sum!"},
+        {"more decimals than the ECR holds",
+         {{"PLU", "2"}, {"Prc", "1.005"}},
+         "1.005 has more decimals than the ECR holds (2)."},
         {"highest price", {{"PLU", "2"}, {"Prc", "9999999.99"}}, ""},
         {"price before VAT",
          {{"PLU", "2"}, {"Prc", "-1"}, {"VAT", "9"}},
@@ -577,8 +579,7 @@ TEST(ItemsPageTest, AFileOfTheDemoKindLoadsAndSavesByteForByte) {
         FAIL();
     } catch (const ERowRefused& error) {
         EXPECT_EQ(error.Line(), 5);
-        EXPECT_STREQ(error.what(), "\";\" is not a valid symbol in \"Name\": it separates the "
-                                   "fields of the row sent to the ECR.");
+        EXPECT_STREQ(error.what(), "\";\" is not a valid symbol in item name!");
     }
     EXPECT_EQ(page.MemTable.RecordCount(), 3);
 }

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +117,24 @@ std::string Loaded(TfrmBaseFrame& page, const std::string& text) {
     }
 }
 
+// Where a page refuses a text with a message of its own, which comes before
+// the common one: a price kept as text is no number to it, a password takes
+// digits only, and the items page names a ";" in a name or a barcode itself.
+std::optional<::testing::Matcher<std::string>>
+PagesOwnMessage(const std::string& page, const std::string& field, const std::string& character) {
+    if (field == "Price")
+        return HasSubstr("Incorrect sum!");
+    if (field == "Prc") // "'A;B' is not a valid floating point value"
+        return HasSubstr("'A");
+    if (field == "Password")
+        return HasSubstr("Valid characters for password are from 0 to 9!");
+    if (page == "items" && character == ";" && field == "Name")
+        return HasSubstr("\";\" is not a valid symbol in item name!");
+    if (page == "items" && character == ";" && field == "Bar")
+        return HasSubstr("\";\" is not a valid symbol in item barcode!");
+    return std::nullopt;
+}
+
 TEST(RegisterTextTest, EveryTextFieldOfEveryPageRefusesWhatWouldNotReachTheRegisterWhole) {
     const struct {
         std::string Character;
@@ -136,7 +156,9 @@ TEST(RegisterTextTest, EveryTextFieldOfEveryPageRefusesWhatWouldNotReachTheRegis
             for (const auto& c : characters) {
                 SCOPED_TRACE(shortName + "." + def.Name + " with " + c.Named);
                 const std::string value = "A" + c.Character + "B";
-                const auto names = AllOf(HasSubstr("\"" + def.Name + "\""), HasSubstr(c.Named));
+                const ::testing::Matcher<std::string> names =
+                    PagesOwnMessage(shortName, def.Name, c.Character)
+                        .value_or(AllOf(HasSubstr("\"" + def.Name + "\""), HasSubstr(c.Named)));
                 EXPECT_THAT(Typed(*page, shortName, def.Name, value), names);
                 const std::string refused =
                     Loaded(*page, FileWith(*page, shortName, def.Name, value));
