@@ -4,6 +4,7 @@
 #include "tool/cli/CliOutput.h"
 #include "tool/cli/Commands.h"
 #include "tool/cli/Fleet.h"
+#include "tool/cli/ManPage.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/exchange/PageJson.h"
@@ -30,8 +31,10 @@ std::vector<std::string> ModelNames() {
 void AddGlobalOptions(CLI::App& app, Options& options) {
     app.name("tillora-cli");
     app.option_defaults()->always_capture_default(false);
-    app.add_option("--server", options.Server, "ECR server address")->type_name("IP");
-    app.add_option("--port", options.Port, "ECR server TCP port")
+    app.add_option("--server", options.Server,
+                   "ECR server address (default: from the settings, 127.0.0.1)")
+        ->type_name("IP");
+    app.add_option("--port", options.Port, "ECR server TCP port (default: from the settings, 4999)")
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
     app.add_option("--password", options.Password,
@@ -39,9 +42,10 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
                    "--password-file or TILLORA_PASSWORD)")
         ->type_name("TEXT");
     app.add_option("--password-file", options.PasswordFile,
-                   "Read the ECR server password from the first line of FILE")
+                   "Read the ECR server password from the first line of FILE (without it and "
+                   "--password: the environment variable TILLORA_PASSWORD, then the settings)")
         ->type_name("FILE");
-    app.add_option("--ecr", options.Ecr, "ECR logical number")
+    app.add_option("--ecr", options.Ecr, "ECR logical number, 1 to 99")
         ->type_name("N")
         ->check(CLI::Range(1, 99));
     app.add_option("--timeout", options.Timeout,
@@ -56,7 +60,9 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
         ->type_name("FILE");
     app.add_option("--fleet", options.FleetFile,
                    "Run the command against every register of this table file (columns Name, "
-                   "Server, Port, EcrLogNo), each with its own output")
+                   "Server, Port, EcrLogNo), each with its own output and with the password in "
+                   "its environment, not in its arguments; SIGINT or SIGTERM ends the runs in "
+                   "progress, starts no more and prints the summary so far")
         ->type_name("FILE");
     app.add_option("--jobs", options.Jobs, "Registers served at once with --fleet (default 4)")
         ->type_name("N")
@@ -64,8 +70,10 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
     app.add_flag("--yes,-y", options.Yes,
                  "Answer Yes to every question (without it a question fails the command)");
     app.add_flag("--json", options.Json,
-                 "Print one JSON document on standard output: the command's result, the --fleet "
-                 "summary or the error");
+                 "Print one JSON document on standard output: the command's result (a page's "
+                 "columns and rows, every value as the table file's text; the differences; the "
+                 "backup), the --fleet summary, or the error as {\"error\": {\"message\", "
+                 "\"code\"}} with the usual exit status");
 }
 
 // The commands --fleet runs, for its usage error.
@@ -134,8 +142,11 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
                  "server (kassgate).\nConnection defaults come from the settings file; the "
                  "options below override them for this run only."};
     AddGlobalOptions(app, options);
-    bool man = false;
-    app.add_flag("--man-commands", man, "")->group(""); // the man page's commands, for the build
+    // The man page's sections, for the build.
+    bool manCommands = false;
+    bool manOptions = false;
+    app.add_flag("--man-commands", manCommands, "")->group("");
+    app.add_flag("--man-options", manOptions, "")->group("");
     app.require_subcommand(0, 1);
     std::vector<CLI::App*> subcommands;
     for (const CliCommand& command : CliCommands()) {
@@ -153,8 +164,8 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
             PrintJson(env.Out, ErrorJson(e.what(), "usage"));
         return code == 0 ? kExitOk : kExitUsage;
     }
-    if (man) {
-        env.Out << ManPageCommands() << std::flush;
+    if (manCommands || manOptions) {
+        env.Out << (manCommands ? ManPageCommands(app) : ManPageOptions(app)) << std::flush;
         return kExitOk;
     }
     const CliCommand* command = nullptr;

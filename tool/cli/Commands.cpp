@@ -545,32 +545,10 @@ constexpr CliCommand kCommands[] = {
      &ServeCommandOptions, &CheckServe, &Serve, false, nullptr, nullptr, true},
 };
 
-// Roff text: a hyphen is a minus sign in a command line.
-std::string Roff(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '-' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 std::span<const CliCommand> CliCommands() {
     return kCommands;
-}
-
-std::string ManPageCommands() {
-    std::string roff = ".SH COMMANDS\n";
-    for (const CliCommand& command : kCommands) {
-        roff += ".TP\n.B " + Roff(command.Name);
-        if (*command.Usage != '\0')
-            roff += " \\fI" + Roff(command.Usage) + "\\fR";
-        roff += "\n" + Roff(command.Help) + ".\n";
-    }
-    return roff;
 }
 
 } // namespace tillora

@@ -34,7 +34,4 @@ struct CliCommand {
 
 std::span<const CliCommand> CliCommands();
 
-// The COMMANDS section of the man page, from the table (roff).
-std::string ManPageCommands();
-
 } // namespace tillora
