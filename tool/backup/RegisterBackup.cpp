@@ -5,6 +5,7 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/data/WholeFile.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/Settings.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <fmt/format.h>
 
@@ -63,13 +63,6 @@ QByteArray ReadBytes(const std::string& path) {
 
 std::string Checksum(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-void WriteBytes(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(Q(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
 }
 
 // The rows of a page by their first field, each as its fields' texts.
@@ -167,7 +160,7 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         const std::string file = BackupFileName(*info);
         const QByteArray bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
         const int rows = page->MemTable.RecordCount();
-        WriteBytes(PathIn(folder, file), bytes);
+        SaveWholeFile(PathIn(folder, file), bytes);
         manifest.Pages.push_back({std::string(info->ShortName), file, rows, Checksum(bytes)});
         say_(fmt::format("{}: {} rows", info->ShortName, rows));
     }
@@ -183,7 +176,7 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         text += QByteArray::fromStdString(
             fmt::format("\r\n[{}]\r\nFile={}\r\nRows={}\r\nSha256={}\r\n", page.ShortName,
                         page.File, page.Rows, page.Checksum));
-    WriteBytes(manifestPath, text);
+    SaveWholeFile(manifestPath, text);
     return manifest;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/WholeFile.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/reports/ReportChartPainter.h"
 
@@ -12,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <fmt/format.h>
 
@@ -308,10 +308,7 @@ void WriteReportPdf(TfrmReportFrame& page, const std::string& path, const QDateT
         writer.setCreator(QStringLiteral("Tillora"));
         PaintReport(writer, page, when);
     }
-    QSaveFile file(Qs(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
+    SaveWholeFile(path, pdf);
 }
 
 } // namespace tillora
