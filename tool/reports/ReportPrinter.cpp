@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/data/WholeFile.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/reports/ReportChartPainter.h"
@@ -33,10 +34,6 @@ constexpr int kTitlesPoints = 7;
 constexpr int kTitlePoints = 14;
 // The largest bars of a chart that fit one page.
 constexpr std::size_t kMostPrintedBars = 25;
-
-QString Qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 struct PrintColumn {
     const ColumnDef* Def;
