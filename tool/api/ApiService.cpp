@@ -401,16 +401,10 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
     if (reg == nullptr)
         return refusal;
     const TEcrModel& model = EcrModel(reg->Config.Connection.EcrModelIndex);
-    QJsonArray pages;
-    for (const PageInfo* info : ModelPages(model))
-        pages.append(QJsonObject{{"page", Qs(info->ShortName)},
-                                 {"title", Qs(info->Title)},
-                                 {"table", info->TableNumber},
-                                 {"group", PageGroupName(info->Group)}});
     return {200,
             QJsonObject{{"register", Qs(reg->Config.Name)},
                         {"model", Qs(model.ModelName)},
-                        {"pages", pages}},
+                        {"pages", PagesJson(model)}},
             {}};
 }
 

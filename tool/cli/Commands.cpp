@@ -103,14 +103,8 @@ void PagesOptions(CLI::App& command, Options& options) {
 
 int Pages(CliRun& run) {
     if (run.Opts().Json) {
-        QJsonArray pages;
-        for (const PageInfo* page : ModelPages(run.Model()))
-            pages.append(QJsonObject{{"page", Qs(page->ShortName)},
-                                     {"title", Qs(page->Title)},
-                                     {"table", page->TableNumber},
-                                     {"group", PageGroupName(page->Group)}});
-        PrintJson(run.Env().Out,
-                  QJsonObject{{"model", Qs(run.Model().ModelName)}, {"pages", pages}});
+        PrintJson(run.Env().Out, QJsonObject{{"model", Qs(run.Model().ModelName)},
+                                             {"pages", PagesJson(run.Model())}});
         return kExitOk;
     }
     for (const PageInfo* page : ModelPages(run.Model()))

@@ -1,6 +1,7 @@
 #include "tool/exchange/PageJson.h"
 
 #include "common/Cp1251.h"
+#include "tool/catalog/PageCatalog.h"
 #include "tool/data/QtText.h"
 #include "tool/exchange/ColumnMatch.h"
 
@@ -171,6 +172,16 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
                        {QStringLiteral("title"), Qs(info.Title)},
                        {QStringLiteral("columns"), columnArray},
                        {QStringLiteral("rows"), rows}};
+}
+
+QJsonArray PagesJson(const TEcrModel& model) {
+    QJsonArray pages;
+    for (const PageInfo* info : ModelPages(model))
+        pages.append(QJsonObject{{"page", Qs(info->ShortName)},
+                                 {"title", Qs(info->Title)},
+                                 {"table", info->TableNumber},
+                                 {"group", PageGroupName(info->Group)}});
+    return pages;
 }
 
 QJsonObject ErrorJson(const std::string& message, const std::string& code) {
