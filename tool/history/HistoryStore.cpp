@@ -72,55 +72,50 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
 
 std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
     const QSqlDatabase db = database_.Db();
-    database_.BeginWrite();
-    try {
-        if (database_.Backend() == HistoryBackend::PostgreSql)
-            // Two collectors that add a page's figures at once would give
-            // them the same columns.
-            ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
-        const SnapshotDays days = DaysOf(snapshot.Taken.date());
-        QSqlQuery add = Prepare(
-            db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
-                "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "RETURNING id");
-        Exec(add,
-             {Qs(snapshot.Register.Name), Qs(snapshot.Register.Server), snapshot.Register.Port,
-              snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
-              snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
-              Qs(snapshot.ToolVersion)});
-        if (!add.next())
-            throw Error("History database: the new snapshot got no id");
-        const std::int64_t id = add.value(0).toLongLong();
-        add.finish();
-        for (const PageReport& page : snapshot.Pages) {
-            const std::vector<int> figureColumns = FigureSlots(page);
-            QString columns = "snapshot_id, page, row_key, name";
-            QString marks = "?, ?, ?, ?";
-            for (const int slot : figureColumns) {
-                columns += QStringLiteral(", f%1").arg(slot);
-                marks += ", ?";
-            }
-            QSqlQuery row = Prepare(
-                db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
-            for (const ReportRow& r : page.Rows) {
-                row.bindValue(0, static_cast<qlonglong>(id));
-                row.bindValue(1, Qs(page.Page));
-                row.bindValue(2, static_cast<qlonglong>(r.Key));
-                row.bindValue(3, Qs(r.Name));
-                for (std::size_t f = 0; f < figureColumns.size(); ++f)
-                    row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
-                                                               ? FigureValue(r.Figures[f])
-                                                               : FigureValue(std::nullopt));
-                Exec(row);
-            }
+    THistoryWrite write(database_);
+    if (database_.Backend() == HistoryBackend::PostgreSql)
+        // Two collectors that add a page's figures at once would give
+        // them the same columns.
+        ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
+    const SnapshotDays days = DaysOf(snapshot.Taken.date());
+    QSqlQuery add =
+        Prepare(db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
+                    "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "RETURNING id");
+    Exec(add,
+         {Qs(snapshot.Register.Name), Qs(snapshot.Register.Server), snapshot.Register.Port,
+          snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
+          snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
+          Qs(snapshot.ToolVersion)});
+    if (!add.next())
+        throw Error("History database: the new snapshot got no id");
+    const std::int64_t id = add.value(0).toLongLong();
+    add.finish();
+    for (const PageReport& page : snapshot.Pages) {
+        const std::vector<int> figureColumns = FigureSlots(page);
+        QString columns = "snapshot_id, page, row_key, name";
+        QString marks = "?, ?, ?, ?";
+        for (const int slot : figureColumns) {
+            columns += QStringLiteral(", f%1").arg(slot);
+            marks += ", ?";
         }
-        UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
-        database_.Commit();
-        return id;
-    } catch (...) {
-        database_.Rollback();
-        throw;
+        QSqlQuery row = Prepare(
+            db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
+        for (const ReportRow& r : page.Rows) {
+            row.bindValue(0, static_cast<qlonglong>(id));
+            row.bindValue(1, Qs(page.Page));
+            row.bindValue(2, static_cast<qlonglong>(r.Key));
+            row.bindValue(3, Qs(r.Name));
+            for (std::size_t f = 0; f < figureColumns.size(); ++f)
+                row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
+                                                           ? FigureValue(r.Figures[f])
+                                                           : FigureValue(std::nullopt));
+            Exec(row);
+        }
     }
+    UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
+    write.Commit();
+    return id;
 }
 
 std::vector<THistoryStore::StoredSnapshot> THistoryStore::Snapshots() {
