@@ -62,7 +62,8 @@ private slots:
         auto dialog = f.Dialog("Art;Cost\n1;1,50\n\n3;2,00\n");
         QCOMPARE(dialog->Preview()->rowCount(), 2);
         QCOMPARE(dialog->Preview()->verticalHeaderItem(1)->text(), QStringLiteral("4"));
-        QCOMPARE(dialog->Preview()->item(1, 1)->text(), QStringLiteral("2.00"));
+        // The cells as the file writes them: the import decides the decimal mark.
+        QCOMPARE(dialog->Preview()->item(1, 1)->text(), QStringLiteral("2,00"));
         QCOMPARE(dialog->ColumnBox(kPlu)->currentText(), QStringLiteral("Art"));
         QCOMPARE(dialog->ColumnBox(kPrc)->currentIndex(), 0); // "Cost" is no name it knows
     }
