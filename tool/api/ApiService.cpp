@@ -4,6 +4,7 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/PageJson.h"
@@ -29,10 +30,6 @@ namespace {
 // Ended jobs are kept this long for GET /v1/jobs/{id}, and at most this many.
 constexpr std::chrono::hours kKeepJobs{24};
 constexpr std::size_t kMaxKeptJobs = 1000;
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::vector<std::string> Segments(const std::string& path) {
     std::vector<std::string> parts;
@@ -86,7 +83,7 @@ const PageAction* ActionOf(const TfrmBaseFrame& page, std::initializer_list<Acti
 QJsonArray NotesJson(const ApiHost& host) {
     QJsonArray notes;
     for (const std::string& note : host.Notes())
-        notes.append(Q(note));
+        notes.append(Qs(note));
     return notes;
 }
 
@@ -387,11 +384,11 @@ ApiResponse ApiService::ListRegisters(const ApiRequest& /*request*/) {
     QJsonArray list;
     for (const auto& [name, reg] : registers_) {
         const Settings& c = reg->Config.Connection;
-        list.append(QJsonObject{{"name", Q(name)},
-                                {"server", Q(c.ServerIP)},
+        list.append(QJsonObject{{"name", Qs(name)},
+                                {"server", Qs(c.ServerIP)},
                                 {"port", c.ServerPort},
                                 {"ecr", c.EcrLogNo},
-                                {"model", Q(EcrModel(c.EcrModelIndex).ModelName)},
+                                {"model", Qs(EcrModel(c.EcrModelIndex).ModelName)},
                                 {"busy", reg->Queue.Busy()},
                                 {"waiting", static_cast<qint64>(reg->Queue.Waiting())}});
     }
@@ -404,15 +401,10 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
     if (reg == nullptr)
         return refusal;
     const TEcrModel& model = EcrModel(reg->Config.Connection.EcrModelIndex);
-    QJsonArray pages;
-    for (const PageInfo* info : ModelPages(model))
-        pages.append(QJsonObject{{"page", Q(info->ShortName)},
-                                 {"title", Q(info->Title)},
-                                 {"table", info->TableNumber},
-                                 {"group", PageGroupName(info->Group)}});
     return {200,
-            QJsonObject{
-                {"register", Q(reg->Config.Name)}, {"model", Q(model.ModelName)}, {"pages", pages}},
+            QJsonObject{{"register", Qs(reg->Config.Name)},
+                        {"model", Qs(model.ModelName)},
+                        {"pages", PagesJson(model)}},
             {}};
 }
 
@@ -480,7 +472,7 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
                        }
                        task->Run(*action, progress);
                        task->Remember();
-                       QJsonObject answer{{"page", Q(info->ShortName)}, {"written", count}};
+                       QJsonObject answer{{"page", Qs(info->ShortName)}, {"written", count}};
                        if (deletes)
                            answer.insert("deleted", deleted);
                        return task->Answer(answer);
@@ -535,7 +527,7 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
                            return RowsRefused(taken.Problems, rows.size(), "written");
                        task->Page->SelectEveryRow();
                        task->Run(*write, progress);
-                       return task->Answer({{"page", Q(info->ShortName)}, {"written", count}});
+                       return task->Answer({{"page", Qs(info->ShortName)}, {"written", count}});
                    });
 }
 
@@ -568,7 +560,7 @@ ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
         task->Reg, request, "delete a row of " + std::string(info->ShortName),
         [task, action, info, key](JobProgress& progress) {
             task->Run(*action, progress);
-            return task->Answer({{"page", Q(info->ShortName)}, {"deleted", QString::number(key)}});
+            return task->Answer({{"page", Qs(info->ShortName)}, {"deleted", QString::number(key)}});
         });
 }
 
@@ -581,8 +573,8 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
         return ErrorResponse(405, "not_supported", "This server keeps no backups (--backup-dir).");
     const Settings settings = reg->Config.Connection;
     const std::string folder =
-        QDir(Q(config_.BackupFolder))
-            .filePath(Q(reg->Config.Name) + "/" +
+        QDir(Qs(config_.BackupFolder))
+            .filePath(Qs(reg->Config.Name) + "/" +
                       QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz"))
             .toStdString();
     return Enqueue(*reg, request, "backup", [settings, folder](JobProgress& progress) {
@@ -593,14 +585,14 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
         const BackupManifest manifest = backup.Backup(folder, /*replace=*/false);
         QJsonArray pages;
         for (const BackupManifest::Page& page : manifest.Pages)
-            pages.append(QJsonObject{{"page", Q(page.ShortName)},
-                                     {"file", Q(page.File)},
+            pages.append(QJsonObject{{"page", Qs(page.ShortName)},
+                                     {"file", Qs(page.File)},
                                      {"rows", page.Rows},
-                                     {"checksum", Q(page.Checksum)}});
+                                     {"checksum", Qs(page.Checksum)}});
         return ApiResponse{201,
-                           QJsonObject{{"folder", Q(folder)},
-                                       {"created", Q(manifest.Created)},
-                                       {"model", Q(manifest.Model)},
+                           QJsonObject{{"folder", Qs(folder)},
+                                       {"created", Qs(manifest.Created)},
+                                       {"model", Qs(manifest.Model)},
                                        {"pages", pages}},
                            {}};
     });

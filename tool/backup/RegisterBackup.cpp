@@ -4,7 +4,9 @@
 #include "tool/backup/ConfirmedHost.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/data/TableFile.h"
+#include "tool/data/WholeFile.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/Settings.h"
 
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <fmt/format.h>
 
@@ -29,24 +30,20 @@ bool Programmable(const TfrmBaseFrame& page) {
            page.FindAction(ActionRole::WriteAll) != nullptr;
 }
 
-QString Q(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
 std::string PathIn(const std::string& folder, const std::string& file) {
-    return QDir(Q(folder)).filePath(Q(file)).toStdString();
+    return QDir(Qs(folder)).filePath(Qs(file)).toStdString();
 }
 
 // A page file a manifest names must be a regular file directly inside the
 // backup folder: no path, no link, so that a restore reads nothing else.
 void CheckPageFile(const std::string& folder, const std::string& name) {
-    const QString file = Q(name);
+    const QString file = Qs(name);
     if (file.isEmpty() || file == "." || file == ".." || file.contains(u'/') ||
         file.contains(u'\\') || file.contains(QChar(0)) || QDir::isAbsolutePath(file))
         throw Error(fmt::format("The manifest of \"{}\" names the file \"{}\", which is not a "
                                 "file directly inside the backup folder.",
                                 folder, name));
-    const QFileInfo info(QDir(Q(folder)).filePath(file));
+    const QFileInfo info(QDir(Qs(folder)).filePath(file));
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         throw Error(fmt::format("{} is not a regular file of the backup (a link or a folder); "
                                 "a restore reads only the backup's own files.",
@@ -54,7 +51,7 @@ void CheckPageFile(const std::string& folder, const std::string& name) {
 }
 
 QByteArray ReadBytes(const std::string& path) {
-    QFile file(Q(path));
+    QFile file(Qs(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(
             fmt::format("Cannot open file \"{}\". {}", path, file.errorString().toStdString()));
@@ -63,13 +60,6 @@ QByteArray ReadBytes(const std::string& path) {
 
 std::string Checksum(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-void WriteBytes(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(Q(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
 }
 
 // The rows of a page by their first field, each as its fields' texts.
@@ -104,9 +94,9 @@ std::string BackupFileName(const PageInfo& page) {
 
 BackupManifest ReadManifest(const std::string& folder) {
     const std::string path = PathIn(folder, kManifestName);
-    if (!QFile::exists(Q(path)))
+    if (!QFile::exists(Qs(path)))
         throw Error(fmt::format("\"{}\" holds no backup: it has no {}.", folder, kManifestName));
-    QSettings ini(Q(path), QSettings::IniFormat);
+    QSettings ini(Qs(path), QSettings::IniFormat);
     BackupManifest manifest;
     manifest.Model = ini.value("Backup/Model").toString().toStdString();
     manifest.EcrLogNo = ini.value("Backup/EcrLogNo").toInt();
@@ -147,12 +137,12 @@ void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
 
 BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) {
     const std::string manifestPath = PathIn(folder, kManifestName);
-    if (QFile::exists(Q(manifestPath)) && !replace)
+    if (QFile::exists(Qs(manifestPath)) && !replace)
         throw Error(fmt::format("\"{}\" already holds a backup; --yes replaces it.", folder));
-    if (!QDir().mkpath(Q(folder)))
+    if (!QDir().mkpath(Qs(folder)))
         throw Error(fmt::format("Cannot create the folder \"{}\".", folder));
     // Gone before the first page is read: a backup cut short claims nothing.
-    if (QFile::exists(Q(manifestPath)) && !QFile::remove(Q(manifestPath)))
+    if (QFile::exists(Qs(manifestPath)) && !QFile::remove(Qs(manifestPath)))
         throw Error(fmt::format("Cannot replace \"{}\".", manifestPath));
 
     const Settings& settings = host_.MainSettings();
@@ -167,7 +157,7 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         const std::string file = BackupFileName(*info);
         const QByteArray bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
         const int rows = page->MemTable.RecordCount();
-        WriteBytes(PathIn(folder, file), bytes);
+        SaveWholeFile(PathIn(folder, file), bytes);
         manifest.Pages.push_back({std::string(info->ShortName), file, rows, Checksum(bytes)});
         say_(fmt::format("{}: {} rows", info->ShortName, rows));
     }
@@ -183,7 +173,7 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         text += QByteArray::fromStdString(
             fmt::format("\r\n[{}]\r\nFile={}\r\nRows={}\r\nSha256={}\r\n", page.ShortName,
                         page.File, page.Rows, page.Checksum));
-    WriteBytes(manifestPath, text);
+    SaveWholeFile(manifestPath, text);
     return manifest;
 }
 

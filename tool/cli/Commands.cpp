@@ -11,6 +11,7 @@
 #include "tool/cli/TableText.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/PageJson.h"
 #include "tool/reports/ReportPrinter.h"
@@ -66,10 +67,6 @@ void AddJson(CLI::App& command, Options& options) {
     command.add_flag("--json", options.Json, "Print one JSON document on standard output");
 }
 
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A page as JSON: one without a table file (the logo's picture) has no rows to give.
 QJsonObject PageDocument(const TfrmBaseFrame& page) {
     if (!page.HasTableFile())
@@ -106,14 +103,8 @@ void PagesOptions(CLI::App& command, Options& options) {
 
 int Pages(CliRun& run) {
     if (run.Opts().Json) {
-        QJsonArray pages;
-        for (const PageInfo* page : ModelPages(run.Model()))
-            pages.append(QJsonObject{{"page", Utf8(page->ShortName)},
-                                     {"title", Utf8(page->Title)},
-                                     {"table", page->TableNumber},
-                                     {"group", PageGroupName(page->Group)}});
-        PrintJson(run.Env().Out,
-                  QJsonObject{{"model", Utf8(run.Model().ModelName)}, {"pages", pages}});
+        PrintJson(run.Env().Out, QJsonObject{{"model", Qs(run.Model().ModelName)},
+                                             {"pages", PagesJson(run.Model())}});
         return kExitOk;
     }
     for (const PageInfo* page : ModelPages(run.Model()))
@@ -393,17 +384,17 @@ QJsonObject FolderDocument(const std::string& folder,
     QJsonArray array;
     for (const BackupManifest::Page& page : pages)
         array.append(QJsonObject{
-            {"page", Utf8(page.ShortName)}, {"file", Utf8(page.File)}, {"rows", page.Rows}});
-    return QJsonObject{{"folder", Utf8(folder)}, {"pages", array}};
+            {"page", Qs(page.ShortName)}, {"file", Qs(page.File)}, {"rows", page.Rows}});
+    return QJsonObject{{"folder", Qs(folder)}, {"pages", array}};
 }
 
 int Backup(CliRun& run) {
     const BackupManifest manifest = run.BackupTool().Backup(run.Opts().Folder, run.Opts().Yes);
     if (run.Opts().Json) {
         QJsonObject document = FolderDocument(run.Opts().Folder, manifest.Pages);
-        document.insert("model", Utf8(manifest.Model));
+        document.insert("model", Qs(manifest.Model));
         document.insert("ecr", manifest.EcrLogNo);
-        document.insert("created", Utf8(manifest.Created));
+        document.insert("created", Qs(manifest.Created));
         PrintJson(run.Env().Out, document);
     }
     return kExitOk;
@@ -475,11 +466,11 @@ int Diff(CliRun& run) {
         equal = equal && differences.empty();
         if (options.Json) {
             for (const RowDifference& d : differences)
-                json.append(QJsonObject{{"page", Utf8(info->ShortName)},
+                json.append(QJsonObject{{"page", Qs(info->ShortName)},
                                         {"kind", QString(QChar::fromLatin1(d.Kind))},
-                                        {"key", Utf8(d.Key)},
-                                        {"register", Utf8(d.Register)},
-                                        {"file", Utf8(d.File)}});
+                                        {"key", Qs(d.Key)},
+                                        {"register", Qs(d.Register)},
+                                        {"file", Qs(d.File)}});
             continue;
         }
         for (const RowDifference& d : differences)

@@ -5,10 +5,10 @@
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
+#include "tool/data/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
@@ -354,26 +354,7 @@ void TableFile::Save(const MemTable& table, const std::string& path,
         WriteToDevice(text, path, deadline);
         return;
     }
-    QSaveFile file(QString::fromStdString(path));
-    auto fail = [&] {
-        return Error(
-            fmt::sprintf("Cannot create file \"%s\". %s", path, file.errorString().toStdString()));
-    };
-    // Unbuffered: a buffered QSaveFile can drop the tail of a short write
-    // (a full disk, a file size limit) and still commit the cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fail();
-    const char* data = text.data();
-    auto left = static_cast<qint64>(text.size());
-    while (left > 0) {
-        qint64 written = file.write(data, left);
-        if (written <= 0)
-            throw fail();
-        data += written;
-        left -= written;
-    }
-    if (!file.commit())
-        throw fail();
+    SaveWholeFile(path, text);
 }
 
 void TableFile::Load(MemTable& table, const std::string& path) {

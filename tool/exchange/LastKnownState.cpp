@@ -2,12 +2,12 @@
 
 #include "tool/data/Error.h"
 #include "tool/data/TableFile.h"
+#include "tool/data/WholeFile.h"
 #include "tool/exchange/ColumnMatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fmt/format.h>
 
 #include <cctype>
@@ -84,13 +84,7 @@ void LastKnownState::Remember(const RegisterPlace& place, const MemTable& table,
     const std::string text = std::string(kFirstLine) +
                              when.toUTC().toString(Qt::ISODate).toStdString() + "\r\n" +
                              TableFile::Write(table);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
+    SaveWholeFile(path, text);
 }
 
 std::optional<QDateTime> LastKnownState::Recall(const RegisterPlace& place, MemTable& table) {

@@ -1,6 +1,8 @@
 #include "tool/exchange/PageJson.h"
 
 #include "common/Cp1251.h"
+#include "tool/catalog/PageCatalog.h"
+#include "tool/data/QtText.h"
 #include "tool/exchange/ColumnMatch.h"
 
 #include <QJsonValue>
@@ -15,15 +17,11 @@ namespace tillora {
 
 namespace {
 
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The text the table file holds for `value`, as UTF-8.
 QString ValueText(const Value& value) {
     if (value.IsString())
-        return Utf8(cp1251::ToUtf8(value.StringView()));
-    return Utf8(value.AsText());
+        return Qs(cp1251::ToUtf8(value.StringView()));
+    return Qs(value.AsText());
 }
 
 struct JsonColumn {
@@ -158,9 +156,9 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
     QJsonArray columnArray;
     std::vector<QString> names;
     for (const JsonColumn& column : columns) {
-        names.push_back(Utf8(table.FieldDefAt(column.Field).Name));
+        names.push_back(Qs(table.FieldDefAt(column.Field).Name));
         columnArray.append(QJsonObject{{QStringLiteral("field"), names.back()},
-                                       {QStringLiteral("title"), Utf8(column.Title)}});
+                                       {QStringLiteral("title"), Qs(column.Title)}});
     }
     QJsonArray rows;
     if (table.Active())
@@ -170,16 +168,26 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
                 object.insert(names[c], ValueText(table.RowValue(row, columns[c].Field)));
             rows.append(object);
         }
-    return QJsonObject{{QStringLiteral("page"), Utf8(info.ShortName)},
-                       {QStringLiteral("title"), Utf8(info.Title)},
+    return QJsonObject{{QStringLiteral("page"), Qs(info.ShortName)},
+                       {QStringLiteral("title"), Qs(info.Title)},
                        {QStringLiteral("columns"), columnArray},
                        {QStringLiteral("rows"), rows}};
 }
 
+QJsonArray PagesJson(const TEcrModel& model) {
+    QJsonArray pages;
+    for (const PageInfo* info : ModelPages(model))
+        pages.append(QJsonObject{{"page", Qs(info->ShortName)},
+                                 {"title", Qs(info->Title)},
+                                 {"table", info->TableNumber},
+                                 {"group", PageGroupName(info->Group)}});
+    return pages;
+}
+
 QJsonObject ErrorJson(const std::string& message, const std::string& code) {
     return QJsonObject{
-        {QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), Utf8(message)},
-                                              {QStringLiteral("code"), Utf8(code)}}}};
+        {QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), Qs(message)},
+                                              {QStringLiteral("code"), Qs(code)}}}};
 }
 
 ImportReport TakeJsonRows(TfrmBaseFrame& page, const QJsonArray& rows, ImportMode mode) {
@@ -205,8 +213,8 @@ QJsonArray ProblemsJson(const std::vector<ImportProblem>& problems) {
     QJsonArray array;
     for (const ImportProblem& problem : problems)
         array.append(QJsonObject{{QStringLiteral("row"), problem.Row},
-                                 {QStringLiteral("field"), Utf8(problem.Column)},
-                                 {QStringLiteral("message"), Utf8(problem.Message)}});
+                                 {QStringLiteral("field"), Qs(problem.Column)},
+                                 {QStringLiteral("message"), Qs(problem.Message)}});
     return array;
 }
 

@@ -7,6 +7,7 @@
 #include "tool/exchange/SheetImport.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageInfo.h"
+#include "tool/shell/ModelList.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,6 +22,10 @@ namespace tillora {
 // The columns are the page's grid columns in the grid's order (a report's
 // names among them), then the table file's fields no column shows.
 QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page);
+
+// [{"page": "items", "title": "...", "table": 1, "group": "..."}, ...]: the
+// pages of `model` in the catalog's order.
+QJsonArray PagesJson(const TEcrModel& model);
 
 // {"error": {"message": "...", "code": "..."}}; both texts UTF-8.
 QJsonObject ErrorJson(const std::string& message, const std::string& code);

@@ -2,12 +2,12 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/WholeFile.h"
 #include "tool/exchange/ColumnMatch.h"
 #include "tool/exchange/ZipPackage.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <fmt/format.h>
 
@@ -80,16 +80,6 @@ void AppendCsvCell(std::string& out, const std::string& text) {
         out += c;
     }
     out += '"';
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
 }
 
 // Column letters of a cell reference: 0 -> "A", 27 -> "AB".
@@ -374,7 +364,7 @@ void ExportTable(const MemTable& table, const std::string& path, const std::stri
     else if (suffix == u"ods")
         ExportOds(table, SpreadsheetHeader(table, columns), path, name.toStdString());
     else if (suffix == u"csv")
-        WriteText(path, "\xEF\xBB\xBF" + CsvForSpreadsheets(table));
+        SaveWholeFile(path, "\xEF\xBB\xBF" + CsvForSpreadsheets(table));
     else
         throw Error(fmt::format("{}: give a file ending in .xlsx, .ods or .csv.", path));
 }

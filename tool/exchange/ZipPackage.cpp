@@ -1,9 +1,10 @@
 #include "tool/exchange/ZipPackage.h"
 
 #include "tool/data/Error.h"
-#include "tool/exchange/ReplaceFile.h"
+#include "tool/data/WholeFile.h"
 #include "tool/exchange/Sheet.h"
 
+#include <QBuffer>
 #include <fmt/format.h>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -44,9 +45,10 @@ QByteArray ZipReader::Read(const QString& part) {
 }
 
 void WriteZip(const std::string& path, const std::vector<ZipPart>& parts) {
-    ReplaceFile target(path);
+    QByteArray bytes;
     {
-        QuaZip zip(QString::fromStdString(target.TemporaryPath()));
+        QBuffer buffer(&bytes);
+        QuaZip zip(&buffer);
         if (!zip.open(QuaZip::mdCreate))
             throw Error(fmt::format("Cannot create file \"{}\".", path));
         for (const ZipPart& part : parts) {
@@ -66,7 +68,7 @@ void WriteZip(const std::string& path, const std::vector<ZipPart>& parts) {
         if (zip.getZipError() != ZIP_OK)
             throw Error(fmt::format("Cannot write file \"{}\".", path));
     }
-    target.Commit();
+    SaveWholeFile(path, bytes);
 }
 
 } // namespace tillora

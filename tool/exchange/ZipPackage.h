@@ -39,7 +39,7 @@ struct ZipPart {
 };
 
 // Writes the parts in order into a new file at `path`, replacing it only
-// once it is whole. Raises tillora::Error.
+// once it is whole (SaveWholeFile). Raises tillora::Error.
 void WriteZip(const std::string& path, const std::vector<ZipPart>& parts);
 
 } // namespace tillora

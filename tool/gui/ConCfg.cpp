@@ -1,5 +1,6 @@
 #include "tool/gui/ConCfg.h"
 
+#include "tool/data/QtText.h"
 #include "tool/shell/ServerCfg.h"
 #include "tool/shell/Settings.h"
 
@@ -16,13 +17,9 @@ namespace tillora {
 
 namespace {
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A label's text with its mnemonic on the first `key` of it.
 QString WithMnemonic(std::string_view text, QChar key) {
-    QString label = Text(text);
+    QString label = Qs(text);
     const qsizetype at = label.indexOf(key);
     if (at >= 0)
         label.insert(at, QLatin1Char('&'));
@@ -32,7 +29,7 @@ QString WithMnemonic(std::string_view text, QChar key) {
 } // namespace
 
 TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Text(kConCfgCaption));
+    setWindowTitle(Qs(kConCfgCaption));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
     Label1 = new QLabel(WithMnemonic(kServerIPLabel, 'A'), this);

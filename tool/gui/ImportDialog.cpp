@@ -2,6 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/data/TableFile.h"
 
 #include <QCheckBox>
@@ -23,10 +24,6 @@ namespace tillora {
 
 namespace {
 
-QString Utf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // The columns a mapping would take when nothing matches by name.
 ColumnMapping EmptyMapping(const MemTable& table, std::size_t columns) {
     ColumnMapping mapping;
@@ -42,11 +39,11 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
                              ScratchPage scratch, QWidget* parent)
     : QDialog(parent), page_(page), sheet_(std::move(sheet)), scratch_(std::move(scratch)) {
     setObjectName(QStringLiteral("ImportDialog"));
-    setWindowTitle(Utf8(page.Title()) + QStringLiteral(" - Import price list"));
+    setWindowTitle(Qs(page.Title()) + QStringLiteral(" - Import price list"));
     auto* layout = new QVBoxLayout(this);
     QString about = QFileInfo(fileName).fileName();
     if (!sheet_.Notes.empty())
-        about += QStringLiteral(" (") + Utf8(sheet_.Notes) + QStringLiteral(")");
+        about += QStringLiteral(" (") + Qs(sheet_.Notes) + QStringLiteral(")");
     about += QStringLiteral(": %1 rows").arg(sheet_.Rows.size());
     layout->addWidget(new QLabel(about, this));
 
@@ -58,13 +55,13 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     preview_->setRowCount(shown);
     QStringList titles;
     for (const std::string& h : sheet_.Header)
-        titles << Utf8(h);
+        titles << Qs(h);
     preview_->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < shown; ++r) {
         const SheetRow& row = sheet_.Rows[static_cast<std::size_t>(r)];
         preview_->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.Number)));
         for (std::size_t c = 0; c < row.Cells.size() && c < sheet_.Header.size(); ++c)
-            preview_->setItem(r, static_cast<int>(c), new QTableWidgetItem(Utf8(row.Cells[c])));
+            preview_->setItem(r, static_cast<int>(c), new QTableWidgetItem(Qs(row.Cells[c])));
     }
     layout->addWidget(preview_, 2);
 
@@ -77,7 +74,7 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     auto* form = new QFormLayout;
     for (int field = 0; field < table.FieldCount(); ++field) {
         auto* box = new QComboBox(this);
-        box->setObjectName(Utf8("Column" + table.FieldDefAt(field).Name));
+        box->setObjectName(Qs("Column" + table.FieldDefAt(field).Name));
         box->addItem(field == mapping_.KeyField ? QStringLiteral("(choose a column)")
                                                 : QStringLiteral("(the page's default)"));
         box->addItems(titles);
@@ -91,16 +88,16 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
             }
             MappingChanged();
         });
-        QString label = Utf8(table.FieldDefAt(field).Name);
+        QString label = Qs(table.FieldDefAt(field).Name);
         for (const ColumnDef& column : page.Columns())
             if (column.FieldName == table.FieldDefAt(field).Name && !column.Title.empty())
-                label = Utf8(column.Title);
+                label = Qs(column.Title);
         form->addRow(label, box);
         boxes_.push_back(box);
     }
     layout->addLayout(form);
 
-    const QString key = Utf8(table.FieldDefAt(mapping_.KeyField).Name);
+    const QString key = Qs(table.FieldDefAt(mapping_.KeyField).Name);
     auto* replace = new QRadioButton(QStringLiteral("Replace the page's rows"), this);
     update_ = new QRadioButton(
         QStringLiteral("Update the rows by %1 (the columns given), add the others").arg(key), this);
@@ -155,7 +152,7 @@ void TImportDialog::MappingChanged() {
     const bool keyGiven = mapping_.ColumnOfField[static_cast<std::size_t>(mapping_.KeyField)] >= 0;
     summary_->setText(keyGiven ? QString()
                                : QStringLiteral("Choose the column of %1.")
-                                     .arg(Utf8(page_.MemTable.FieldDefAt(mapping_.KeyField).Name)));
+                                     .arg(Qs(page_.MemTable.FieldDefAt(mapping_.KeyField).Name)));
 }
 
 std::unique_ptr<TfrmBaseFrame> TImportDialog::Try(ImportReport& report) {
@@ -183,7 +180,7 @@ ImportReport TImportDialog::Check() {
     }
     Try(report);
     for (const ImportProblem& problem : report.Problems)
-        problems_->addItem(Utf8(DescribeProblem(problem)));
+        problems_->addItem(Qs(DescribeProblem(problem)));
     summary_->setText(QStringLiteral("%1 rows to add, %2 to update, %3 refused.")
                           .arg(report.Added)
                           .arg(report.Updated)

@@ -3,6 +3,7 @@
 #include "tool/backup/ConfirmedHost.h"
 #include "tool/backup/RegisterTasks.h"
 #include "tool/catalog/PageCatalog.h"
+#include "tool/data/QtText.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/SheetExport.h"
@@ -49,10 +50,6 @@
 namespace tillora {
 
 namespace {
-
-QString Qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The table files' dialogs. The patterns name both letter cases, as file
 // names are case-sensitive here and the default extension is upper case.

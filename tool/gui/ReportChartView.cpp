@@ -1,5 +1,6 @@
 #include "tool/gui/ReportChartView.h"
 
+#include "tool/data/QtText.h"
 #include "tool/gui/MemTableModel.h"
 
 #include <QBarCategoryAxis>
@@ -25,10 +26,6 @@ namespace {
 // Room to the right of the largest bar for its value.
 constexpr double kValueRoom = 1.18;
 const QColor kBarColour(0x3b, 0x7d, 0xd8);
-
-QString Qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 // The labels of a chart beside a table: a point smaller than the table's.
 QFont LabelFont() {

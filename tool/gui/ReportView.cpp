@@ -1,5 +1,6 @@
 #include "tool/gui/ReportView.h"
 
+#include "tool/data/QtText.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/ReportChartView.h"
@@ -17,10 +18,6 @@
 namespace tillora {
 
 namespace {
-
-QString Qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 void PrintReport(TPageView& view, TfrmReportFrame& report) {
     QPrinter printer(QPrinter::HighResolution);

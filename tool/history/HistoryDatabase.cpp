@@ -212,29 +212,24 @@ void THistoryDatabase::Migrate() {
     if (!db.tables().contains("schema_version"))
         ExecSql(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     for (;;) {
-        BeginWrite();
-        try {
-            if (target_.Backend == HistoryBackend::PostgreSql)
-                ExecSql(db, "LOCK TABLE schema_version IN EXCLUSIVE MODE");
-            const int version = ReadVersion(db);
-            if (version > LatestHistorySchema())
-                throw Error(fmt::format("The history database has schema {}; this tool knows "
-                                        "up to {}: use a newer tool.",
-                                        version, LatestHistorySchema()));
-            if (version == LatestHistorySchema()) {
-                Commit();
-                return;
-            }
-            for (const QString& sql : Migrations()[static_cast<std::size_t>(version)].Statements)
-                ExecSql(db, ForBackend(sql, target_.Backend));
-            ExecSql(db, "DELETE FROM schema_version");
-            QSqlQuery set = Prepare(db, "INSERT INTO schema_version (version) VALUES (?)");
-            Exec(set, {version + 1});
-            Commit();
-        } catch (...) {
-            Rollback();
-            throw;
+        THistoryWrite write(*this);
+        if (target_.Backend == HistoryBackend::PostgreSql)
+            ExecSql(db, "LOCK TABLE schema_version IN EXCLUSIVE MODE");
+        const int version = ReadVersion(db);
+        if (version > LatestHistorySchema())
+            throw Error(fmt::format("The history database has schema {}; this tool knows "
+                                    "up to {}: use a newer tool.",
+                                    version, LatestHistorySchema()));
+        if (version == LatestHistorySchema()) {
+            write.Commit();
+            return;
         }
+        for (const QString& sql : Migrations()[static_cast<std::size_t>(version)].Statements)
+            ExecSql(db, ForBackend(sql, target_.Backend));
+        ExecSql(db, "DELETE FROM schema_version");
+        QSqlQuery set = Prepare(db, "INSERT INTO schema_version (version) VALUES (?)");
+        Exec(set, {version + 1});
+        write.Commit();
     }
 }
 
@@ -253,6 +248,20 @@ void THistoryDatabase::Commit() {
 void THistoryDatabase::Rollback() noexcept {
     QSqlQuery query(Db());
     query.exec("ROLLBACK");
+}
+
+THistoryWrite::THistoryWrite(THistoryDatabase& database) : database_(database) {
+    database_.BeginWrite();
+}
+
+THistoryWrite::~THistoryWrite() {
+    if (!committed_)
+        database_.Rollback();
+}
+
+void THistoryWrite::Commit() {
+    database_.Commit();
+    committed_ = true;
 }
 
 } // namespace tillora

@@ -55,18 +55,34 @@ public:
     HistoryBackend Backend() const { return target_.Backend; }
     int SchemaVersion() const;
 
-    // A transaction that takes the write lock at once, so that what is read
-    // inside it stays true until the commit.
+private:
+    friend class THistoryWrite;
+
+    void Open();
+    void Migrate();
     void BeginWrite();
     void Commit();
     void Rollback() noexcept;
 
-private:
-    void Open();
-    void Migrate();
-
     HistoryTarget target_;
     QString connection_;
+};
+
+// A write transaction on `database`: it begins at once and takes the write
+// lock, so that what is read inside it stays true until the commit. Unless
+// Commit succeeds, it is rolled back when the guard goes.
+class THistoryWrite {
+public:
+    explicit THistoryWrite(THistoryDatabase& database);
+    ~THistoryWrite();
+    THistoryWrite(const THistoryWrite&) = delete;
+    THistoryWrite& operator=(const THistoryWrite&) = delete;
+
+    void Commit();
+
+private:
+    THistoryDatabase& database_;
+    bool committed_ = false;
 };
 
 } // namespace tillora

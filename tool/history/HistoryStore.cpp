@@ -1,6 +1,7 @@
 #include "tool/history/HistoryStore.h"
 
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/history/HistorySql.h"
 #include "tool/history/PeriodTotals.h"
@@ -15,10 +16,6 @@ namespace tillora {
 namespace {
 
 const QDate kDayZero(1970, 1, 1);
-
-QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 QVariant FigureValue(const std::optional<Fixed>& value) {
     return value ? QVariant(static_cast<qlonglong>(value->Raw()))
@@ -40,7 +37,7 @@ std::vector<StoredFigure> StoredFigures(THistoryDatabase& database, const std::s
     QSqlQuery query = Prepare(
         database.Db(),
         "SELECT slot, field, title, decimals FROM report_figure WHERE page = ? ORDER BY slot");
-    Exec(query, {Text(page)});
+    Exec(query, {Qs(page)});
     std::vector<StoredFigure> figures;
     while (query.next())
         figures.push_back({query.value(0).toInt(),
@@ -64,8 +61,7 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
             QSqlQuery add =
                 Prepare(database_.Db(), "INSERT INTO report_figure (page, slot, field, title, "
                                         "decimals) VALUES (?, ?, ?, ?, ?)");
-            Exec(add,
-                 {Text(page.Page), slot, Text(figure.Field), Text(figure.Title), figure.Decimals});
+            Exec(add, {Qs(page.Page), slot, Qs(figure.Field), Qs(figure.Title), figure.Decimals});
             stored.push_back({slot, figure});
             found = stored.end() - 1;
         }
@@ -76,55 +72,50 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
 
 std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
     const QSqlDatabase db = database_.Db();
-    database_.BeginWrite();
-    try {
-        if (database_.Backend() == HistoryBackend::PostgreSql)
-            // Two collectors that add a page's figures at once would give
-            // them the same columns.
-            ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
-        const SnapshotDays days = DaysOf(snapshot.Taken.date());
-        QSqlQuery add = Prepare(
-            db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
-                "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "RETURNING id");
-        Exec(add,
-             {Text(snapshot.Register.Name), Text(snapshot.Register.Server), snapshot.Register.Port,
-              snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
-              snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
-              Text(snapshot.ToolVersion)});
-        if (!add.next())
-            throw Error("History database: the new snapshot got no id");
-        const std::int64_t id = add.value(0).toLongLong();
-        add.finish();
-        for (const PageReport& page : snapshot.Pages) {
-            const std::vector<int> figureColumns = FigureSlots(page);
-            QString columns = "snapshot_id, page, row_key, name";
-            QString marks = "?, ?, ?, ?";
-            for (const int slot : figureColumns) {
-                columns += QStringLiteral(", f%1").arg(slot);
-                marks += ", ?";
-            }
-            QSqlQuery row = Prepare(
-                db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
-            for (const ReportRow& r : page.Rows) {
-                row.bindValue(0, static_cast<qlonglong>(id));
-                row.bindValue(1, Text(page.Page));
-                row.bindValue(2, static_cast<qlonglong>(r.Key));
-                row.bindValue(3, Text(r.Name));
-                for (std::size_t f = 0; f < figureColumns.size(); ++f)
-                    row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
-                                                               ? FigureValue(r.Figures[f])
-                                                               : FigureValue(std::nullopt));
-                Exec(row);
-            }
+    THistoryWrite write(database_);
+    if (database_.Backend() == HistoryBackend::PostgreSql)
+        // Two collectors that add a page's figures at once would give
+        // them the same columns.
+        ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
+    const SnapshotDays days = DaysOf(snapshot.Taken.date());
+    QSqlQuery add =
+        Prepare(db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
+                    "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "RETURNING id");
+    Exec(add,
+         {Qs(snapshot.Register.Name), Qs(snapshot.Register.Server), snapshot.Register.Port,
+          snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
+          snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
+          Qs(snapshot.ToolVersion)});
+    if (!add.next())
+        throw Error("History database: the new snapshot got no id");
+    const std::int64_t id = add.value(0).toLongLong();
+    add.finish();
+    for (const PageReport& page : snapshot.Pages) {
+        const std::vector<int> figureColumns = FigureSlots(page);
+        QString columns = "snapshot_id, page, row_key, name";
+        QString marks = "?, ?, ?, ?";
+        for (const int slot : figureColumns) {
+            columns += QStringLiteral(", f%1").arg(slot);
+            marks += ", ?";
         }
-        UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
-        database_.Commit();
-        return id;
-    } catch (...) {
-        database_.Rollback();
-        throw;
+        QSqlQuery row = Prepare(
+            db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
+        for (const ReportRow& r : page.Rows) {
+            row.bindValue(0, static_cast<qlonglong>(id));
+            row.bindValue(1, Qs(page.Page));
+            row.bindValue(2, static_cast<qlonglong>(r.Key));
+            row.bindValue(3, Qs(r.Name));
+            for (std::size_t f = 0; f < figureColumns.size(); ++f)
+                row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
+                                                           ? FigureValue(r.Figures[f])
+                                                           : FigureValue(std::nullopt));
+            Exec(row);
+        }
     }
+    UpdatePeriodTotals(database_, id, snapshot.Register.Name, days);
+    write.Commit();
+    return id;
 }
 
 std::vector<THistoryStore::StoredSnapshot> THistoryStore::Snapshots() {
@@ -155,7 +146,7 @@ PageReport THistoryStore::Rows(std::int64_t snapshot, const std::string& page) {
         Prepare(database_.Db(), QStringLiteral("SELECT %1 FROM report_row WHERE snapshot_id = ? "
                                                "AND page = ? ORDER BY row_key")
                                     .arg(columns));
-    Exec(query, {static_cast<qlonglong>(snapshot), Text(page)});
+    Exec(query, {static_cast<qlonglong>(snapshot), Qs(page)});
     while (query.next()) {
         ReportRow row{query.value(0).toLongLong(), query.value(1).toString().toStdString(), {}};
         for (std::size_t f = 0; f < figures.size(); ++f) {

@@ -1,4 +1,5 @@
 #include "tool/reports/ReportChartPainter.h"
+#include "tool/data/QtText.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,10 +14,6 @@ namespace {
 constexpr int kTextPoints = 8;
 constexpr int kTitlePoints = 10;
 const QColor kBarColour(0x3b, 0x7d, 0xd8);
-
-QString Qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 QFont Font(int points, bool bold = false) {
     return QFont(QStringLiteral("DejaVu Sans"), points, bold ? QFont::Bold : QFont::Normal);

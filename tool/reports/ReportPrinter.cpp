@@ -2,6 +2,8 @@
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/data/QtText.h"
+#include "tool/data/WholeFile.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/reports/ReportChartPainter.h"
 
@@ -12,7 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <fmt/format.h>
 
@@ -33,10 +34,6 @@ constexpr int kTitlesPoints = 7;
 constexpr int kTitlePoints = 14;
 // The largest bars of a chart that fit one page.
 constexpr std::size_t kMostPrintedBars = 25;
-
-QString Qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 struct PrintColumn {
     const ColumnDef* Def;
@@ -308,10 +305,7 @@ void WriteReportPdf(TfrmReportFrame& page, const std::string& path, const QDateT
         writer.setCreator(QStringLiteral("Tillora"));
         PaintReport(writer, page, when);
     }
-    QSaveFile file(Qs(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw Error(
-            fmt::format("Cannot create file \"{}\". {}", path, file.errorString().toStdString()));
+    SaveWholeFile(path, pdf);
 }
 
 } // namespace tillora

@@ -46,7 +46,7 @@ QStringList Texts(const QList<QAction*>& actions) {
 
 } // namespace
 
-class ItemsWindowTest : public QObject {
+class ItemsPageWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -85,7 +85,7 @@ private:
     std::vector<std::string> questions_;
 };
 
-void ItemsWindowTest::initTestCase() {
+void ItemsPageWindowTest::initTestCase() {
     kassgate_ = std::make_unique<test::KassgateProcess>();
     const int port = kassgate_->Port();
     const QString ini = dir_.filePath("items.INI");
@@ -104,18 +104,18 @@ void ItemsWindowTest::initTestCase() {
     main_->pcFrames->setCurrentIndex(0);
 }
 
-void ItemsWindowTest::cleanupTestCase() {
+void ItemsPageWindowTest::cleanupTestCase() {
     main_.reset();
     kassgate_.reset();
 }
 
-void ItemsWindowTest::init() {
+void ItemsPageWindowTest::init() {
     errors_.clear();
     questions_.clear();
     View()->ClearSelection();
 }
 
-void ItemsWindowTest::toolBarsAndMenu() {
+void ItemsPageWindowTest::toolBarsAndMenu() {
     QStringList bars;
     for (const char* name : {"ToolBar_Read", "ToolBar_Write", "ToolBar_Delete"}) {
         auto* bar = View()->findChild<QToolBar*>(name);
@@ -133,7 +133,7 @@ void ItemsWindowTest::toolBarsAndMenu() {
     QVERIFY(View()->DBG()->tabKeyNavigation());
 }
 
-void ItemsWindowTest::selectedWriteFromTheGridThroughTheProgressWindow() {
+void ItemsPageWindowTest::selectedWriteFromTheGridThroughTheProgressWindow() {
     ProgressWatcher watcher;
     Table().EmptyTable();
     Add(901, "FIRST", "1.10");
@@ -178,7 +178,7 @@ void ItemsWindowTest::selectedWriteFromTheGridThroughTheProgressWindow() {
     QCOMPARE(selection->selectedRows().size(), 1); // the read moved to the first row
 }
 
-void ItemsWindowTest::aRefusedTypedPriceKeepsTheFormerValue() {
+void ItemsPageWindowTest::aRefusedTypedPriceKeepsTheFormerValue() {
     Table().EmptyTable();
     Add(1, "MILK", "2.49");
     int priceColumn = -1;
@@ -196,5 +196,5 @@ void ItemsWindowTest::aRefusedTypedPriceKeepsTheFormerValue() {
     QCOMPARE(Table().FieldByName("Prc").AsText(), std::string("12.50"));
 }
 
-QTEST_MAIN(ItemsWindowTest)
+QTEST_MAIN(ItemsPageWindowTest)
 #include "FramePluDatabaseWindowTest.moc"
