@@ -164,14 +164,14 @@ struct ApiService::PageTask {
         Host.Attach(progress);
         action.Handler();
     }
-    // After a whole read or write: the register's rows kept as its last known
-    // state, as tillora-cli keeps them, so that a later `write --changed`
-    // sends only what differs.
-    void Remember() {
+    // After the page's command `ran`: the register's rows kept by the rule
+    // every front end follows, so that a later `write --changed` sends only
+    // what differs.
+    void Remember(ActionRole ran) {
         const Settings& c = Reg.Config.Connection;
         try {
-            RememberPageRows(*Page,
-                             {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(Info.ShortName)});
+            RememberAfter(*Page, ran,
+                          {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(Info.ShortName)});
         } catch (const Error& e) {
             Host.Note(std::string("The register's rows are not remembered: ") + e.what());
         }
@@ -421,8 +421,7 @@ ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     return Enqueue(task->Reg, request, "read " + std::string(info->ShortName),
                    [task, action, info](JobProgress& progress) {
                        task->Run(*action, progress);
-                       if (action->Role == ActionRole::ReadAll)
-                           task->Remember();
+                       task->Remember(action->Role);
                        return task->Answer(PageJson(*info, *task->Page));
                    });
 }
@@ -471,7 +470,7 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
                            task->Run(*ActionOf(*gone, {ActionRole::DeleteSelected}), progress);
                        }
                        task->Run(*action, progress);
-                       task->Remember();
+                       task->Remember(action->Role);
                        QJsonObject answer{{"page", Qs(info->ShortName)}, {"written", count}};
                        if (deletes)
                            answer.insert("deleted", deleted);

@@ -144,10 +144,13 @@ int Read(CliRun& run) {
         const std::vector<std::int64_t> added = run.SelectRows(*page, /*addMissing=*/true);
         if (!run.RunFillingRows(*page, action, added))
             return kExitError;
-    } else if (!run.Run(run.ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read")))
-        return kExitError;
-    else
-        RememberRegisterRows(*page, options.Page, run.RunSettings(), run.Env().Err);
+    } else {
+        const PageAction& action =
+            run.ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read");
+        if (!run.Run(action))
+            return kExitError;
+        RememberRegisterRows(*page, action.Role, options.Page, run.RunSettings(), run.Env().Err);
+    }
     std::ostream& out = run.Env().Out;
     if (!options.OutputFile.empty() && options.OutputFile != "-") {
         TableFile::Save(page->MemTable, options.OutputFile,
@@ -248,8 +251,7 @@ int Write(CliRun& run) {
         run.SelectRows(*page, /*addMissing=*/false);
     if (!run.Run(action))
         return kExitError;
-    if (!options.Rows)
-        RememberRegisterRows(*page, options.Page, run.RunSettings(), run.Env().Err);
+    RememberRegisterRows(*page, action.Role, options.Page, run.RunSettings(), run.Env().Err);
     run.TellUnwrittenRows(*page);
     return kExitOk;
 }

@@ -107,10 +107,10 @@ const PageAction& NeededAction(const TfrmBaseFrame& page, ActionRole role,
 
 } // namespace
 
-void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortName,
+void RememberRegisterRows(const TfrmBaseFrame& page, ActionRole ran, const std::string& shortName,
                           const Settings& settings, std::ostream& err) {
     try {
-        RememberPageRows(page, PlaceOf(settings, shortName));
+        RememberAfter(page, ran, PlaceOf(settings, shortName));
     } catch (const Error& e) {
         err << "tillora-cli: the register's rows are not remembered: " << ForTerminal(e.what())
             << std::endl;

@@ -38,9 +38,9 @@ struct ExchangeRun {
     std::ostream& Err;
 };
 
-// After a whole page was read from or written to the register: remembers
-// its rows as the register's (a failure to is told on `err`, not raised).
-void RememberRegisterRows(const TfrmBaseFrame& page, const std::string& shortName,
+// After the page's command `ran` ended well: the register's rows kept as
+// RememberAfter keeps them (a failure to is told on `err`, not raised).
+void RememberRegisterRows(const TfrmBaseFrame& page, ActionRole ran, const std::string& shortName,
                           const Settings& settings, std::ostream& err);
 
 // `write PAGE FILE --changed`: checks a sample of the remembered rows against

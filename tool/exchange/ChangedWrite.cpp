@@ -98,9 +98,11 @@ bool WritesChangedRows(const TfrmBaseFrame& page) {
            has(ActionRole::ReadSelected);
 }
 
-void RememberPageRows(const TfrmBaseFrame& page, const RegisterPlace& place) {
-    if (RemembersRegisterRows(page))
-        LastKnownState::Remember(place, page.MemTable);
+bool RememberAfter(const TfrmBaseFrame& page, ActionRole ran, const RegisterPlace& place) {
+    if ((ran != ActionRole::ReadAll && ran != ActionRole::WriteAll) || !RemembersRegisterRows(page))
+        return false;
+    LastKnownState::Remember(place, page.MemTable);
+    return true;
 }
 
 void OpenLike(const MemTable& like, MemTable& state) {

@@ -24,9 +24,13 @@ bool RemembersRegisterRows(const TfrmBaseFrame& page);
 // reads and writes selected rows.
 bool WritesChangedRows(const TfrmBaseFrame& page);
 
-// Keeps the page's rows as the register's at `place` (nothing for a page
-// that does not remember its rows). Raises tillora::Error.
-void RememberPageRows(const TfrmBaseFrame& page, const RegisterPlace& place);
+// The one rule of the register's last known rows, for every front end: after
+// the page's command `ran` ended well, a whole read or write (ReadAll,
+// WriteAll) leaves the page holding the register's rows, which are kept as
+// the register's at `place`; any other command, or a page that does not
+// remember its rows, keeps nothing. Returns whether the rows were kept.
+// Raises tillora::Error.
+bool RememberAfter(const TfrmBaseFrame& page, ActionRole ran, const RegisterPlace& place);
 
 // Opens `state` empty with the fields and key of `like`: a table that is only
 // compared with, without the page's checks.

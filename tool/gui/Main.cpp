@@ -386,18 +386,16 @@ void TfmMain::SetRegisterPlaces() {
 
 void TfmMain::PageCommandDone(int tag, const PageAction& action) {
     // A refused question ran nothing.
-    if (refusals_ != refusalsAtCommand_ ||
-        (action.Role != ActionRole::ReadAll && action.Role != ActionRole::WriteAll))
+    if (refusals_ != refusalsAtCommand_)
         return;
     const TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
-    if (!RemembersRegisterRows(page))
-        return;
+    bool kept = false;
     try {
-        RememberPageRows(page, PlaceOf(page));
+        kept = RememberAfter(page, action.Role, PlaceOf(page));
     } catch (const std::exception& error) {
         throw Error(std::string("The register's rows are not remembered: ") + error.what());
     }
-    if (TPageView* view = ViewOf(tag))
+    if (TPageView* view = ViewOf(tag); kept && view != nullptr)
         view->TakeBaseline();
 }
 

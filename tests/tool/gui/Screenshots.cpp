@@ -5,15 +5,18 @@
 //   tillora_gui_screenshots SETTINGS.INI OUTPUT_DIR [PICTURE]
 #include "tests/tool/gui/WindowSupport.h"
 #include "tool/catalog/PageCatalog.h"
+#include "tool/exchange/DelimitedText.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/FilterBar.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/Icons.h"
+#include "tool/gui/ImportDialog.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
+#include "tool/pages/PageSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +128,26 @@ int main(int argc, char* argv[]) {
         items->DBG()->scrollToTop();
         QApplication::processEvents();
         window.grab().save(out.filePath("items-2000.png"));
+    }
+    // A price list whose prices read two ways, and a date where a price goes.
+    if (TfrmBaseFrame* items = window.CurrentPage()) {
+        TImportDialog import(
+            *items,
+            ReadDelimitedText("Код\tНаименование\tЦена\tБаркод\n1\tХляб\t1,299\t4600000000008\n"
+                              "2\tМляко\t2,500\t600000000008\n3\tСирене\t12,990\t\n",
+                              {}),
+            QStringLiteral("prices.tsv"),
+            [items, &window] {
+                auto page = CreatePage(items->Info(), window);
+                SetupPage(*page, ModelList[0], 2);
+                return page;
+            },
+            &window);
+        import.show();
+        import.Check();
+        QApplication::processEvents();
+        import.grab().save(out.filePath("import.png"));
+        import.hide();
     }
     for (int i = 0; i < window.pcFrames->count(); ++i)
         if (window.pcFrames->tabText(i) == "Cliche")
