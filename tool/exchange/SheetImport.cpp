@@ -205,9 +205,9 @@ private:
         return DecideDecimalMark(std::vector<std::string_view>(texts.begin(), texts.end()));
     }
 
-    // The number a cell holds in the table's form ("." and no grouping); the
-    // text as it is when it is no number, for the field to refuse.
-    std::string NumberText(const std::string& text, CellKind kind, int field) const {
+    // The number a cell holds, read with its column's decimal mark; nothing
+    // when it is no number. Raises for a text the column reads two ways.
+    std::optional<Decimal> ReadNumber(const std::string& text, CellKind kind, int field) const {
         std::optional<Decimal> number;
         if (kind == CellKind::Number) {
             number = ParseDecimal(text, DecimalMark::Point, Grouping::Refused);
@@ -222,10 +222,14 @@ private:
             if (!number && mark.Reading == MarkDecision::Is::Ambiguous)
                 number = comma;
         }
-        if (!number)
-            return text;
-        last_ = *number;
-        return number->Text();
+        return number;
+    }
+
+    // The number a cell holds in the table's form ("." and no grouping); the
+    // text as it is when it is no number, for the field to refuse.
+    std::string NumberText(const std::string& text, CellKind kind, int field) const {
+        const std::optional<Decimal> number = ReadNumber(text, kind, field);
+        return number ? number->Text() : text;
     }
 
     // An empty cell leaves the field as it is (the page's default in a new
@@ -294,21 +298,20 @@ private:
         }
     }
 
-    std::string PriceText(const std::string& text, CellKind kind, int index, Counts& counts) {
-        last_.reset();
-        const std::string number = NumberText(text, kind, index);
-        if (!last_) {
+    std::string PriceText(const std::string& text, CellKind kind, int index, Counts& counts) const {
+        const std::optional<Decimal> number = ReadNumber(text, kind, index);
+        if (!number) {
             if (checks_.count(index) == 0)
                 throw Error(kIncorrectSumMessage);
             return text; // the page's own check refuses it with its message
         }
         try {
             bool rounded = false;
-            std::string price = ExactPrice(*last_, page_.DecPoint(), options_.Round, &rounded);
+            std::string price = ExactPrice(*number, page_.DecPoint(), options_.Round, &rounded);
             counts.Rounded = counts.Rounded || rounded;
             return price;
         } catch (const Error& e) {
-            if (static_cast<int>(last_->Fraction.size()) > PriceDecimals(page_.DecPoint()))
+            if (static_cast<int>(number->Fraction.size()) > PriceDecimals(page_.DecPoint()))
                 throw Error(fmt::format("{} Nothing is rounded unless --round says so.", e.what()));
             throw;
         }
@@ -356,7 +359,6 @@ private:
     std::vector<Value> defaults_;
     std::vector<Expect> expects_;
     std::vector<MarkDecision> marks_;
-    mutable std::optional<Decimal> last_; // the number NumberText read last
 };
 
 } // namespace

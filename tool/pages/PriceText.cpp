@@ -51,14 +51,12 @@ void CheckTypedPrice(std::string& text, int decPoint) {
 
 std::string ExactPrice(const Decimal& value, int decPoint, bool round, bool* rounded) {
     const int places = PriceDecimals(decPoint);
-    std::optional<Fixed> exact = value.ToFixed(places);
-    if (!exact && round && static_cast<int>(value.Fraction.size()) > places) {
-        exact = value.Rounded(places);
-        if (exact && rounded != nullptr)
-            *rounded = true;
-    } else if (!exact && static_cast<int>(value.Fraction.size()) > places) {
+    const bool tooMany = static_cast<int>(value.Fraction.size()) > places;
+    if (tooMany && !round)
         throw Error(TooManyDecimalsMessage(value.Text(), decPoint));
-    }
+    const std::optional<Fixed> exact = tooMany ? value.Rounded(places) : value.ToFixed(places);
+    if (tooMany && exact && rounded != nullptr)
+        *rounded = true;
     if (!exact)
         throw Error(kIncorrectSumMessage);
     if (*exact > (decPoint != 0 ? kMaxPrice : Fixed::FromInt(kMaxWholePrice)))

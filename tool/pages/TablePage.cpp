@@ -5,7 +5,6 @@
 #include "tool/pages/PriceText.h"
 
 #include <fmt/format.h>
-
 #include <fmt/printf.h>
 
 #include <optional>

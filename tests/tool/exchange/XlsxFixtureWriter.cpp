@@ -25,15 +25,15 @@
 namespace {
 
 // One format per format code or built-in index, as libxlsxwriter wants them.
-lxw_format* FormatOf(lxw_workbook* book, const std::string& spec) {
+lxw_format* FormatOf(lxw_workbook* book, const std::string& code) {
     static std::map<std::string, lxw_format*> formats;
-    lxw_format*& format = formats[spec];
+    lxw_format*& format = formats[code];
     if (format == nullptr) {
         format = workbook_add_format(book);
-        if (spec[0] == '%')
-            format_set_num_format_index(format, static_cast<uint8_t>(std::atoi(spec.c_str() + 1)));
+        if (code[0] == '%')
+            format_set_num_format_index(format, static_cast<uint8_t>(std::atoi(code.c_str() + 1)));
         else
-            format_set_num_format(format, spec.c_str() + 1);
+            format_set_num_format(format, code.c_str() + 1);
     }
     return format;
 }
