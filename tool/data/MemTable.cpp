@@ -161,6 +161,41 @@ void MemTable::EmptyTable() {
     Notify([](TableListener& l) { l.CurrentChanged(); });
 }
 
+struct MemTable::RowSet {
+    std::unordered_map<Bookmark, std::unique_ptr<Row>> rows;
+    std::vector<Row*> order;
+    std::map<Value, Row*> keyIndex;
+};
+
+std::shared_ptr<MemTable::RowSet> MemTable::TakeRows() {
+    auto taken = std::make_shared<RowSet>();
+    taken->rows.swap(rows_);
+    taken->order.swap(order_);
+    taken->keyIndex.swap(keyIndex_);
+    EmptyTable();
+    return taken;
+}
+
+void MemTable::PutBackRows(const std::shared_ptr<RowSet>& rows) {
+    const bool wasEditing = Editing();
+    Notify([](TableListener& l) { l.BeginReset(); });
+    DropRows();
+    if (wasEditing)
+        state_ = TableState::Browse;
+    rows_.swap(rows->rows);
+    order_.swap(rows->order);
+    keyIndex_.swap(rows->keyIndex);
+    if (!order_.empty()) {
+        cur_ = 0; // on the first row, as First leaves it
+        bof_ = true;
+        eof_ = false;
+    }
+    Notify([](TableListener& l) { l.EndReset(); });
+    if (wasEditing)
+        Notify([](TableListener& l) { l.StateChanged(); });
+    Notify([](TableListener& l) { l.CurrentChanged(); });
+}
+
 void MemTable::DropRows() {
     order_.clear();
     keyIndex_.clear();

@@ -127,6 +127,13 @@ public:
     void Cancel();
     void Delete();
     void EmptyTable(); // rows removed, fields kept
+    // The posted rows taken out whole, leaving the table empty, and put back
+    // later as they were, bookmarks included (the rows then in the table
+    // go): what a read of the whole table returns to when it does not end
+    // well. A row being edited or inserted is dropped first.
+    struct RowSet;
+    std::shared_ptr<RowSet> TakeRows();
+    void PutBackRows(const std::shared_ptr<RowSet>& rows);
 
     // Moving away from a row being edited or inserted posts it when it was
     // changed and cancels it otherwise.

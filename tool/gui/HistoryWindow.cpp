@@ -1,6 +1,7 @@
 #include "tool/gui/HistoryWindow.h"
 #include "tool/catalog/PageCatalog.h"
 
+#include "tool/gui/FileChoice.h"
 #include "tool/history/HistoryChart.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/shell/ModelList.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -102,8 +102,8 @@ void THistoryWindow::Build(const std::string& database) {
     auto* btPdf = new QPushButton(QStringLiteral("&PDF..."));
     btPdf->setObjectName("btPdf");
     connect(btPdf, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), {},
-                                                          QStringLiteral("PDF (*.pdf)"));
+        const QString file =
+            ChooseSaveFile(this, QStringLiteral("Save as PDF"), {}, QStringLiteral("PDF (*.pdf)"));
         if (!file.isEmpty())
             SavePdf(file);
     });

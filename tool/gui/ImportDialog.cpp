@@ -98,13 +98,15 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     layout->addLayout(form);
 
     const QString key = Qs(table.FieldDefAt(mapping_.KeyField).Name);
-    auto* replace = new QRadioButton(QStringLiteral("Replace the page's rows"), this);
+    // Updating is the default: replacing drops every row the list lacks.
     update_ = new QRadioButton(
         QStringLiteral("Update the rows by %1 (the columns given), add the others").arg(key), this);
     update_->setObjectName(QStringLiteral("UpdateByKey"));
-    replace->setChecked(true);
-    layout->addWidget(replace);
+    replace_ = new QRadioButton(QStringLiteral("Replace the page's rows"), this);
+    replace_->setObjectName(QStringLiteral("ReplaceRows"));
+    update_->setChecked(true);
     layout->addWidget(update_);
+    layout->addWidget(replace_);
     skip_ = new QCheckBox(QStringLiteral("Leave the refused rows out"), this);
     layout->addWidget(skip_);
     auto* taking = new QFormLayout;

@@ -42,6 +42,7 @@ public:
     // The drop-down of a field (index 0: none, then the sheet's columns).
     QComboBox* ColumnBox(int field) const { return boxes_[static_cast<std::size_t>(field)]; }
     QRadioButton* UpdateByKey() const { return update_; }
+    QRadioButton* ReplaceRows() const { return replace_; }
     QCheckBox* SkipRefused() const { return skip_; }
     QListWidget* Problems() const { return problems_; }
 
@@ -63,6 +64,7 @@ private:
     QTableWidget* preview_ = nullptr;
     std::vector<QComboBox*> boxes_;
     QRadioButton* update_ = nullptr;
+    QRadioButton* replace_ = nullptr;
     QCheckBox* skip_ = nullptr;
     QComboBox* mark_ = nullptr;
     QCheckBox* round_ = nullptr;

@@ -12,6 +12,7 @@
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
 #include "tool/gui/FindInPage.h"
+#include "tool/gui/GridProxy.h"
 #include "tool/gui/HistoryWindow.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/ImportDialog.h"
@@ -21,6 +22,7 @@
 #include "tool/gui/PageViewFactory.h"
 #include "tool/gui/PriceChangeDialog.h"
 #include "tool/gui/SmallProgressForm.h"
+#include "tool/gui/StatusTexts.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/EcrLogNoInput.h"
@@ -36,6 +38,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -45,6 +48,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace tillora {
@@ -68,18 +72,6 @@ QString QtFilter(const std::string& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-QString QtFileDialog(QWidget* parent, const FileDialogRequest& request) {
-    QFileDialog dialog(parent, request.Title, request.Folder, request.Filter);
-    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(kTableFileSuffix);
-    if (!request.FileName.isEmpty())
-        dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 constexpr int kCheckedRows = 20; // rows read back before a write of the changed ones
 
 } // namespace
@@ -93,7 +85,7 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
         };
     if (!dialogs_.ChooseFile)
         dialogs_.ChooseFile = [this](const FileDialogRequest& request) {
-            return QtFileDialog(this, request);
+            return ShowFileDialog(this, request);
         };
     if (!dialogs_.ChooseFolder)
         dialogs_.ChooseFolder = [this](const QString& title) {
@@ -152,11 +144,18 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
     central->setStretchFactor(1, 1);
     setCentralWidget(central);
 
+    // Permanent: hovering a menu or button never hides them.
     sbMainPanel = new QLabel(statusBar());
     sbMainPanel->setObjectName("sbMain");
     sbMainPanel->setMinimumWidth(350);
-    // Permanent: hovering a menu or button never hides the connection line.
-    statusBar()->addPermanentWidget(sbMainPanel, 1);
+    statusBar()->addPermanentWidget(sbMainPanel);
+    sbOperation = new QLabel(statusBar());
+    sbOperation->setObjectName("sbOperation");
+    sbOperation->setText(QStringLiteral("No operation yet"));
+    statusBar()->addPermanentWidget(sbOperation, 1);
+    sbRows = new QLabel(statusBar());
+    sbRows->setObjectName("sbRows");
+    statusBar()->addPermanentWidget(sbRows);
     CreateMenus();
 
     resize(960, 640);
@@ -170,6 +169,7 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
     Guarded([this] { BuildPages(); });
     ApplyLocaleSettings();
     UpdateStatusBar();
+    RestoreWindowState();
 }
 
 TfmMain::~TfmMain() {
@@ -269,7 +269,22 @@ int TfmMain::MsgBox(const MsgBoxRequest& request) {
     return answer;
 }
 
+std::string TfmMain::ReadDropsNote(const TfrmBaseFrame& page) {
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i));
+            view != nullptr && &view->Page() == &page) {
+            const std::string work = view->UnsavedWork();
+            if (!work.empty())
+                return "\r\n\r\nThe page has " + work +
+                       ". The rows the read replaces come back with Edit, Undo.";
+        }
+    return {};
+}
+
 void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& caption) {
+    sbOperation->setText(QStringLiteral("Connecting to %1:%2...")
+                             .arg(Qs(settings_.ServerIP))
+                             .arg(settings_.ServerPort));
     // The rows handed over are the rows the operation works through; a read
     // of the whole table gets none, and its length is not known beforehand.
     ::tillora::RunWithProgress(
@@ -282,7 +297,7 @@ std::optional<std::string> TfmMain::ChooseFile(const std::string& title,
     FileDialogRequest request;
     request.Title = Qs(title);
     request.Filter = QtFilter(filter);
-    const QString file = dialogs_.ChooseFile(request);
+    const QString file = dialogs_.ChooseFile(request).Path;
     if (file.isEmpty())
         return std::nullopt;
     return file.toStdString();
@@ -347,12 +362,18 @@ void TfmMain::BuildPages() {
         settings_.ItemLinesCount = model.ItemLinesCount;
         std::unique_ptr<TfrmBaseFrame> page = createPage_(info, *this);
         SetupPage(*page, model, settings_.DecPoint);
+        page->MemTable.SetTag(0); // the rows a page starts with are nobody's edits
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
         TPageView* view = CreatePageView(*page, services);
         view->setObjectName(Qs(info.ShortName));
         view->SetCommandHooks(
-            [this](const PageAction&) { refusalsAtCommand_ = refusals_; },
-            [this, tag](const PageAction& action) { PageCommandDone(tag, action); });
+            [this](const PageAction&) {
+                refusalsAtCommand_ = refusals_;
+                commandTime_.start();
+            },
+            [this, tag](const PageAction& action, const CommandEnd& end) {
+                PageCommandDone(tag, action, end);
+            });
         view->SetRegisterPlace(PlaceOf(*page));
         view->Journal().OnChanged = [this] { UpdateUndoActions(); };
         connect(view, &TPageView::descriptionChanged, this, [this, view] {
@@ -384,11 +405,21 @@ void TfmMain::SetRegisterPlaces() {
             view->SetRegisterPlace(PlaceOf(view->Page()));
 }
 
-void TfmMain::PageCommandDone(int tag, const PageAction& action) {
+void TfmMain::PageCommandDone(int tag, const PageAction& action, const CommandEnd& end) {
     // A refused question ran nothing.
     if (refusals_ != refusalsAtCommand_)
         return;
-    const TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
+    TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
+    sbOperation->setText(Qs(CommandResultText(
+        action, page.Title(), end, page.MemTable.Active() ? page.MemTable.RecordCount() : 0,
+        commandTime_.elapsed(), settings_.ServerIP + ":" + std::to_string(settings_.ServerPort))));
+    UpdateRowCount();
+    if (end.Ended != CommandEnd::How::Done)
+        return;
+    // A page that now holds what the register holds has nothing unsaved.
+    if (action.Role == ActionRole::ReadAll || action.Role == ActionRole::WriteAll ||
+        action.Role == ActionRole::Report)
+        page.MemTable.SetTag(0);
     bool kept = false;
     try {
         kept = RememberAfter(page, action.Role, PlaceOf(page));
@@ -397,6 +428,89 @@ void TfmMain::PageCommandDone(int tag, const PageAction& action) {
     }
     if (TPageView* view = ViewOf(tag); kept && view != nullptr)
         view->TakeBaseline();
+}
+
+bool TfmMain::KeepUnsavedWork(const std::vector<int>& tags, const std::string& what) {
+    std::vector<int> unsaved;
+    std::string list;
+    for (int i = 0; i < pcFrames->count(); ++i) {
+        const int tag = pcFrames->tabBar()->tabData(i).toInt();
+        if (!tags.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            continue;
+        auto* view = qobject_cast<TPageView*>(pcFrames->widget(i));
+        const std::string work = view != nullptr ? view->UnsavedWork() : std::string();
+        if (work.empty())
+            continue;
+        unsaved.push_back(tag);
+        list += "\r\n" + pcFrames->tabText(i).toStdString() + ": " + work;
+    }
+    if (unsaved.empty())
+        return true;
+    const int answer = MsgBox({fmt::format("{} drops what these pages hold unsaved:\r\n{}\r\n\r\n"
+                                           "Save them to their files first?",
+                                           what, list),
+                               mkWarning,
+                               kMbSaveDiscardCancel,
+                               {},
+                               0});
+    if (answer == kIdNo)
+        return true;
+    if (answer != kIdYes)
+        return false;
+    for (const int tag : unsaved) {
+        QString fileName = PageFileName(tag);
+        if (fileName.isEmpty())
+            fileName = dialogs_.ChooseFile(FileRequest(tag, true)).Path;
+        if (fileName.isEmpty())
+            return false;
+        SaveTableFile(tag, fileName);
+    }
+    return true;
+}
+
+void TfmMain::UpdateRowCount() {
+    const TPageView* view = CurrentView();
+    const TfrmBaseFrame* page = CurrentPage();
+    if (view == nullptr || page == nullptr || page->Layout() == PageLayout::Form ||
+        page->Layout() == PageLayout::Image || !page->MemTable.Active()) {
+        sbRows->clear();
+        return;
+    }
+    sbRows->setText(Qs(RowCountText(page->MemTable.RecordCount(), view->Proxy()->rowCount())));
+}
+
+void TfmMain::SaveWindowState() {
+    if (!IniFile)
+        return;
+    QSettings& ini = IniFile->Ini();
+    ini.beginGroup(QStringLiteral("Window"));
+    ini.setValue(QStringLiteral("Geometry"), saveGeometry().toBase64());
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("spPages")))
+        ini.setValue(QStringLiteral("Splitter"), splitter->saveState().toBase64());
+    if (const TfrmBaseFrame* page = CurrentPage())
+        ini.setValue(QStringLiteral("Page"), Qs(std::string(page->Info().ShortName)));
+    ini.endGroup();
+    IniFile->Sync();
+}
+
+void TfmMain::RestoreWindowState() {
+    if (!IniFile)
+        return;
+    QSettings& ini = IniFile->Ini();
+    ini.beginGroup(QStringLiteral("Window"));
+    const QByteArray geometry =
+        QByteArray::fromBase64(ini.value(QStringLiteral("Geometry")).toByteArray());
+    const QByteArray splitter =
+        QByteArray::fromBase64(ini.value(QStringLiteral("Splitter")).toByteArray());
+    const QString pageName = ini.value(QStringLiteral("Page")).toString();
+    ini.endGroup();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (auto* widget = findChild<QSplitter*>(QStringLiteral("spPages")); !splitter.isEmpty())
+        widget->restoreState(splitter);
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (pcFrames->widget(i)->objectName() == pageName)
+            pcFrames->setCurrentIndex(i);
 }
 
 std::unique_ptr<TfrmBaseFrame> TfmMain::NewPageLike(int tag, TPageHost& host) {
@@ -448,6 +562,7 @@ void TfmMain::acWriteChangedExecute() {
         break;
     case ChangedWriteResult::Outcome::Written:
         view->TakeBaseline();
+        page->MemTable.SetTag(0); // the register holds what the page shows
         MsgBox({fmt::format("{} rows written; {} unchanged rows not sent.", result.Written,
                             result.Unchanged),
                 mkInformation,
@@ -494,11 +609,14 @@ void TfmMain::acImportPriceListExecute() {
         return;
     PostPendingEdit();
     const QString file =
-        dialogs_.ChooseFile({false,
-                             pcFrames->tabText(pcFrames->currentIndex()) + " - Import price list",
-                             {},
-                             {},
-                             kImportFilter});
+        dialogs_
+            .ChooseFile({false,
+                         pcFrames->tabText(pcFrames->currentIndex()) + " - Import price list",
+                         {},
+                         {},
+                         kImportFilter,
+                         {}})
+            .Path;
     if (file.isEmpty())
         return;
     // The import is one step to undo.
@@ -512,8 +630,15 @@ void TfmMain::acExportExecute() {
     if (page == nullptr || !acExport->isEnabled())
         return;
     PostPendingEdit();
-    const QString file = dialogs_.ChooseFile(
-        {true, pcFrames->tabText(pcFrames->currentIndex()) + " - Export", {}, {}, kExportFilter});
+    const ChosenFile chosen =
+        dialogs_.ChooseFile({true,
+                             pcFrames->tabText(pcFrames->currentIndex()) + " - Export",
+                             {},
+                             {},
+                             kExportFilter,
+                             {}});
+    // The type chosen decides the format, and the name ends as that type.
+    const QString file = WithFilterSuffix(chosen.Path, chosen.Filter);
     if (!file.isEmpty())
         ExportTable(page->MemTable, file.toStdString(), page->Title(), page->Columns());
 }
@@ -634,6 +759,17 @@ void TfmMain::pcFramesChange() {
     acChangePrices->setEnabled(filesAllowed && PriceField(page->MemTable) >= 0);
     acWriteChanged->setEnabled(page != nullptr && WritesChangedRows(*page));
     UpdateUndoActions();
+    for (QMetaObject::Connection& watch : rowCountWatch_)
+        disconnect(watch);
+    if (view != nullptr) {
+        const QAbstractItemModel* grid = view->Proxy();
+        const auto count = [this] { UpdateRowCount(); };
+        rowCountWatch_[0] = connect(grid, &QAbstractItemModel::modelReset, this, count);
+        rowCountWatch_[1] = connect(grid, &QAbstractItemModel::rowsInserted, this, count);
+        rowCountWatch_[2] = connect(grid, &QAbstractItemModel::rowsRemoved, this, count);
+        rowCountWatch_[3] = connect(grid, &QAbstractItemModel::layoutChanged, this, count);
+    }
+    UpdateRowCount();
 }
 
 // ---- window events ----
@@ -642,13 +778,26 @@ void TfmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        const int kept = pcFrames->currentIndex(); // the page of the last run
         ShowFirstPage();
+        if (kept > 0)
+            pcFrames->setCurrentIndex(kept);
     }
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+    PostPendingEdit();
+    bool close = true;
+    Guarded([&] { close = KeepUnsavedWork({}, "Closing the window"); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     // The window closes also when the settings cannot be written.
-    Guarded([this] { SaveSettings(); });
+    Guarded([this] {
+        SaveSettings();
+        SaveWindowState();
+    });
     event->accept();
 }
 
@@ -681,6 +830,7 @@ FileDialogRequest TfmMain::FileRequest(int tag, bool save) const {
         request.FileName = info.fileName();
     }
     request.Filter = kTableFileFilter;
+    request.DefaultSuffix = kTableFileSuffix;
     return request;
 }
 
@@ -717,10 +867,8 @@ void TfmMain::acNewExecute() {
         kMbYesNo,
         {},
         0};
-    if (MsgBox(question) == kIdYes) {
-        page->ClearTable();
-        CurrentView()->Journal().Clear();
-    }
+    if (MsgBox(question) == kIdYes) // one step to undo
+        CurrentView()->Journal().RecordWhole([page] { page->ClearTable(); });
 }
 
 void TfmMain::acOpenExecute() {
@@ -728,7 +876,9 @@ void TfmMain::acOpenExecute() {
     if (CurrentPage() == nullptr || !acOpen->isEnabled())
         return;
     PostPendingEdit();
-    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, false));
+    if (!KeepUnsavedWork({tag}, "Opening a file over the page"))
+        return;
+    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, false)).Path;
     if (!fileName.isEmpty())
         LoadTableFile(tag, fileName);
 }
@@ -753,7 +903,7 @@ void TfmMain::acSaveAsExecute() {
 }
 
 void TfmMain::SaveAsTo(int tag) {
-    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, true));
+    const QString fileName = dialogs_.ChooseFile(FileRequest(tag, true)).Path;
     if (!fileName.isEmpty())
         SaveTableFile(tag, fileName);
 }
@@ -783,6 +933,9 @@ void TfmMain::acChooseEcrModelExecute() {
         dialog.lstEcrModels->addItem(Qs(model.ModelName));
     int index = settings_.EcrModelIndex;
     if (dialog.ChooseModel(index) != QDialog::Accepted)
+        return;
+    PostPendingEdit();
+    if (!KeepUnsavedWork({}, "Changing the ECR model"))
         return;
     settings_.EcrModelIndex = index;
     SaveSettings();

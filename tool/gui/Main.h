@@ -5,12 +5,14 @@
 // host: their questions, progress windows and settings come from here.
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
 #include "tool/exchange/LastKnownState.h"
+#include "tool/gui/FileChoice.h"
 #include "tool/pages/BaseFrame.h"
 #include "tool/pages/PageHost.h"
 #include "tool/shell/ModelList.h"
 #include "tool/shell/Settings.h"
 #endif
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -29,22 +32,14 @@ namespace tillora {
 class TDBNavigator;
 class TPageList;
 class TPageView;
-
-// A file dialog as the file commands open it.
-struct FileDialogRequest {
-    bool Save = false;
-    QString Title;
-    QString Folder;   // initial folder; empty for the current one
-    QString FileName; // offered name
-    QString Filter;   // ";;"-separated Qt filters
-};
+struct CommandEnd;
 
 // What the window asks of the user, replaceable by tests.
 struct MainDialogs {
     // Every message box, question and error box.
     MsgBoxFunction MsgBox;
-    // A file dialog; an empty text when cancelled.
-    std::function<QString(const FileDialogRequest&)> ChooseFile;
+    // A file dialog; an empty path when cancelled.
+    std::function<ChosenFile(const FileDialogRequest&)> ChooseFile;
     // A folder dialog; an empty text when cancelled.
     std::function<QString(const QString& title)> ChooseFolder;
     // The input box: the answer, or the preset text when cancelled.
@@ -74,6 +69,7 @@ public:
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::string& filter) override;
     void StorePageSetting(SettingId id, int value) override;
+    std::string ReadDropsNote(const TfrmBaseFrame& page) override;
 
     const std::string& AppTitle() const { return appTitle_; }
     void LoadSettings();
@@ -100,7 +96,9 @@ public:
     QTabWidget* pcFrames = nullptr; // the pages; its tabs are chosen from lvPages
     TPageList* lvPages = nullptr;
     TDBNavigator* DBNavigator = nullptr;
-    QLabel* sbMainPanel = nullptr;
+    QLabel* sbMainPanel = nullptr; // the connection settings
+    QLabel* sbOperation = nullptr; // the last operation and how it ended
+    QLabel* sbRows = nullptr;      // the current page's rows
     QMenu* miFile = nullptr;
     QMenu* miEdit = nullptr;
     QMenu* miConfig = nullptr;
@@ -169,8 +167,19 @@ private:
     // Tells every page view the register of its marks (after a change of
     // the server or the ECR number).
     void SetRegisterPlaces();
-    // After a page command ended well: a whole read or write is remembered.
-    void PageCommandDone(int tag, const PageAction& action);
+    // After a page command: a whole read or write that ended well is
+    // remembered, and the status bar says how the command ended.
+    void PageCommandDone(int tag, const PageAction& action, const CommandEnd& end);
+    // Before something drops what the pages with these tags (every page when
+    // empty) hold unsaved: asks Save, Discard or Cancel. Save saves each to
+    // its table file (asking for a name where it has none). False: go no
+    // further (Cancel, or a save not made).
+    bool KeepUnsavedWork(const std::vector<int>& tags, const std::string& what);
+    // The current page's row count (and how many the filter shows).
+    void UpdateRowCount();
+    // The window's layout kept in the settings file between runs.
+    void SaveWindowState();
+    void RestoreWindowState();
     // A new page like the one with this tag, on `host`.
     std::unique_ptr<TfrmBaseFrame> NewPageLike(int tag, TPageHost& host);
     void UpdateUndoActions();
@@ -185,9 +194,11 @@ private:
     std::array<std::unique_ptr<TfrmBaseFrame>, kMaxFrames + 1> Pages;
     std::array<QString, kMaxFrames + 1> PageFileNames;
     bool shown_ = false;
-    QString findText_;          // what Find looked for last
-    int refusals_ = 0;          // questions answered No
-    int refusalsAtCommand_ = 0; // ... when the page command began
+    QString findText_;                         // what Find looked for last
+    int refusals_ = 0;                         // questions answered No
+    int refusalsAtCommand_ = 0;                // ... when the page command began
+    QElapsedTimer commandTime_;                // since the page command began
+    QMetaObject::Connection rowCountWatch_[4]; // the current page's grid
 };
 
 } // namespace tillora

@@ -32,9 +32,23 @@ int ShowMessageBox(QWidget* parent, const MsgBoxRequest& request, const std::str
                     text, QMessageBox::NoButton, parent);
     if ((request.Buttons & 0xF) == kMbYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton((request.ExtraFlags & kMbDefButton2) != 0 ? QMessageBox::No
+                                                                       : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? kIdYes : kIdNo;
+    }
+    if ((request.Buttons & 0xF) == kMbSaveDiscardCancel) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return kIdYes;
+        case QMessageBox::Discard:
+            return kIdNo;
+        default:
+            return kIdCancel;
+        }
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

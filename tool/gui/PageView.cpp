@@ -12,6 +12,8 @@
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
 
+#include <fmt/format.h>
+
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
@@ -33,9 +35,9 @@ namespace {
 constexpr const char* kDeleteRecordQuestion = "Delete record?";
 // The least width the chart beside a grid starts with.
 constexpr int kLeastChart = 280;
-constexpr const char* kCancelledReadNote =
-    "The read was cancelled: the page was emptied before it began and holds none of its "
-    "rows now. Read again to fill it.";
+constexpr const char* kKeptRowsNote =
+    "The read did not end: the page shows the rows it held before, and nothing of what the "
+    "ECR sent.";
 
 // A tool bar of commands: each button shows its image and its caption.
 void SetupCommandBar(QToolBar* bar) {
@@ -206,7 +208,7 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(barsHost_);
-    cancelNote_ = new QLabel(QString::fromUtf8(kCancelledReadNote), this);
+    cancelNote_ = new QLabel(QString::fromUtf8(kKeptRowsNote), this);
     cancelNote_->setObjectName("CancelNote");
     cancelNote_->setWordWrap(true);
     cancelNote_->setContentsMargins(6, 4, 6, 4);
@@ -297,6 +299,26 @@ bool TPageView::RowUnwritten(int row) {
         baseline_.Recall(*place_, Table());
     }
     return baseline_.Differs(Table(), row);
+}
+
+int TPageView::UnwrittenRowCount() {
+    if (!place_)
+        return 0;
+    int count = 0;
+    for (int row = 0; row < Table().RecordCount(); ++row)
+        count += RowUnwritten(row) ? 1 : 0;
+    return count;
+}
+
+std::string TPageView::UnsavedWork() {
+    if (!page_.HasTableFile() || !Table().Active() || Table().Tag() == 0)
+        return {};
+    if (!place_)
+        return "changes not saved";
+    const int rows = UnwrittenRowCount();
+    if (rows == 0)
+        return {};
+    return fmt::format("{} changed row{} not written to the ECR", rows, rows == 1 ? "" : "s");
 }
 
 void TPageView::Undo() {
@@ -497,29 +519,39 @@ void TPageView::RunAction(const PageAction& action) {
         return;
     // A copy: the handler may change the page's list of actions.
     const std::function<void()> handler = action.Handler;
-    const bool hadRows = Table().Active() && !Table().IsEmpty();
     cancelNote_->hide();
     if (beforeCommand_)
         beforeCommand_(action);
-    // What a command does to the rows is the register's, not an edit.
     const ActionRole role = action.Role;
-    bool ended = false;
-    journal_->Pause();
-    if (handler)
-        Guard([&] {
+    CommandEnd end;
+    const auto run = [&] {
+        if (!handler)
+            return;
+        try {
             handler();
-            ended = true;
-        });
-    journal_->Resume();
-    if (role != ActionRole::WriteAll && role != ActionRole::WriteSelected &&
-        role != ActionRole::WriteCurrent)
-        journal_->Clear();
-    if (ended && !page_.LastOperationCancelled() && afterCommand_)
-        Guard([&] { afterCommand_(action); });
-    // A read empties the page before the register answers: after a cancel
-    // the page says so rather than look as if the register had no rows.
-    const bool read = role == ActionRole::ReadAll || role == ActionRole::Report;
-    if (read && hadRows && page_.LastOperationCancelled() && Table().Active() && Table().IsEmpty())
+            if (page_.LastOperationCancelled())
+                end.Ended = CommandEnd::How::Cancelled;
+        } catch (const std::exception& error) {
+            end = {CommandEnd::How::Failed, error.what()};
+            if (services_.ShowError)
+                services_.ShowError(error.what());
+        }
+    };
+    if (role == ActionRole::ReadAll) {
+        // A page replaced by a read is one step to undo, as an import is.
+        journal_->RecordWhole(run);
+    } else {
+        // What any other command does to the rows is the register's, not an edit.
+        journal_->Pause();
+        run();
+        journal_->Resume();
+        if (role != ActionRole::WriteAll && role != ActionRole::WriteSelected &&
+            role != ActionRole::WriteCurrent)
+            journal_->Clear();
+    }
+    if (afterCommand_)
+        Guard([&] { afterCommand_(action, end); });
+    if (page_.LastReadKeptRows() && Table().Active() && !Table().IsEmpty())
         cancelNote_->show();
 }
 

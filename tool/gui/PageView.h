@@ -54,6 +54,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// How one of a page's commands ended.
+struct CommandEnd {
+    enum class How { Done, Cancelled, Failed };
+    How Ended = How::Done;
+    std::string Error; // Failed: the message, shown already
+};
+
 class TPageView final : public QWidget {
     Q_OBJECT
 public:
@@ -63,10 +70,10 @@ public:
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> AskYesNo;
     };
-    // Called around each of the page's commands; `after` only when it ended
-    // well (no error, not cancelled).
+    // Called around each of the page's commands.
     using CommandHook = std::function<void(const PageAction& action)>;
-    void SetCommandHooks(CommandHook before, CommandHook after) {
+    using CommandEndHook = std::function<void(const PageAction& action, const CommandEnd& end)>;
+    void SetCommandHooks(CommandHook before, CommandEndHook after) {
         beforeCommand_ = std::move(before);
         afterCommand_ = std::move(after);
     }
@@ -138,6 +145,12 @@ public:
     void TakeBaseline();
     // Whether row `row` (table order) is marked as not written.
     bool RowUnwritten(int row);
+    // The rows marked as not written; 0 where the page follows no register.
+    int UnwrittenRowCount();
+    // What the page holds that is neither in a file nor in the register,
+    // changed since it was last saved, loaded, read or written (UTF-8), such
+    // as "3 changed rows not written to the ECR"; empty for nothing.
+    std::string UnsavedWork();
 
     // Undo and redo of the grid's edits (a refusal is shown).
     EditJournal& Journal() { return *journal_; }
@@ -179,7 +192,8 @@ private:
 
     TfrmBaseFrame& page_;
     Services services_;
-    CommandHook beforeCommand_, afterCommand_;
+    CommandHook beforeCommand_;
+    CommandEndHook afterCommand_;
     TMemTableModel* model_ = nullptr;
     TGridProxy* proxy_ = nullptr;
     TFilterBar* filterBar_ = nullptr;
@@ -195,7 +209,7 @@ private:
     TFlowLayout* bars_ = nullptr;
     QWidget* barsHost_ = nullptr;
     QWidget* body_ = nullptr;
-    QLabel* cancelNote_ = nullptr; // after a cancelled read that emptied the page
+    QLabel* cancelNote_ = nullptr; // after a read that did not end and left the rows as they were
     bool following_ = false;
 };
 

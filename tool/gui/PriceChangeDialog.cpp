@@ -1,5 +1,6 @@
 #include "tool/gui/PriceChangeDialog.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -8,9 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -25,6 +27,47 @@ struct Step {
 constexpr std::array<Step, 3> kSteps{{{"0.01", 100}, {"0.05", 500}, {"0.10", 1000}}};
 
 } // namespace
+
+// The lines of a preview as a table: code, name, price and the new price (or
+// why the row keeps its price).
+class TPriceChangeDialog::LinesModel final : public QAbstractTableModel {
+public:
+    LinesModel(const std::vector<PriceChangeLine>& lines, QObject* parent)
+        : QAbstractTableModel(parent), lines_(lines) {}
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const PriceChangeLine& line = lines_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+        case 0:
+            return QString::fromStdString(line.Key);
+        case 1:
+            return QString::fromStdString(line.Name);
+        case 2:
+            return QString::fromStdString(line.Before);
+        default:
+            return QString::fromStdString(line.Problem.empty() ? line.After : line.Problem);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        static const std::array<const char*, 4> titles{"Code", "Name", "Price", "New price"};
+        return QString::fromLatin1(titles[static_cast<std::size_t>(section)]);
+    }
+
+private:
+    const std::vector<PriceChangeLine>& lines_;
+};
 
 TPriceChangeDialog::TPriceChangeDialog(TfrmBaseFrame& page, std::vector<Bookmark> rows,
                                        QWidget* parent)
@@ -51,10 +94,12 @@ TPriceChangeDialog::TPriceChangeDialog(TfrmBaseFrame& page, std::vector<Bookmark
     form->addRow(QStringLiteral("Round to"), round_);
     layout->addLayout(form);
 
-    preview_ = new QTableWidget(0, 4, this);
-    preview_->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Name"),
-                                         QStringLiteral("Price"), QStringLiteral("New price")});
+    preview_ = new QTableView(this);
+    linesModel_ = new LinesModel(lines_, this);
+    preview_->setModel(linesModel_);
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows of one height: the view measures none of them.
+    preview_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     preview_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(preview_, 1);
     summary_ = new QLabel(this);
@@ -84,21 +129,12 @@ PriceChange TPriceChangeDialog::Change() const {
 
 void TPriceChangeDialog::Preview() {
     lines_ = PreviewPriceChange(page_, rows_, Change());
-    preview_->setRowCount(static_cast<int>(lines_.size()));
-    int refused = 0;
-    for (int r = 0; r < static_cast<int>(lines_.size()); ++r) {
-        const PriceChangeLine& line = lines_[static_cast<std::size_t>(r)];
-        const QString after = line.Problem.empty() ? QString::fromStdString(line.After)
-                                                   : QString::fromStdString(line.Problem);
-        refused += line.Problem.empty() ? 0 : 1;
-        const std::array<QString, 4> cells{QString::fromStdString(line.Key),
-                                           QString::fromStdString(line.Name),
-                                           QString::fromStdString(line.Before), after};
-        for (int c = 0; c < 4; ++c)
-            preview_->setItem(r, c, new QTableWidgetItem(cells[static_cast<std::size_t>(c)]));
-    }
+    linesModel_->Reset();
+    const auto refused =
+        std::count_if(lines_.begin(), lines_.end(),
+                      [](const PriceChangeLine& line) { return !line.Problem.empty(); });
     summary_->setText(QStringLiteral("%1 prices change, %2 stay.")
-                          .arg(static_cast<int>(lines_.size()) - refused)
+                          .arg(static_cast<qsizetype>(lines_.size()) - refused)
                           .arg(refused));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Changes the prices of the selected rows (all rows without a selection) by a
 // percentage or an amount, rounded to 0.01, 0.05 or 0.10: the new prices are
-// listed first; Apply gives them to the page, whose checks judge each.
+// listed first; Apply gives them to the page, whose checks judge each. The
+// list is a view over the lines, so that 30,000 of them show at once.
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
 #include "tool/exchange/PriceChange.h"
 #include "tool/pages/BaseFrame.h"
@@ -15,7 +16,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 
 namespace tillora {
 
@@ -27,7 +28,7 @@ public:
     QRadioButton* ByAmount() const { return amount_; }
     QDoubleSpinBox* By() const { return by_; }
     QComboBox* RoundTo() const { return round_; }
-    QTableWidget* PreviewTable() const { return preview_; }
+    QTableView* PreviewTable() const { return preview_; }
 
     // The new prices of the rows, shown in the table.
     void Preview();
@@ -43,7 +44,9 @@ private:
     QRadioButton* amount_ = nullptr;
     QDoubleSpinBox* by_ = nullptr;
     QComboBox* round_ = nullptr;
-    QTableWidget* preview_ = nullptr;
+    QTableView* preview_ = nullptr;
+    class LinesModel;
+    LinesModel* linesModel_ = nullptr;
     QLabel* summary_ = nullptr;
 };
 

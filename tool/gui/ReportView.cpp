@@ -1,6 +1,7 @@
 #include "tool/gui/ReportView.h"
 
 #include "tool/data/QtText.h"
+#include "tool/gui/FileChoice.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/ReportChartView.h"
@@ -8,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,9 +33,9 @@ void PrintReport(TPageView& view, TfrmReportFrame& report) {
 }
 
 void ExportReportPdf(TPageView& view, TfrmReportFrame& report) {
-    const QString file = QFileDialog::getSaveFileName(&view, QStringLiteral("Export PDF"),
-                                                      Qs(report.Title() + ".pdf"),
-                                                      QStringLiteral("PDF files (*.pdf)"));
+    const QString file =
+        ChooseSaveFile(&view, QStringLiteral("Export PDF"), Qs(report.Title() + ".pdf"),
+                       QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty())
         return;
     WriteReportPdf(report, file.toStdString(), QDateTime::currentDateTime());

@@ -47,7 +47,7 @@ bool IsTimeout(int code) {
 std::string ConnectAdvice(int code, const std::string& host, std::uint16_t port) {
     if (code == ECONNREFUSED)
         return fmt::format("Nothing answers at {}:{}: start Kassgate there, or check the ECR "
-                           "server's address and port (Configuration, Connection).",
+                           "server's address and port (Configuration, ECR Server).",
                            host, port);
     return fmt::format("The ECR server {}:{} cannot be reached: check its address and the "
                        "network.",

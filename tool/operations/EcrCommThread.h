@@ -54,6 +54,9 @@ public:
     std::string PageName;                     // the page's title (UTF-8), for the progress window
     std::vector<std::string>* Rows = nullptr; // the page's row list, not owned
     std::function<void()> OnDone;             // the page's OperationDone
+    // After a cancel: what reached the ECR, as a cut write says it (UTF-8);
+    // empty when the operation has nothing to tell.
+    std::string CancelAccount;
 
 protected:
     const ConnectionSettings& Settings() const { return settings_; }

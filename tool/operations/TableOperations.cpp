@@ -15,6 +15,10 @@ namespace tillora {
 
 namespace {
 
+std::string CancelledWriteAccount(const WriteProgress& progress) {
+    return progress.Started() ? progress.Report() : "Nothing was sent to the ECR.";
+}
+
 constexpr const char* kReadRowStatus = "Read row %d from table %d";
 constexpr const char* kWriteRowStatus = "Record of the row %d from table %d";
 constexpr const char* kDeleteAllStatus = "Delete ALL items from ECR %d";
@@ -237,11 +241,15 @@ void TWriteAllRecInTable::DoWork() {
             }
         });
     } catch (const tillora::Error& e) {
+        if (Terminated())
+            CancelAccount = CancelledWriteAccount(progress);
         if (!progress.Started() || progress.AllConfirmed())
             throw;
         // What the register holds now: the user decides what to send again.
         throw tillora::Error(fmt::format("{}\r\n{}", e.what(), progress.Report()));
     }
+    if (Terminated())
+        CancelAccount = CancelledWriteAccount(progress);
 }
 
 void TDeleteAllItems::DoWork() {

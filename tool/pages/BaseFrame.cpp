@@ -11,6 +11,7 @@
 #include <fmt/printf.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace tillora {
@@ -145,10 +146,16 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     lastCancelled_ = false;
     Host().RunWithProgress(*operation, caption);
     lastCancelled_ = operation->Terminated();
+    // A write cancelled halfway says what the register holds now, as a cut one does.
+    if (lastCancelled_ && !operation->CancelAccount.empty())
+        Host().MsgBox(
+            {"The write was cancelled.\r\n" + operation->CancelAccount, mkWarning, kMbOk, {}, 0});
 }
 
 bool TfrmBaseFrame::RunCommand(const PageCommand& command,
                                const std::function<void(std::vector<std::string>&)>& fillRows) {
+    lastCancelled_ = false;
+    lastKeptRows_ = false;
     if (MemTable.Editing())
         MemTable.Post();
     // The first field is every page's key, indexed or not.
@@ -161,15 +168,29 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
         command.Question != nullptr &&
         (command.AskWhen == PageCommand::Ask::Always ||
          (command.AskWhen == PageCommand::Ask::WhenTableHasRows && !MemTable.IsEmpty()));
-    if (ask && !Host().AskYesNo(command.Question))
-        return false;
-    // A command that empties the page without asking first (a report) keeps
-    // what the page showed when the register sent nothing (a failed connect).
-    std::optional<std::string> shown;
-    if (command.EmptiesTable && !ask && MemTable.Active() && !MemTable.IsEmpty())
-        shown = TableFile::Write(MemTable);
-    if (command.EmptiesTable)
-        MemTable.EmptyTable();
+    if (ask) {
+        const std::string question = std::string(command.Question) +
+                                     (command.EmptiesTable ? Host().ReadDropsNote(*this) : "");
+        const bool yes =
+            command.DefaultNo
+                ? Host().MsgBox({question, mkWarning, kMbYesNo, {}, kMbDefButton2}) == kIdYes
+                : Host().AskYesNo(question);
+        if (!yes)
+            return false;
+    }
+    // A read of the whole table fills the page afresh; the rows it held come
+    // back when the read does not end well (an error, a cancel), and with
+    // them the page's modified marker.
+    std::shared_ptr<tillora::MemTable::RowSet> held;
+    const int heldTag = MemTable.Tag();
+    if (command.EmptiesTable && MemTable.Active())
+        held = MemTable.TakeRows();
+    const auto putBack = [&] {
+        if (!held)
+            return;
+        MemTable.PutBackRows(held);
+        MemTable.SetTag(heldTag);
+    };
     RunSuspended(
         [&] {
             if (!Rows)
@@ -184,9 +205,13 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             try {
                 RunOperation(command.Operation, caption);
             } catch (...) {
-                if (shown && MemTable.IsEmpty())
-                    TableFile::Read(MemTable, *shown);
+                putBack();
+                lastKeptRows_ = held != nullptr;
                 throw;
+            }
+            if (lastCancelled_) {
+                putBack();
+                lastKeptRows_ = held != nullptr;
             }
         },
         [&] {

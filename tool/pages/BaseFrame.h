@@ -70,6 +70,7 @@ struct PageCommand {
     bool EmptiesTable = false;     // a read of the whole table
     After Restore = After::Nothing;
     bool ClearsSelection = false; // the grid's row selection goes afterwards
+    bool DefaultNo = false;       // the question's default answer is No (no undo)
 };
 
 // The texts of a page's read and write of its whole table.
@@ -167,6 +168,9 @@ public:
     // Whether the user cancelled the last operation (which then reported
     // nothing): what a command run for someone else must not take for done.
     bool LastOperationCancelled() const { return lastCancelled_; }
+    // Whether the last command, a read of the whole table, did not end well
+    // and the page got back the rows it held before.
+    bool LastReadKeptRows() const { return lastKeptRows_; }
 
     // AfterPost / AfterDelete handler: the table's modified marker.
     static void MarkDirty(MemTable& table) { table.SetTag(1); }
@@ -193,7 +197,8 @@ protected:
     template <class Page> void AddActions(std::span<const ActionSpec<Page>> actions);
 
     // The one command runner: posts a pending edit, remembers the current
-    // key (ReturnToKey), asks the question, empties the table (EmptiesTable),
+    // key (ReturnToKey), asks the question, takes the rows out (EmptiesTable:
+    // they come back when the operation fails or is cancelled),
     // then with display updates suspended prepares Rows (cleared, filled by
     // `fillRows` when given), sets CommandKind and Completes and runs the operation; the
     // restore step runs also after an error, which is raised again.
@@ -270,6 +275,7 @@ private:
     void FillAndPost(const std::function<void()>& fill);
 
     bool lastCancelled_ = false;
+    bool lastKeptRows_ = false;
     bool takingAnswer_ = false; // OperationDone is taking the register's rows
     TPageHost& host_;
     const PageInfo& info_;

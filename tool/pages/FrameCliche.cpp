@@ -3,6 +3,8 @@
 #include "tool/data/Error.h"
 #include "tool/link/Fields.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -177,14 +179,30 @@ void TfrmFrameCliche::AlignSelected(Alignment align) {
 
 void TfrmFrameCliche::MemTableAfterInsert(tillora::MemTable& table) {
     table.Fields(fUseLength).SetAsInteger(lineWidth_);
+    // A new line takes the first number no line has, so that it can be
+    // written as it is; with every number taken it has none and is refused.
+    std::vector<bool> taken(static_cast<std::size_t>(MaxLines()) + 1, false);
+    for (int row = 0; row < table.RecordCount(); ++row)
+        if (const Value& line = table.RowValue(row, fLine);
+            !line.IsNull() && line.AsInteger() >= 1 && line.AsInteger() <= MaxLines())
+            taken[static_cast<std::size_t>(line.AsInteger())] = true;
+    for (int line = 1; line <= MaxLines(); ++line)
+        if (!taken[static_cast<std::size_t>(line)]) {
+            table.Fields(fLine).SetAsInteger(line);
+            return;
+        }
 }
 
 void TfrmFrameCliche::MemTableBeforePost(tillora::MemTable& table) {
     const std::string text = table.Fields(fText).AsText();
     const int size = table.FieldDefAt(fText).Size;
     table.Fields(fUseLength).SetAsInteger(size - static_cast<int>(Trim(text).size()));
+    if (table.Fields(fLine).IsNull())
+        throw Error(fmt::format("{}\r\nThe line has no number: give it one up to {}.",
+                                kIncorrectLines, MaxLines()));
     if (table.Fields(fLine).AsInteger() > MaxLines())
-        throw Error(kIncorrectLines);
+        throw Error(fmt::format("{}\r\nLine {}: the page holds lines up to {}.", kIncorrectLines,
+                                table.Fields(fLine).AsInteger(), MaxLines()));
 }
 
 std::string TfrmFrameCliche::RowText() {

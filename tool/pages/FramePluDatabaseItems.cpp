@@ -338,7 +338,8 @@ void TfrmFramePluDatabaseItems::acDeleteAllItemsExecute() {
     RunCommand({.Operation = OperationClassOf<TDeleteAllItems>,
                 .Kind = OperationKind::Delete,
                 .Question = kDeleteAllQuestion,
-                .ProgressText = kDeleteAllProgress});
+                .ProgressText = kDeleteAllProgress,
+                .DefaultNo = true});
 }
 
 void TfrmFramePluDatabaseItems::acDeleteSelectedItemsExecute() {

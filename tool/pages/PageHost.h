@@ -12,6 +12,7 @@
 namespace tillora {
 
 class TEcrCommThread;
+class TfrmBaseFrame;
 
 class TPageHost {
 public:
@@ -43,6 +44,12 @@ public:
             throw Error("Not a page setting: " + std::string(SettingKeyOf(id).Key));
         MainSettings().MaxBlackChar = value;
     }
+
+    // What a read of the whole of `page` would drop that is not in the
+    // register (rows changed and not yet written), as words to add to the
+    // read's question; empty when it drops nothing, or where the host keeps
+    // no account of it.
+    virtual std::string ReadDropsNote(const TfrmBaseFrame& /*page*/) { return {}; }
 
     // A file chosen by the user (the logo page's picture); nothing when cancelled.
     virtual std::optional<std::string> ChooseFile(const std::string& title,

@@ -20,7 +20,12 @@ enum class MsgIcon { None, Warning, Error, Information, Question };
 
 inline constexpr std::uint32_t kMbOk = 0;
 inline constexpr std::uint32_t kMbYesNo = 4;
+// Save, Discard and Cancel, answered kIdYes, kIdNo and kIdCancel: the
+// question before unsaved work would be dropped.
+inline constexpr std::uint32_t kMbSaveDiscardCancel = 8;
 inline constexpr std::uint32_t kMbTaskModal = 0x2000;
+// The second button (No) is the default: a question whose Yes cannot be undone.
+inline constexpr std::uint32_t kMbDefButton2 = 0x100;
 
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;

@@ -72,7 +72,7 @@ private slots:
         Fixture f;
         auto dialog = f.Dialog("Art;Cost\n1;1,50\n3;2,00\n");
         dialog->ColumnBox(kPrc)->setCurrentIndex(2); // Cost
-        dialog->UpdateByKey()->setChecked(true);
+        QVERIFY(dialog->UpdateByKey()->isChecked()); // the default
         QVERIFY(dialog->Import());
         QCOMPARE(f.Rows(), std::string("\"1\";\"Bread\";\"2\";\"1.50\";;;;;\r\n"
                                        "\"2\";\"Milk\";\"2\";\"0.90\";;;;;\r\n"
@@ -92,6 +92,7 @@ private slots:
     void RefusedRowsKeepThePageUnlessLeftOut() {
         Fixture f;
         auto dialog = f.Dialog("Code;Price\n5;abc\n6;2,00\n");
+        dialog->ReplaceRows()->setChecked(true);
         QVERIFY(!dialog->Import());
         QCOMPARE(dialog->Problems()->count(), 1);
         QCOMPARE(dialog->Problems()->item(0)->text(),
@@ -133,8 +134,9 @@ private slots:
         dialog.By()->setValue(10);
         dialog.RoundTo()->setCurrentIndex(1); // 0.05
         dialog.Preview();
-        QCOMPARE(dialog.PreviewTable()->rowCount(), 1);
-        QCOMPARE(dialog.PreviewTable()->item(0, 3)->text(), QStringLiteral("1.10"));
+        QCOMPARE(dialog.PreviewTable()->model()->rowCount(), 1);
+        QCOMPARE(dialog.PreviewTable()->model()->index(0, 3).data().toString(),
+                 QStringLiteral("1.10"));
         QCOMPARE(f.page.MemTable.RowValue(0, 3).AsText(), std::string("1.00"));
         QCOMPARE(dialog.Apply(), 1);
         QCOMPARE(f.Rows(), std::string("\"1\";\"Bread\";\"2\";\"1.10\";;;;;\r\n"

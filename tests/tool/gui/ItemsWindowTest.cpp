@@ -22,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,7 +57,7 @@ struct Window {
         dialogs.InputBox = [this](const QString&, const QString&, const QString&) {
             return Answer;
         };
-        dialogs.ChooseFile = [this](const FileDialogRequest&) { return File; };
+        dialogs.ChooseFile = [this](const FileDialogRequest&) { return ChosenFile{File, Filter}; };
         main = std::make_unique<TfmMain>(ini, &CreatePage, dialogs);
         main->show();
         test::ShowTab(*main, "Items");
@@ -113,6 +114,7 @@ struct Window {
     std::vector<std::string> Messages;
     QString Answer; // what the input box answers
     QString File;   // what the file dialog answers
+    QString Filter; // ... and the type chosen in it
 };
 
 bool AscendingNumbers(const QStringList& texts, bool ascending = true) {
@@ -386,7 +388,11 @@ void ItemsWindowTest::importIsOneStep() {
     QVERIFY(csv.open(QIODevice::WriteOnly));
     csv.write("Code,Description,Price,Dept\r\n1,Bread,1.20,1\r\n2,Milk,0.90,2\r\n");
     csv.close();
-    OnDialog<TImportDialog>([](TImportDialog& dialog) { QVERIFY(dialog.Import()); });
+    OnDialog<TImportDialog>([](TImportDialog& dialog) {
+        QVERIFY(dialog.UpdateByKey()->isChecked()); // the default keeps the page's other rows
+        dialog.ReplaceRows()->setChecked(true);
+        QVERIFY(dialog.Import());
+    });
     w.main->acImportPriceList->trigger();
     QCOMPARE(w.Errors, std::vector<std::string>{});
     QCOMPARE(w.PageColumn("PLU"), (std::vector<std::string>{"1", "2"}));

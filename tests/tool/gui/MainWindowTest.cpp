@@ -73,10 +73,10 @@ struct Answers {
         dialogs.ChooseFile = [this](const FileDialogRequest& request) {
             FileDialogs.push_back(request);
             if (Files.empty())
-                return QString();
+                return ChosenFile{};
             const QString file = Files.front();
             Files.pop_front();
-            return file;
+            return ChosenFile{file, {}};
         };
         dialogs.InputBox = [this](const QString&, const QString&, const QString&) { return Input; };
         return dialogs;
@@ -203,7 +203,7 @@ void MainWindowTest::freshStartWithDefaults() {
                  QString("250"));
         window.close();
     }
-    QVERIFY(answers.Boxes.empty());
+    QVERIFY2(answers.Boxes.empty(), answers.Boxes.empty() ? "" : answers.Boxes[0].Text.c_str());
     QCOMPARE(Setting(ini, "ServerIP"), QString("127.0.0.1"));
     QCOMPARE(Setting(ini, "ServerPort"), QString("4999"));
     QCOMPARE(Setting(ini, "EcrLogNo"), QString("1"));

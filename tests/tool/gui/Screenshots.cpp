@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     MainDialogs dialogs;
     dialogs.MsgBox = [](const MsgBoxRequest&) { return kIdYes; };
     const QString picture = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    dialogs.ChooseFile = [picture](const FileDialogRequest&) { return picture; };
+    dialogs.ChooseFile = [picture](const FileDialogRequest&) { return ChosenFile{picture, {}}; };
     TfmMain window(QString::fromLocal8Bit(argv[1]), &CreatePage, dialogs);
     window.show();
     for (int i = 0; i < window.pcFrames->count(); ++i)

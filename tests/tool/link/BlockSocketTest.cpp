@@ -77,7 +77,7 @@ TEST(BlockSocketTest, RefusedConnectionGivesErrnoAndAllowsANewConnect) {
                   "127.0.0.1:" +
                   std::to_string(closedPort) +
                   ": start Kassgate there, or check the ECR server's address and port "
-                  "(Configuration, Connection).");
+                  "(Configuration, ECR Server).");
     EXPECT_FALSE(client.Connected());
 
     client.Connect("127.0.0.1", server.Port());

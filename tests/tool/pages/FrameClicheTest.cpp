@@ -174,6 +174,31 @@ TEST_F(FrameClicheTest, NewLineStartsWithTheWholeWidthAndKeysAreUnique) {
     EXPECT_THAT(Lines(page), ElementsAre(Pair(1, "A"), Pair(2, "B")));
 }
 
+// A line added with "+" can be written as it is: it takes the first number no
+// line has; with every number taken it has none, and is refused at once.
+TEST_F(FrameClicheTest, ANewLineTakesTheFirstFreeNumber) {
+    page.SetupForModel(kQx700);
+    MemTable& table = page.MemTable;
+    for (int line : {1, 2, 4, 0})
+        Put(page, line, "X");
+    table.Append();
+    EXPECT_EQ(table.FieldByName("Line").AsInteger(), 3);
+    table.Post();
+    for (int line = 5; line <= 10; ++line)
+        Put(page, line, "X");
+    table.Append();
+    EXPECT_TRUE(table.FieldByName("Line").IsNull());
+    try {
+        table.Post();
+        ADD_FAILURE() << "a line without a number was taken";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Incorrect number of lines!\r\nThe line has no number: give it one up to 10.");
+    }
+    table.Cancel();
+    EXPECT_EQ(table.RecordCount(), 11);
+}
+
 TEST(LinePagesTest, AlignedTexts) {
     using Align = std::string (*)(std::string_view, int);
     const Align left = &TfrmFrameCliche::AlignLeft;
@@ -267,7 +292,8 @@ TEST_F(FrameClicheTest, ParsingStopsAtARefusedLineAndKeepsTheRowsBefore) {
         page.OperationDone();
         ADD_FAILURE() << "accepted line 11";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Incorrect number of lines!");
+        EXPECT_STREQ(e.what(),
+                     "Incorrect number of lines!\r\nLine 11: the page holds lines up to 10.");
     }
     EXPECT_THAT(Lines(page), ElementsAre(Pair(1, "FIRST")));
     EXPECT_FALSE(page.MemTable.Editing()); // the refused row is not left behind

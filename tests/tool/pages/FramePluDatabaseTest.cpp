@@ -318,10 +318,16 @@ TEST_F(ItemsCommandsTest, ReadAllAsksOnlyWithRowsAndNoKeepsThem) {
     EXPECT_THAT(emptyHost.Questions, IsEmpty());
 }
 
-TEST_F(ItemsCommandsTest, ARefusedMergedRowEndsTheMergeAndKeepsTheRowsBefore) {
+// A read that does not end well leaves the page as it was: none of the rows
+// taken before the refused one, none after it.
+TEST_F(ItemsCommandsTest, ARefusedRowEndsTheReadAndThePageKeepsItsRows) {
+    const std::vector<std::string> before = page->Dump();
+    page->MemTable.SetTag(1);
     answers = {"1;OK;1;;1;0;1;1;", "2;BAD;9;;1;0;1;1;", "3;NEVER;1;;1;0;1;1;"};
     EXPECT_THROW(page->Action("acReadAllItems"), Error);
-    EXPECT_THAT(page->Dump(), ElementsAre("1|OK|1|1.00|0|1|1|"));
+    EXPECT_EQ(page->Dump(), before);
+    EXPECT_TRUE(page->LastReadKeptRows());
+    EXPECT_EQ(page->MemTable.Tag(), 1); // still changed since saved
     EXPECT_EQ(page->MemTable.State(), TableState::Browse);
     EXPECT_FALSE(page->MemTable.ControlsDisabled());
 }
@@ -482,12 +488,13 @@ TEST_F(ItemsCommandsTest, StepsAfterTheOperationAlsoAfterAnError) {
         EXPECT_EQ(page->Selection().empty(), !c.SelectionKept);
         EXPECT_FALSE(page->MemTable.ControlsDisabled());
     }
-    // Read all: to the first row, the selection goes.
+    // Read all: the page keeps its rows, on the first; the selection goes.
+    const std::vector<std::string> before = page->Dump();
     answers = {"4;A;1;;1;0;1;1;", "6;B;1;;1;0;1;1;"};
     page->Select({5});
     EXPECT_THROW(page->Action("acReadAllItems"), Error);
-    EXPECT_THAT(page->Dump(), ElementsAre("4|A|1|1.00|0|1|1|", "6|B|1|1.00|0|1|1|"));
-    EXPECT_EQ(page->CurrentCode(), 4);
+    EXPECT_EQ(page->Dump(), before);
+    EXPECT_EQ(page->CurrentCode(), 3);
     EXPECT_THAT(page->Selection(), IsEmpty());
 }
 
