@@ -57,4 +57,8 @@ bool RowBaseline::Differs(const MemTable& table, int row) const {
     return at == byKey_.end() || !SameRow(table, row, *rows_, at->second);
 }
 
+int RowBaseline::Count() const {
+    return known_ && rows_ ? rows_->RecordCount() : 0;
+}
+
 } // namespace tillora

@@ -22,6 +22,8 @@ public:
     // Nothing is known of the register.
     void Forget();
     bool Known() const { return known_; }
+    // The rows the register is known to hold (0 when nothing is known).
+    int Count() const;
 
     // Whether row `row` (table order, posted) of `table` is not in the
     // register as it is: its key is not there or a value differs.

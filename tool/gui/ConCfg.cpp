@@ -65,8 +65,20 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     // A port outside 1..65535 is not taken for another one: OK waits for a real one.
     ePort->setValidator(new QIntValidator(1, 65535, ePort));
     ePort->setToolTip(QStringLiteral("The TCP port of the ECR server, 1 to 65535"));
-    connect(ePort, &QLineEdit::textChanged, this,
-            [this] { btnOK->setEnabled(ePort->hasAcceptableInput()); });
+    // Why OK waits, said under the fields, not only in a tooltip.
+    lReason = new QLabel(this);
+    lReason->setObjectName("lReason");
+    lReason->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lReason->hide();
+    connect(ePort, &QLineEdit::textChanged, this, [this] {
+        const bool acceptable = ePort->hasAcceptableInput();
+        btnOK->setEnabled(acceptable);
+        lReason->setText(acceptable ? QString()
+                                    : QStringLiteral("OK waits for a port from 1 to 65535; \"%1\" "
+                                                     "is not one.")
+                                          .arg(ePort->text()));
+        lReason->setVisible(!acceptable);
+    });
 
     auto* form = new QFormLayout;
     form->addRow(Label1, eIP);
@@ -79,6 +91,7 @@ TfmConCfg::TfmConCfg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lReason);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     eIP->setMinimumWidth(150);

@@ -33,6 +33,7 @@ public:
     QLineEdit* ePW = nullptr;
     QLabel* lTimeout = nullptr;
     QSpinBox* eTimeout = nullptr;
+    QLabel* lReason = nullptr; // why OK is greyed out
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

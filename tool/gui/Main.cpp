@@ -286,10 +286,14 @@ void TfmMain::RunWithProgress(TEcrCommThread& operation, const std::string& capt
                              .arg(Qs(settings_.ServerIP))
                              .arg(settings_.ServerPort));
     // The rows handed over are the rows the operation works through; a read
-    // of the whole table gets none, and its length is not known beforehand.
-    ::tillora::RunWithProgress(
-        operation, caption, this,
-        {operation.PageName, operation.Rows != nullptr ? operation.Rows->size() : 0});
+    // of the whole table gets none, and is as long as the register's rows
+    // were at its last whole read or write, when that is remembered.
+    std::size_t total = operation.Rows != nullptr ? operation.Rows->size() : 0;
+    if (total == 0)
+        if (TPageView* view = CurrentView();
+            view != nullptr && view->Page().Title() == operation.PageName)
+            total = static_cast<std::size_t>(view->RegisterRowCount());
+    ::tillora::RunWithProgress(operation, caption, this, {operation.PageName, total});
 }
 
 std::optional<std::string> TfmMain::ChooseFile(const std::string& title,

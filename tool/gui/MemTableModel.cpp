@@ -188,10 +188,16 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     const ColumnDef& column = columns_[static_cast<std::size_t>(index.column())];
     const int field = fields_[static_cast<std::size_t>(index.column())];
+    std::string text;
     try {
-        std::string text = TypedTextToData(value.toString());
-        if (!GoToRow(index.row()))
-            return false;
+        text = TypedTextToData(value.toString());
+    } catch (const std::exception& error) {
+        Report(error);
+        return false;
+    }
+    if (!GoToRow(index.row()))
+        return false;
+    try {
         if (column.CheckTypedText)
             column.CheckTypedText(text);
         if (!table_.Editing())
@@ -199,7 +205,12 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         table_.Fields(field).SetText(text);
         return true;
     } catch (const std::exception& error) {
-        Report(error);
+        // The message says which column refused what, and what it takes.
+        std::string which = "\r\n" + column.Title + ": \"" + value.toString().toStdString() + "\"";
+        if (!column.Hint.empty())
+            which += " (" + column.Hint + ")";
+        if (OnError)
+            OnError(error.what() + which);
         return false;
     }
 }

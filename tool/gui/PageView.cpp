@@ -242,6 +242,15 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
 
 TPageView::~TPageView() {
     page_.OnDescriptionChanged = nullptr;
+    // The grid outlives this object's members (QWidget deletes it later)
+    // and may still ask the model, as a window's hiding does: it gets no
+    // answer from them.
+    model_->OnError = nullptr;
+    model_->RowNote = nullptr;
+    model_->RowReadOnly = nullptr;
+    model_->CellHint = nullptr;
+    model_->RowMark = nullptr;
+    model_->RowUnwritten = nullptr;
 }
 
 void TPageView::SetUpOrder() {
@@ -294,11 +303,15 @@ void TPageView::TakeBaseline() {
 bool TPageView::RowUnwritten(int row) {
     if (!place_)
         return false;
+    RecallBaseline();
+    return baseline_.Differs(Table(), row);
+}
+
+void TPageView::RecallBaseline() {
     if (baselineStale_) {
         baselineStale_ = false;
         baseline_.Recall(*place_, Table());
     }
-    return baseline_.Differs(Table(), row);
 }
 
 int TPageView::UnwrittenRowCount() {
@@ -308,6 +321,13 @@ int TPageView::UnwrittenRowCount() {
     for (int row = 0; row < Table().RecordCount(); ++row)
         count += RowUnwritten(row) ? 1 : 0;
     return count;
+}
+
+int TPageView::RegisterRowCount() {
+    if (!place_)
+        return 0;
+    RecallBaseline();
+    return baseline_.Count();
 }
 
 std::string TPageView::UnsavedWork() {

@@ -147,6 +147,9 @@ public:
     bool RowUnwritten(int row);
     // The rows marked as not written; 0 where the page follows no register.
     int UnwrittenRowCount();
+    // How many rows the register held at its last whole read or write, as
+    // remembered; 0 when not known.
+    int RegisterRowCount();
     // What the page holds that is neither in a file nor in the register,
     // changed since it was last saved, loaded, read or written (UTF-8), such
     // as "3 changed rows not written to the ECR"; empty for nothing.
@@ -177,6 +180,8 @@ private:
     // Makes grid row `gridRow` the table's current row.
     void GoToGridRow(int gridRow);
     void SetUpOrder();
+    // The register's remembered rows, read when the place changed.
+    void RecallBaseline();
     std::map<std::string, std::string> marks_;
     void Rebuild();
     void BuildActions();

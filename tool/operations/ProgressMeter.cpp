@@ -33,8 +33,9 @@ std::string TProgressMeter::Text(Clock::time_point now) const {
 }
 
 std::string TProgressMeter::RowText(Clock::time_point now) const {
-    return (total_ > 0 ? fmt::format("Row {} of {}", done_, total_)
-                       : fmt::format("Row {}", done_)) +
+    // A total taken from the register's last known rows can be passed.
+    return (total_ > 0 && done_ <= total_ ? fmt::format("Row {} of {}", done_, total_)
+                                          : fmt::format("Row {}", done_)) +
            RateAndTimeLeft(now);
 }
 

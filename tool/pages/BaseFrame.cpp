@@ -29,8 +29,15 @@ void TfrmBaseFrame::CheckRowTexts(const tillora::MemTable& table) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].Type == FieldType::String)
             CheckRegisterText(
-                fields[i].Name,
+                FieldTitle(fields[i].Name),
                 table.ViewValue(table.ViewCurrentRow(), static_cast<int>(i)).StringView());
+}
+
+std::string TfrmBaseFrame::FieldTitle(const std::string& fieldName) const {
+    for (const ColumnDef& column : columns_)
+        if (SameFieldName(column.FieldName, fieldName) && !column.Title.empty())
+            return column.Title;
+    return fieldName;
 }
 
 TfrmBaseFrame::~TfrmBaseFrame() = default;

@@ -180,6 +180,9 @@ public:
     // (CheckRegisterText). Rows the register itself sent are taken as they
     // are, so that a read never fails on the register's own texts.
     void CheckRowTexts(const tillora::MemTable& table) const;
+    // What the user knows a field by: the title of the column that shows it,
+    // or its name where no column does.
+    std::string FieldTitle(const std::string& fieldName) const;
 
     tillora::MemTable MemTable;
     std::unique_ptr<std::vector<std::string>> Rows;

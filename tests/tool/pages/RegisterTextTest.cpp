@@ -158,7 +158,8 @@ TEST(RegisterTextTest, EveryTextFieldOfEveryPageRefusesWhatWouldNotReachTheRegis
                 const std::string value = "A" + c.Character + "B";
                 const ::testing::Matcher<std::string> names =
                     PagesOwnMessage(shortName, def.Name, c.Character)
-                        .value_or(AllOf(HasSubstr("\"" + def.Name + "\""), HasSubstr(c.Named)));
+                        .value_or(AllOf(HasSubstr("\"" + page->FieldTitle(def.Name) + "\""),
+                                        HasSubstr(c.Named)));
                 EXPECT_THAT(Typed(*page, shortName, def.Name, value), names);
                 const std::string refused =
                     Loaded(*page, FileWith(*page, shortName, def.Name, value));
