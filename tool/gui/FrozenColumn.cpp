@@ -1,5 +1,6 @@
 #include "tool/gui/FrozenColumn.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -30,9 +31,18 @@ TFrozenColumn::TFrozenColumn(QTableView& grid) : QObject(&grid), grid_(grid) {
                                           "palette(mid); }"));
     frozen_->hide();
 
+    // The grid leads: the frozen column follows its rows, and a wheel turned
+    // over the frozen column turns the grid. (Were the frozen column to lead
+    // as well, its scroll range, stale while it is hidden, would pull the
+    // grid back from rows beyond it.)
     QScrollBar* rows = grid_.verticalScrollBar();
-    connect(rows, &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, rows, &QScrollBar::setValue);
+    connect(rows, &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar* follower = frozen_->verticalScrollBar();
+        if (follower->maximum() < value)
+            follower->setMaximum(value);
+        follower->setValue(value);
+    });
+    frozen_->viewport()->installEventFilter(this);
     connect(grid_.horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrozenColumn::Place);
     connect(grid_.horizontalHeader(), &QHeaderView::sectionResized, this, &TFrozenColumn::Update);
     connect(grid_.horizontalHeader(), &QHeaderView::geometriesChanged, this, &TFrozenColumn::Place);
@@ -84,6 +94,10 @@ void TFrozenColumn::Place() {
 }
 
 bool TFrozenColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched == frozen_->viewport()) {
+        QCoreApplication::sendEvent(grid_.viewport(), event);
+        return true;
+    }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == &grid_)
         Place();
     return QObject::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #endif
 #include "tests/tool/gui/WindowSupport.h"
 #include "tool/gui/FilterBar.h"
+#include "tool/gui/FrozenColumn.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/ImportDialog.h"
 #include "tool/gui/Main.h"
@@ -22,7 +23,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +143,7 @@ private slots:
     void bulkPriceChangeIsOneStep();
     void importIsOneStep();
     void rowsNotWrittenAreMarked();
+    void keysMoveTheViewWithTheCursor();
 
 private:
     QTemporaryDir dir_;
@@ -439,6 +443,39 @@ void ItemsWindowTest::rowsNotWrittenAreMarked() {
     later.main->LoadTableFile(later.main->CurrentTag(), file);
     QCOMPARE(later.MarkedRows(), 1);
     QVERIFY(later.Marked(10));
+}
+
+// Ctrl+End and Ctrl+Home take the view along, with the key column frozen on
+// the left or not; the status bar counts the rows.
+void ItemsWindowTest::keysMoveTheViewWithTheCursor() {
+    Window& w = *window_;
+    TDBGrid* grid = w.View()->DBG();
+    w.main->resize(700, 500); // narrower than the columns: they scroll
+    QVERIFY(QTest::qWaitForWindowExposed(w.main.get()));
+    QCOMPARE(w.main->sbRows->text(), QString("2000 rows"));
+    const auto cursorInSight = [grid] {
+        return grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex()));
+    };
+    // The frozen column was last in sight with a shorter page.
+    w.Table().EmptyTable();
+    w.Fill(200);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QVERIFY(w.View()->FrozenColumn()->View()->isVisible());
+    grid->horizontalScrollBar()->setValue(0);
+    w.Table().EmptyTable();
+    w.Fill(kItems);
+    for (const bool scrolled : {false, true}) {
+        grid->horizontalScrollBar()->setValue(scrolled ? grid->horizontalScrollBar()->maximum()
+                                                       : 0);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), kItems - 1);
+        QVERIFY2(cursorInSight(), scrolled ? "scrolled" : "not scrolled");
+        QCOMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    }
 }
 
 QTEST_MAIN(ItemsWindowTest)
