@@ -7,11 +7,9 @@
 #include "tool/data/Error.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/TableFile.h"
+#include "tool/history/Collect.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/history/HistoryQuery.h"
-#include "tool/history/HistoryStore.h"
-#include "tool/history/ReportSnapshot.h"
-#include "tool/shell/FileVersion.h"
 #include "tool/shell/ModelList.h"
 #include "tool/shell/Settings.h"
 
@@ -235,22 +233,14 @@ int Collect(CliRun& run) {
     if (const char* fleetName = std::getenv(kFleetNameVariable); identity.Name.empty() && fleetName)
         identity.Name = fleetName;
     if (identity.Name.empty())
-        identity.Name = fmt::format("{}:{}/{}", identity.Server, identity.Port, identity.EcrLogNo);
+        identity.Name = DefaultRegisterName(identity.Server, identity.Port, identity.EcrLogNo);
     // The database first: a register is not read for a database that cannot keep it.
     THistoryDatabase database(Database(options));
-    Snapshot snapshot{identity, QDateTime::currentDateTime(), GetFileVersionText(), {}};
-    try {
-        snapshot.Pages = ReadReports(run.Host(), run.Model(), settings.DecPoint);
-    } catch (const std::exception& e) {
-        throw Error(fmt::format("{}: nothing stored: {}", identity.Name, e.what()));
-    }
-    snapshot.Taken = QDateTime::currentDateTime();
-    const std::int64_t id = THistoryStore(database).Store(snapshot);
-    std::size_t rows = 0;
-    for (const PageReport& page : snapshot.Pages)
-        rows += page.Rows.size();
+    const Collected collected =
+        CollectSnapshot(run.Host(), run.Model(), settings.DecPoint, identity, database);
     env.Out << fmt::format("{}: snapshot {} stored: {} pages, {} rows\n",
-                           ForTerminalCell(identity.Name), id, snapshot.Pages.size(), rows)
+                           ForTerminalCell(identity.Name), collected.Id, collected.Pages,
+                           collected.Rows)
             << std::flush;
     return kExitOk;
 }

@@ -7,16 +7,17 @@
 #include "tool/shell/ModelList.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeAxis>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -153,7 +154,27 @@ void THistoryWindow::Build(const std::string& database) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(databaseRow);
     layout->addLayout(choice);
+    layout->addWidget(BuildEmptyNote());
     layout->addWidget(body, 1);
+}
+
+QWidget* THistoryWindow::BuildEmptyNote() {
+    emptyNote_ = new QWidget;
+    emptyNote_->setObjectName("EmptyNote");
+    emptyNote_->setStyleSheet(QStringLiteral("QWidget#EmptyNote { background: #fff3c4; }"));
+    auto* text = new QLabel(QStringLiteral(
+        "No snapshots yet: collect with <code>tillora-cli collect</code> or File, Collect now."));
+    auto* collect = new QPushButton(QStringLiteral("&Collect now"));
+    collect->setObjectName("btCollect");
+    connect(collect, &QPushButton::clicked, this, [this] {
+        if (OnCollect)
+            OnCollect();
+    });
+    auto* row = new QHBoxLayout(emptyNote_);
+    row->addWidget(text, 1);
+    row->addWidget(collect);
+    emptyNote_->hide();
+    return emptyNote_;
 }
 
 QChart* THistoryWindow::Chart() const {
@@ -174,6 +195,8 @@ bool THistoryWindow::OpenDatabase() {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
+        emptyNote_->setVisible(lbRegisters_->count() == 0);
+        emptyNote_->findChild<QPushButton*>("btCollect")->setVisible(OnCollect != nullptr);
         return true;
     } catch (const std::exception& e) {
         Fail(e);
@@ -253,29 +276,56 @@ void THistoryWindow::DrawChart() {
     auto* chart = new QChart();
     chart->setTitle(cbReport_->currentText() + " - " + cbFigure_->currentText());
     const int figure = cbFigure_->currentIndex();
-    if (figure >= 0) {
+    if (figure >= 0 && !result_.Lines.empty()) {
         const HistoryChartData data =
             ChartOf(result_, static_cast<std::size_t>(figure), eachRegister_);
-        auto* periods = new QBarCategoryAxis();
-        for (const std::string& period : data.Periods)
-            periods->append(QString::fromStdString(period));
+        // A time axis: the periods stand at their first days, and a period
+        // without a value is a gap in its line.
+        auto* periods = new QDateTimeAxis();
+        const bool months = cbBy_->currentData().toInt() == static_cast<int>(HistoryPeriod::Month);
+        periods->setFormat(months ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
+        periods->setTitleText(cbBy_->currentText());
         chart->addAxis(periods, Qt::AlignBottom);
         auto* values = new QValueAxis();
+        values->setTitleText(cbFigure_->currentText());
         chart->addAxis(values, Qt::AlignLeft);
+        const auto at = [&data](std::size_t period) {
+            return static_cast<qreal>(
+                QDateTime(data.Starts[period], QTime(0, 0)).toMSecsSinceEpoch());
+        };
         double low = 0;
         double high = 0;
         for (const HistorySeries& series : data.Series) {
-            auto* line = new QLineSeries();
-            line->setName(QString::fromStdString(series.Name));
-            for (std::size_t i = 0; i < series.Values.size(); ++i) {
-                line->append(static_cast<double>(i), series.Values[i]);
-                low = std::min(low, series.Values[i]);
-                high = std::max(high, series.Values[i]);
+            QColor color;
+            bool named = false;
+            for (const std::vector<std::size_t>& stretch : Stretches(data, series)) {
+                auto* line = new QLineSeries();
+                line->setName(QString::fromStdString(series.Name));
+                line->setPointsVisible(true); // a period alone is a point
+                for (const std::size_t period : stretch) {
+                    const double value = *series.Values[period];
+                    line->append(at(period), value);
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+                chart->addSeries(line);
+                line->attachAxis(periods);
+                line->attachAxis(values);
+                // The stretches of one series are one line: one colour, one name.
+                if (color.isValid())
+                    line->setColor(color);
+                color = line->color();
+                for (QLegendMarker* marker : chart->legend()->markers(line))
+                    marker->setVisible(!named);
+                named = true;
             }
-            chart->addSeries(line);
-            line->attachAxis(periods);
-            line->attachAxis(values);
         }
+        // A day's width on each side, so that a single period shows.
+        const QDate first = data.Starts.front();
+        const QDate last = data.Starts.back();
+        periods->setRange(QDateTime(first.addDays(-1), QTime(0, 0)),
+                          QDateTime((months ? last.addMonths(1) : last.addDays(1)), QTime(0, 0)));
+        periods->setTickCount(std::clamp(static_cast<int>(data.Periods.size()) + 2, 3, 9));
         values->setRange(low, high > low ? high : low + 1);
         values->applyNiceNumbers();
     }
@@ -303,10 +353,32 @@ void THistoryWindow::Print() {
     preview.exec();
 }
 
+QString THistoryWindow::Heading() const {
+    QStringList registers;
+    for (int i = 0; i < lbRegisters_->count(); ++i)
+        if (lbRegisters_->item(i)->checkState() == Qt::Checked)
+            registers << lbRegisters_->item(i)->text();
+    if (registers.size() == lbRegisters_->count())
+        registers = QStringList{QStringLiteral("all")};
+    return QStringLiteral("%1 - %2\nFrom %3 to %4, by %5\nRegisters: %6")
+        .arg(cbReport_->currentText(), cbFigure_->currentText(),
+             edFrom_->date().toString(Qt::ISODate), edTo_->date().toString(Qt::ISODate),
+             cbBy_->currentText().toLower(),
+             registers.isEmpty() ? QStringLiteral("none") : registers.join(QStringLiteral(", ")));
+}
+
 void THistoryWindow::Paint(QPagedPaintDevice& pdf) {
     QPainter painter(&pdf);
-    const QRect page = painter.viewport();
-    chart_->render(&painter, page);
+    const QRect whole = painter.viewport();
+    // The heading says what the pages show: report, figure, period, registers.
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    painter.setFont(font);
+    const QRect heading =
+        painter.boundingRect(whole, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Heading());
+    painter.drawText(heading, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Heading());
+    const QRect page = whole;
+    chart_->render(&painter, whole.adjusted(0, heading.height() + 8, 0, 0));
     // The grid on the pages after the chart.
     QString html = "<table border=1 cellspacing=0 cellpadding=2><tr>";
     for (int c = 0; c < model_->columnCount(); ++c)
@@ -314,8 +386,11 @@ void THistoryWindow::Paint(QPagedPaintDevice& pdf) {
     html += "</tr>";
     for (int r = 0; r < model_->rowCount(); ++r) {
         html += "<tr>";
-        for (int c = 0; c < model_->columnCount(); ++c)
-            html += "<td>" + model_->item(r, c)->text().toHtmlEscaped() + "</td>";
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            const QStandardItem* item = model_->item(r, c);
+            html += ((item->textAlignment() & Qt::AlignRight) != 0 ? "<td align=right>" : "<td>") +
+                    item->text().toHtmlEscaped() + "</td>";
+        }
         html += "</tr>";
     }
     html += "</table>";

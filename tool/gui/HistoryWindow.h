@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,17 +43,27 @@ public:
     // A preview of the print (the chart, then the grid), and printing from it.
     void Print();
 
+    // The window's "Collect now": reads the register's reports into the
+    // database (the main window gives it); none: the window offers none.
+    std::function<void()> OnCollect;
+    // The words the window shows for a database without snapshots (hidden
+    // when it has some).
+    QWidget* EmptyNote() const { return emptyNote_; }
+
     const HistoryResult& Result() const { return result_; }
     QStandardItemModel* Model() const { return model_; }
     QChart* Chart() const;
 
 private:
     void Build(const std::string& database);
+    QWidget* BuildEmptyNote();
     void DrawChart();
     HistoryRequest Request() const;
     void Fail(const std::exception& e);
     // The chart on the first page, the grid on the pages after it.
     void Paint(QPagedPaintDevice& device);
+    // What the chart and the grid show, as the print's heading.
+    QString Heading() const;
 
     std::unique_ptr<THistoryDatabase> database_;
     HistoryResult result_;
@@ -69,6 +80,7 @@ private:
     QChartView* chart_ = nullptr;
     QTableView* grid_ = nullptr;
     QStandardItemModel* model_ = nullptr;
+    QWidget* emptyNote_ = nullptr;
 };
 
 } // namespace tillora

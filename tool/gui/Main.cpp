@@ -23,6 +23,7 @@
 #include "tool/gui/PriceChangeDialog.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/gui/StatusTexts.h"
+#include "tool/history/Collect.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/EcrLogNoInput.h"
@@ -209,6 +210,8 @@ void TfmMain::CreateMenus() {
                              &TfmMain::acRestoreEcrExecute);
     acSalesHistory = AddAction(miFile, "acSalesHistory", "Sales &history...", "tillora-report",
                                &TfmMain::acSalesHistoryExecute);
+    acCollectNow = AddAction(miFile, "acCollectNow", "Co&llect now", "tillora-report",
+                             &TfmMain::acCollectNowExecute);
     miFile->addSeparator();
     acExit = AddAction(miFile, "acExit", "E&xit", "application-exit", &TfmMain::acExitExecute);
 
@@ -707,11 +710,36 @@ void TfmMain::acSalesHistoryExecute() {
     auto* window = findChild<THistoryWindow*>();
     if (window == nullptr) {
         window = new THistoryWindow(DefaultHistoryPath(), this);
+        window->OnCollect = [this] { Guarded([this] { acCollectNowExecute(); }); };
         window->OpenDatabase();
     }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The register's reports, read now, as a snapshot of the sales history.
+void TfmMain::acCollectNowExecute() {
+    const RegisterIdentity identity{
+        DefaultRegisterName(settings_.ServerIP, settings_.ServerPort, settings_.EcrLogNo),
+        settings_.ServerIP, settings_.ServerPort, settings_.EcrLogNo};
+    const std::string path = DefaultHistoryPath();
+    Collected collected;
+    {
+        THistoryDatabase database(path);
+        collected = CollectSnapshot(*this, EcrModel(settings_.EcrModelIndex), settings_.DecPoint,
+                                    identity, database);
+    }
+    if (auto* window = findChild<THistoryWindow*>())
+        window->OpenDatabase();
+    sbOperation->setText(Qs(fmt::format("{}: snapshot {} stored: {} pages, {} rows", identity.Name,
+                                        collected.Id, collected.Pages, collected.Rows)));
+    MsgBox({fmt::format("Snapshot {} of {} stored in {}: {} pages, {} rows.", collected.Id,
+                        identity.Name, path, collected.Pages, collected.Rows),
+            mkInformation,
+            kMbOk,
+            {},
+            0});
 }
 
 int TfmMain::CurrentTag() const {

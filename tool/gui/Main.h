@@ -118,6 +118,7 @@ public:
     QAction* acBackupEcr = nullptr;
     QAction* acRestoreEcr = nullptr;
     QAction* acSalesHistory = nullptr;
+    QAction* acCollectNow = nullptr;
     QAction* acExit = nullptr;
     QAction* acServerCfg = nullptr;
     QAction* acChooseEcrModel = nullptr;
@@ -140,6 +141,7 @@ public:
     void acBackupEcrExecute();
     void acRestoreEcrExecute();
     void acSalesHistoryExecute();
+    void acCollectNowExecute();
     void acExitExecute();
     void acServerCfgExecute();
     void acChooseEcrModelExecute();

@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLineSeries>
 #include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +85,46 @@ private slots:
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5) == "%PDF-");
+        // The print says what it shows.
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("Departments report - Turnover")),
+                 qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("From 2026-03-01 to 2026-04-30, by month")),
+                 qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("Registers: north")), qPrintable(words));
+        QVERIFY(window.EmptyNote()->isHidden());
+    }
+
+    // Days without a snapshot are no zeros: the lines break there.
+    void daysWithoutASnapshotAreGaps() {
+        THistoryWindow window(database);
+        QVERIFY(window.OpenDatabase());
+        auto* report = window.findChild<QComboBox*>("cbReport");
+        report->setCurrentIndex(report->findData(QStringLiteral("departments-report")));
+        window.findChild<QComboBox*>("cbBy")->setCurrentIndex(0); // day
+        window.findChild<QDateEdit*>("edFrom")->setDate(QDate(2026, 3, 1));
+        window.findChild<QDateEdit*>("edTo")->setDate(QDate(2026, 4, 30));
+        window.findChild<QCheckBox*>("chPerRegister")->setChecked(true);
+        // north on 2 March and 2 April, a month apart: two points, no line
+        // through the days between; south on 2 March: one point.
+        QCOMPARE(window.Chart()->series().size(), 3);
+        for (QAbstractSeries* series : window.Chart()->series())
+            QCOMPARE(static_cast<QLineSeries*>(series)->count(), 1);
+    }
+
+    void aFreshDatabaseSaysHowToCollect() {
+        THistoryWindow window(dir.filePath("fresh.sqlite").toStdString());
+        bool collected = false;
+        window.OnCollect = [&collected] { collected = true; };
+        QVERIFY(window.OpenDatabase());
+        QVERIFY(!window.EmptyNote()->isHidden());
+        auto* collect = window.EmptyNote()->findChild<QPushButton*>("btCollect");
+        QVERIFY(collect != nullptr && !collect->isHidden());
+        collect->click();
+        QVERIFY(collected);
     }
 };
 
