@@ -15,11 +15,12 @@ namespace {
 struct Kind {
     std::string_view Title;
     std::array<std::string_view, 4> Names; // as NormalHeader gives them
+    std::string_view NamesPage;
 };
 
 constexpr std::array<Kind, 2> kKinds{{
-    {"Department", {"department", "dept", "stn", "dep"}},
-    {"Group", {"group", "grp", "stock group", "product group"}},
+    {"Department", {"department", "dept", "stn", "dep"}, "departments"},
+    {"Group", {"group", "grp", "stock group", "product group"}, "stock-groups"},
 }};
 
 bool Names(const Kind& kind, const std::string& text) {
@@ -51,11 +52,27 @@ std::vector<FilterField> FilterFields(const MemTable& table,
             for (const ColumnDef& column : columns)
                 named = named || (column.FieldName == name && Names(kind, column.Title));
             if (named) {
-                found.push_back({field, std::string(kind.Title)});
+                found.push_back({field, std::string(kind.Title), std::string(kind.NamesPage)});
                 break;
             }
         }
     return found;
+}
+
+std::string RowName(const MemTable& table, const std::string& key) {
+    if (!table.Active() || table.FieldCount() == 0)
+        return {};
+    const int keyField = std::max(table.KeyField(), 0);
+    int name = -1;
+    for (int field = 0; field < table.FieldCount() && name < 0; ++field)
+        if (field != keyField && table.FieldDefAt(field).Type == FieldType::String)
+            name = field;
+    if (name < 0)
+        return {};
+    for (int row = 0; row < table.RecordCount(); ++row)
+        if (table.RowValue(row, keyField).AsText() == key)
+            return table.RowValue(row, name).AsText();
+    return {};
 }
 
 std::vector<std::string> FieldValues(const MemTable& table, int field) {

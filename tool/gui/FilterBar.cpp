@@ -23,21 +23,32 @@ TValueCombo::TValueCombo(const MemTable& table, int field, QWidget* parent)
 }
 
 void TValueCombo::Refill() {
-    const QString chosen = currentIndex() > 0 ? currentText() : QString();
+    const QString chosen = Value();
     const QSignalBlocker blocker(this);
     clear();
     addItem(kAll);
     if (table_.Active())
-        for (const std::string& value : FieldValues(table_, field_))
-            if (!value.empty())
-                addItem(QString::fromStdString(cp1251::ToUtf8(value)));
-    const int at = chosen.isEmpty() ? 0 : findText(chosen);
+        for (const std::string& value : FieldValues(table_, field_)) {
+            if (value.empty())
+                continue;
+            const std::string name = NameOf ? NameOf(value) : std::string();
+            const QString text = QString::fromStdString(cp1251::ToUtf8(value));
+            addItem(name.empty() ? text
+                                 : text + QStringLiteral("  ") +
+                                       QString::fromStdString(cp1251::ToUtf8(name)),
+                    text);
+        }
+    const int at = chosen.isEmpty() ? 0 : findData(chosen);
     if (at >= 0) {
         setCurrentIndex(at);
     } else { // the value is gone from the page: still the filter
-        addItem(chosen);
+        addItem(chosen, chosen);
         setCurrentIndex(count() - 1);
     }
+}
+
+QString TValueCombo::Value() const {
+    return currentIndex() > 0 ? currentData().toString() : QString();
 }
 
 void TValueCombo::showPopup() {
@@ -59,9 +70,8 @@ TFilterBar::TFilterBar(const MemTable& table, std::vector<FilterField> fields, T
         layout->addWidget(label);
         layout->addWidget(combo);
         combos_.push_back(combo);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, field = filter.Field] {
-            Apply(field, combo->currentIndex() > 0 ? combo->currentText() : QString());
-        });
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, combo, field = filter.Field] { Apply(field, combo->Value()); });
     }
     layout->addStretch(1);
 }
@@ -78,9 +88,9 @@ void TFilterBar::SetValue(int field, const QString& text) {
     if (combo == nullptr)
         return;
     combo->Refill();
-    int at = text.isEmpty() ? 0 : combo->findText(text);
+    int at = text.isEmpty() ? 0 : combo->findData(text);
     if (at < 0) {
-        combo->addItem(text);
+        combo->addItem(text, text);
         at = combo->count() - 1;
     }
     combo->setCurrentIndex(at);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace tillora {
@@ -20,8 +21,13 @@ class TValueCombo final : public QComboBox {
     Q_OBJECT
 public:
     TValueCombo(const MemTable& table, int field, QWidget* parent = nullptr);
-    // The table's values (UTF-8), the chosen one kept.
+    // The table's values (UTF-8), each with its name where NameOf gives
+    // one, the chosen one kept.
     void Refill();
+    // The value of the current item (UTF-8); empty for "All".
+    QString Value() const;
+    // The name of a value (Windows-1251 in and out); empty for none.
+    std::function<std::string(const std::string& value)> NameOf;
     void showPopup() override;
 
 private:
@@ -38,6 +44,7 @@ public:
     // Shows only the rows whose field holds `text` (UTF-8; empty: all rows).
     void SetValue(int field, const QString& text);
     TValueCombo* ComboOf(int field) const;
+    const std::vector<FilterField>& Fields() const { return fields_; }
 
 private:
     void Apply(int field, const QString& text);

@@ -11,6 +11,7 @@
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
+#include "tool/gui/FilterBar.h"
 #include "tool/gui/FindInPage.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/HistoryWindow.h"
@@ -396,9 +397,25 @@ void TfmMain::BuildPages() {
         pcFrames->tabBar()->setTabData(index, tag);
         lvPages->AddPage(info.Group, Qs(info.Title), index);
     }
+    NameFilterValues();
     lvPages->SetCurrent(pcFrames->currentIndex());
     setWindowTitle(Qs(WindowCaption(appTitle_, model.ModelName)));
     pcFramesChange();
+}
+
+void TfmMain::NameFilterValues() {
+    for (int i = 0; i < pcFrames->count(); ++i) {
+        auto* view = qobject_cast<TPageView*>(pcFrames->widget(i));
+        TFilterBar* bar = view != nullptr ? view->FilterBar() : nullptr;
+        if (bar == nullptr)
+            continue;
+        for (const FilterField& filter : bar->Fields())
+            for (const auto& names : Pages)
+                if (names && names->Info().ShortName == filter.NamesPage)
+                    bar->ComboOf(filter.Field)->NameOf = [page = names.get()](const std::string& value) {
+                        return RowName(page->MemTable, value);
+                    };
+    }
 }
 
 RegisterPlace TfmMain::PlaceOf(const TfrmBaseFrame& page) const {

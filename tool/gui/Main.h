@@ -164,6 +164,9 @@ private:
     // "Compare with ECR" of the page with this tag.
     void CompareWithEcr(int tag);
     FileDialogRequest FileRequest(int tag, bool save) const;
+    // The department and group filters name their values by the rows of the
+    // pages that hold those names.
+    void NameFilterValues();
     // The register a page's rows come from and go to, as the settings say.
     RegisterPlace PlaceOf(const TfrmBaseFrame& page) const;
     // Tells every page view the register of its marks (after a change of

@@ -237,8 +237,18 @@ void ItemsWindowTest::filterByDepartmentAndGroup() {
     const int stn = w.Field("Stn"), grp = w.Field("Grp");
     TValueCombo* departments = bar->ComboOf(stn);
     QVERIFY(departments != nullptr && bar->ComboOf(grp) != nullptr);
+    // The departments page names its rows: the filter shows the names.
+    test::ShowTab(*w.main, "Departments");
+    MemTable& names = w.main->CurrentPage()->MemTable;
+    names.Append();
+    names.FieldByName("Row").SetAsInteger(3);
+    names.FieldByName("DepName").SetText("DAIRY");
+    names.Post();
+    test::ShowTab(*w.main, "Items");
     departments->Refill();
     QCOMPARE(departments->count(), 6); // All, 1..5
+    QCOMPARE(departments->itemText(3), QString("3  DAIRY"));
+    QCOMPARE(departments->itemText(2), QString("2"));
 
     const auto count = [&](auto keep) {
         int n = 0;
@@ -251,6 +261,8 @@ void ItemsWindowTest::filterByDepartmentAndGroup() {
     };
     bar->SetValue(stn, "3");
     QCOMPARE(w.Proxy()->rowCount(), count([](auto s, auto) { return s == 3; }));
+    QCOMPARE(w.main->sbRows->text(),
+             QString("%1 of 2000 rows shown").arg(count([](auto s, auto) { return s == 3; })));
     QVERIFY(w.GridColumn("Stn").count("3") == w.Proxy()->rowCount());
     bar->SetValue(grp, "2");
     QCOMPARE(w.Proxy()->rowCount(), count([](auto s, auto g) { return s == 3 && g == 2; }));
