@@ -272,6 +272,32 @@ void THistoryWindow::ShowHistory() {
     DrawChart();
 }
 
+namespace {
+
+// A period's width on each side of the periods shown, so that a single one
+// shows, and the ticks on whole periods, at most a dozen of them.
+void SetTimeRange(QDateTimeAxis& axis, QDate first, QDate last, HistoryPeriod by) {
+    const auto at = [](QDate day) { return QDateTime(day, QTime(0, 0)); };
+    if (by == HistoryPeriod::Month) {
+        const QDate start = first.addMonths(-1);
+        const int months = (last.year() - start.year()) * 12 + last.month() - start.month() + 1;
+        const int step = (months + 11) / 12;
+        const int shown = (months + step - 1) / step * step;
+        axis.setRange(at(start), at(start.addMonths(shown)));
+        axis.setTickCount(shown / step + 1);
+        return;
+    }
+    const qint64 unit = by == HistoryPeriod::Week ? 7 : 1;
+    const QDate start = first.addDays(-unit);
+    const qint64 units = (start.daysTo(last) + unit) / unit;
+    const qint64 step = (units + 11) / 12;
+    const qint64 shown = (units + step - 1) / step * step;
+    axis.setRange(at(start), at(start.addDays(shown * unit)));
+    axis.setTickCount(static_cast<int>(shown / step + 1));
+}
+
+} // namespace
+
 void THistoryWindow::DrawChart() {
     auto* chart = new QChart();
     chart->setTitle(cbReport_->currentText() + " - " + cbFigure_->currentText());
@@ -285,6 +311,7 @@ void THistoryWindow::DrawChart() {
         const bool months = cbBy_->currentData().toInt() == static_cast<int>(HistoryPeriod::Month);
         periods->setFormat(months ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
         periods->setTitleText(cbBy_->currentText());
+        periods->setLabelsAngle(-45); // whole dates, side by side
         chart->addAxis(periods, Qt::AlignBottom);
         auto* values = new QValueAxis();
         values->setTitleText(cbFigure_->currentText());
@@ -320,12 +347,8 @@ void THistoryWindow::DrawChart() {
                 named = true;
             }
         }
-        // A day's width on each side, so that a single period shows.
-        const QDate first = data.Starts.front();
-        const QDate last = data.Starts.back();
-        periods->setRange(QDateTime(first.addDays(-1), QTime(0, 0)),
-                          QDateTime((months ? last.addMonths(1) : last.addDays(1)), QTime(0, 0)));
-        periods->setTickCount(std::clamp(static_cast<int>(data.Periods.size()) + 2, 3, 9));
+        SetTimeRange(*periods, data.Starts.front(), data.Starts.back(),
+                     static_cast<HistoryPeriod>(cbBy_->currentData().toInt()));
         values->setRange(low, high > low ? high : low + 1);
         values->applyNiceNumbers();
     }

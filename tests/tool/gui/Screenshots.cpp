@@ -10,16 +10,22 @@
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/FilterBar.h"
 #include "tool/gui/GridProxy.h"
+#include "tool/gui/HistoryWindow.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/ImportDialog.h"
 #include "tool/gui/Main.h"
 #include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
+#include "tool/history/HistoryDatabase.h"
+#include "tool/history/HistoryStore.h"
 #include "tool/pages/PageSetup.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,6 +35,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace tillora;
 
@@ -170,7 +177,55 @@ int main(int argc, char* argv[]) {
     connection.ePW->setText("********");
     connection.show();
     connection.grab().save(out.filePath("connection.png"));
+    connection.ePort->setText("70000"); // OK waits, and says why
+    QApplication::processEvents();
+    connection.grab().save(out.filePath("connection-bad-port.png"));
     connection.hide();
+
+    // The sales history: a fresh database, then two registers over ten days
+    // with days between their snapshots.
+    QTemporaryDir history;
+    {
+        THistoryWindow fresh(history.filePath("fresh.sqlite").toStdString());
+        fresh.OnCollect = [] {};
+        fresh.OpenDatabase();
+        fresh.show();
+        QApplication::processEvents();
+        fresh.grab().save(out.filePath("history-empty.png"));
+    }
+    const std::string database = history.filePath("history.sqlite").toStdString();
+    {
+        THistoryDatabase db(database);
+        THistoryStore store(db);
+        const auto departments = [](int day) {
+            const auto money = [](int cents) { return Fixed::FromRaw(cents * 100LL); };
+            return PageReport{"departments-report",
+                              {{"QTY", "Quantity", 3}, {"Sum", "Turnover", 2}},
+                              {{1, "Bread", {Fixed::FromInt(day), money(1000 + 350 * day)}},
+                               {2, "Milk", {Fixed::FromInt(2 * day), money(800 + 120 * day)}}}};
+        };
+        for (int day : {1, 2, 3, 5, 6, 9})
+            store.Store({{"north", "10.0.0.1", 4999, 1},
+                         QDateTime(QDate(2026, 3, day), QTime(21, 0)),
+                         "v",
+                         {departments(day)}});
+        for (int day : {2, 7})
+            store.Store({{"south", "10.0.0.2", 4999, 1},
+                         QDateTime(QDate(2026, 3, day), QTime(21, 0)),
+                         "v",
+                         {departments(day + 3)}});
+    }
+    THistoryWindow sales(database);
+    sales.OpenDatabase();
+    auto* report = sales.findChild<QComboBox*>("cbReport");
+    report->setCurrentIndex(report->findData(QStringLiteral("departments-report")));
+    sales.findChild<QDateEdit*>("edFrom")->setDate(QDate(2026, 3, 1));
+    sales.findChild<QDateEdit*>("edTo")->setDate(QDate(2026, 3, 10));
+    sales.findChild<QCheckBox*>("chPerRegister")->setChecked(true);
+    sales.show();
+    QApplication::processEvents();
+    sales.grab().save(out.filePath("history.png"));
+    sales.hide();
 
     TAboutBox about(QString::fromStdString(window.AppTitle()), AppIcon(), &window);
     about.show();
