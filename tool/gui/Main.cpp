@@ -24,6 +24,7 @@
 #include "tool/gui/PriceChangeDialog.h"
 #include "tool/gui/SmallProgressForm.h"
 #include "tool/gui/StatusTexts.h"
+#include "tool/gui/WindowLayout.h"
 #include "tool/history/Collect.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
@@ -40,7 +41,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -412,9 +412,10 @@ void TfmMain::NameFilterValues() {
         for (const FilterField& filter : bar->Fields())
             for (const auto& names : Pages)
                 if (names && names->Info().ShortName == filter.NamesPage)
-                    bar->ComboOf(filter.Field)->NameOf = [page = names.get()](const std::string& value) {
-                        return RowName(page->MemTable, value);
-                    };
+                    bar->ComboOf(filter.Field)->NameOf =
+                        [page = names.get()](const std::string& value) {
+                            return RowName(page->MemTable, value);
+                        };
     }
 }
 
@@ -506,35 +507,16 @@ void TfmMain::UpdateRowCount() {
 void TfmMain::SaveWindowState() {
     if (!IniFile)
         return;
-    QSettings& ini = IniFile->Ini();
-    ini.beginGroup(QStringLiteral("Window"));
-    ini.setValue(QStringLiteral("Geometry"), saveGeometry().toBase64());
-    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("spPages")))
-        ini.setValue(QStringLiteral("Splitter"), splitter->saveState().toBase64());
-    if (const TfrmBaseFrame* page = CurrentPage())
-        ini.setValue(QStringLiteral("Page"), Qs(std::string(page->Info().ShortName)));
-    ini.endGroup();
+    const TfrmBaseFrame* page = CurrentPage();
+    SaveWindowLayout(IniFile->Ini(), *this, *findChild<QSplitter*>(QStringLiteral("spPages")),
+                     page != nullptr ? Qs(std::string(page->Info().ShortName)) : QString());
     IniFile->Sync();
 }
 
 void TfmMain::RestoreWindowState() {
-    if (!IniFile)
-        return;
-    QSettings& ini = IniFile->Ini();
-    ini.beginGroup(QStringLiteral("Window"));
-    const QByteArray geometry =
-        QByteArray::fromBase64(ini.value(QStringLiteral("Geometry")).toByteArray());
-    const QByteArray splitter =
-        QByteArray::fromBase64(ini.value(QStringLiteral("Splitter")).toByteArray());
-    const QString pageName = ini.value(QStringLiteral("Page")).toString();
-    ini.endGroup();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    if (auto* widget = findChild<QSplitter*>(QStringLiteral("spPages")); !splitter.isEmpty())
-        widget->restoreState(splitter);
-    for (int i = 0; i < pcFrames->count(); ++i)
-        if (pcFrames->widget(i)->objectName() == pageName)
-            pcFrames->setCurrentIndex(i);
+    if (IniFile)
+        RestoreWindowLayout(IniFile->Ini(), *this,
+                            *findChild<QSplitter*>(QStringLiteral("spPages")), *pcFrames);
 }
 
 std::unique_ptr<TfrmBaseFrame> TfmMain::NewPageLike(int tag, TPageHost& host) {

@@ -29,7 +29,7 @@ void TfrmBaseFrame::CheckRowTexts(const tillora::MemTable& table) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].Type == FieldType::String)
             CheckRegisterText(
-                FieldTitle(fields[i].Name),
+                loadingFile_ ? fields[i].Name : FieldTitle(fields[i].Name),
                 table.ViewValue(table.ViewCurrentRow(), static_cast<int>(i)).StringView());
 }
 
@@ -91,6 +91,8 @@ void TfrmBaseFrame::OperationDone() {
 void TfrmBaseFrame::LoadInputFile(const std::string& fileName) {
     if (!HasTableFile())
         throw Error("The page \"" + Title() + "\" has no table file.");
+    // The file names its fields as the file does: by their names.
+    const ScopedFlag loading(loadingFile_);
     TableFile::LoadNamingThePlace(MemTable, fileName);
     MemTable.SetTag(0);
 }

@@ -178,7 +178,9 @@ public:
     // The rule every page's rows pass before they are posted (MemTable's
     // BeforePostRule): each text field must reach the register whole
     // (CheckRegisterText). Rows the register itself sent are taken as they
-    // are, so that a read never fails on the register's own texts.
+    // are, so that a read never fails on the register's own texts. A field is
+    // named by its column's title, or by its name while a table file is
+    // loaded, whose header names it so.
     void CheckRowTexts(const tillora::MemTable& table) const;
     // What the user knows a field by: the title of the column that shows it,
     // or its name where no column does.
@@ -279,6 +281,7 @@ private:
 
     bool lastCancelled_ = false;
     bool lastKeptRows_ = false;
+    bool loadingFile_ = false;  // LoadInputFile is taking a table file
     bool takingAnswer_ = false; // OperationDone is taking the register's rows
     TPageHost& host_;
     const PageInfo& info_;

@@ -82,7 +82,7 @@ private slots:
     void theChartFollowsEveryRead();
     void theChartSpeaksInNamesWithAxisTitles();
     void printingPreviewsAndExportSaysWhereItSaved();
-    void aCancelledReadSaysThePageWasEmptied();
+    void aCancelledReadKeepsWhatThePageShowed();
 };
 
 void ReportViewTest::operatorTitlesAreOnTwoLevels() {
@@ -188,7 +188,7 @@ void ReportViewTest::theChartSpeaksInNamesWithAxisTitles() {
     QCOMPARE(totals->text(), QString("Total turnover: 37.41    Total quantity: 25.000"));
 }
 
-void ReportViewTest::aCancelledReadSaysThePageWasEmptied() {
+void ReportViewTest::aCancelledReadKeepsWhatThePageShowed() {
     ReportFixture f("departments-report");
     auto* note = f.view->findChild<QLabel*>("CancelNote");
     QVERIFY(note != nullptr);
@@ -196,9 +196,9 @@ void ReportViewTest::aCancelledReadSaysThePageWasEmptied() {
     QVERIFY(note->isHidden());
     f.host.Run = [](TEcrCommThread& operation) { operation.Cancel(); };
     f.view->RunAction(*f.page->FindAction(ActionRole::Report));
-    QCOMPARE(f.page->MemTable.RecordCount(), 0);
+    QCOMPARE(f.page->MemTable.RecordCount(), 1);
     QVERIFY(!note->isHidden());
-    QVERIFY(note->text().contains("cancelled"));
+    QVERIFY(note->text().contains("rows it held before"));
     // The next read that ends says nothing more.
     f.Read({"1;10.00;2.000;", "D"});
     QVERIFY(note->isHidden());

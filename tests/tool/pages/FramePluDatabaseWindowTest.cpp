@@ -188,7 +188,8 @@ void ItemsPageWindowTest::aRefusedTypedPriceKeepsTheFormerValue() {
     QCOMPARE(priceColumn, 4);
     const QModelIndex price = View()->Model()->index(0, priceColumn);
     QVERIFY(!View()->Model()->setData(price, "12,5"));
-    QCOMPARE(errors_, std::vector<std::string>{"Incorrect sum!"});
+    // The page's message, then the column and what was typed.
+    QCOMPARE(errors_, std::vector<std::string>{"Incorrect sum!\r\nPrice: \"12,5\""});
     QCOMPARE(price.data().toString(), QString("2.49"));
     QVERIFY(View()->Model()->setData(price, "12.5"));
     QCOMPARE(price.data().toString(), QString("12.50"));

@@ -243,11 +243,11 @@ TEST_F(PageCommandsTest, ARefusedPendingEditStopsTheCommandBeforeItsQuestion) {
     EXPECT_THAT(host.Captions, IsEmpty());
 }
 
-TEST_F(PageCommandsTest, AFailedReadLeavesTheTableEmptyAndTheGridUsable) {
+TEST_F(PageCommandsTest, AFailedReadKeepsTheTableAndTheGridUsable) {
     const int closedPort = test::FreePort();
     host.Values.ServerPort = static_cast<std::uint16_t>(closedPort);
     TfrmFrameCliche page(host, PageNamed("cliche"));
-    Fill(page, {{1, "GONE AFTER YES"}});
+    Fill(page, {{1, "KEPT AFTER YES"}});
     try {
         page.acReadClicheExecute();
         ADD_FAILURE() << "read from a closed port";
@@ -255,7 +255,8 @@ TEST_F(PageCommandsTest, AFailedReadLeavesTheTableEmptyAndTheGridUsable) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("Connection refused"));
     }
     EXPECT_EQ(host.Questions.size(), 1u);
-    EXPECT_TRUE(page.MemTable.IsEmpty());
+    EXPECT_THAT(Lines(page), ElementsAre(Pair(1, "KEPT AFTER YES")));
+    EXPECT_TRUE(page.LastReadKeptRows());
     EXPECT_FALSE(page.MemTable.ControlsDisabled());
     EXPECT_NE(page.Rows, nullptr); // OperationDone never ran: the link did not open
 }

@@ -216,7 +216,8 @@ TEST(OperatorRegistersReport, TitlesOnTwoLevelsAndTwoHiddenColumns) {
     EXPECT_EQ(columns[13].Width, 80);
 }
 
-TEST(OperatorRegistersReport, AReadEndsAtABadAnswerKeepingTheRowsBefore) {
+// A read that ends at a bad answer leaves the page as it was before it.
+TEST(OperatorRegistersReport, AReadEndsAtABadAnswerAndThePageKeepsWhatItShowed) {
     const struct {
         std::vector<std::string> Answers;
         const char* Error;
@@ -227,9 +228,18 @@ TEST(OperatorRegistersReport, AReadEndsAtABadAnswerKeepingTheRowsBefore) {
     for (const auto& c : cases) {
         ScriptedHost host;
         auto page = Page(host, "operator-registers");
+        ASSERT_EQ(Read(host, *page, {"5;E;7;2;", "9;F;8;3;", "D"}), "");
+        const auto shown = [&page] {
+            std::vector<std::string> values;
+            for (int row = 0; row < page->MemTable.RecordCount(); ++row)
+                for (const FieldDef& field : page->MemTable.FieldDefs())
+                    values.push_back(Column(*page, row, field.Name.c_str()));
+            return values;
+        };
+        const std::vector<std::string> before = shown();
         EXPECT_THAT(Read(host, *page, c.Answers), HasSubstr(c.Error));
-        ASSERT_EQ(page->MemTable.RecordCount(), 1);
-        EXPECT_EQ(Column(*page, 0, "OperNom"), "1");
+        EXPECT_EQ(page->MemTable.RecordCount(), 2);
+        EXPECT_EQ(shown(), before);
     }
 }
 
@@ -351,7 +361,7 @@ TEST(TotalsReports, ADuplicateOrEmptyAnswerEndsTheRead) {
         ScriptedHost host;
         auto page = Page(host, c.Page);
         EXPECT_THAT(Read(host, *page, c.Answers), HasSubstr(c.Error));
-        EXPECT_EQ(page->MemTable.RecordCount(), 1);
+        EXPECT_EQ(page->MemTable.RecordCount(), 0); // as it was
     }
 }
 
