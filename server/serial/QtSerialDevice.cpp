@@ -112,7 +112,8 @@ bool QtSerialDevice::Read(std::string& out, std::uint32_t timeoutMs) {
         qint64 wait = std::max<qint64>(0, deadline.remainingTime());
         if (whileWaiting_)
             wait = std::min<qint64>(wait, std::max<qint64>(0, nextWhileWaiting_.remainingTime()));
-        if (port_.waitForReadyRead(static_cast<int>(wait)))
+        if (port_.waitForReadyRead(
+                static_cast<int>(std::min<qint64>(wait, std::numeric_limits<int>::max()))))
             break;
         const bool timedOut = port_.error() == QSerialPort::TimeoutError;
         port_.clearError();
