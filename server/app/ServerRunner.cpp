@@ -48,7 +48,9 @@ bool ServerRunner::Start(const ServerSettings& settings) {
         Report(QString::fromUtf8(kListenFailed));
         return false;
     }
-    if (ecrserial::OpenComPort(port_, settings.serialPort, settings.baud) != 0) {
+    // While the register works on a command, the server sees to the others.
+    if (ecrserial::OpenComPort(port_, settings.serialPort, settings.baud,
+                               [this] { relay_.WhileCommandRuns(); }) != 0) {
         relay_.Close();
         Report(QString::fromUtf8(kSerialOpenFailed));
         return false;

@@ -4,7 +4,8 @@
 
 namespace kassgate {
 
-RefusalLog::RefusalLog(Clock now, qint64 windowMs) : now_(std::move(now)), windowMs_(windowMs) {}
+RefusalLog::RefusalLog(Clock now, qint64 windowMs, QString verb)
+    : now_(std::move(now)), windowMs_(windowMs), verb_(std::move(verb)) {}
 
 std::optional<QString> RefusalLog::Note(const QString& address, const QString& peer,
                                         const QString& reason) {
@@ -18,7 +19,7 @@ std::optional<QString> RefusalLog::Note(const QString& address, const QString& p
         return std::nullopt;
     }
     windows_.insert(key, Window{now, 0});
-    return QStringLiteral("refused %1: %2").arg(peer, reason);
+    return QStringLiteral("%1 %2: %3").arg(verb_, peer, reason);
 }
 
 QStringList RefusalLog::Flush(bool all) {
@@ -30,8 +31,8 @@ QStringList RefusalLog::Flush(bool all) {
             continue;
         }
         if (it->more > 0) {
-            lines << QStringLiteral("refused %1: %2, %3 more times in %4 s")
-                         .arg(it.key().first, it.key().second)
+            lines << QStringLiteral("%1 %2: %3, %4 more times in %5 s")
+                         .arg(verb_, it.key().first, it.key().second)
                          .arg(it->more)
                          .arg((std::min(now - it->start, windowMs_) + 999) / 1000);
         }

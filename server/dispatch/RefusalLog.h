@@ -1,7 +1,9 @@
 #pragma once
 // Keeps the log short when one address is refused again and again: the first
 // refusal of an address for a reason is told at once, the ones that follow within
-// a window are counted and told as one line when the window ends.
+// a window are counted and told as one line when the window ends. The same serves
+// for attempts held back ("held" instead of "refused"), and the address may be a
+// network or any other key the reason is counted by.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,8 @@ public:
     static constexpr int kMaxWindows = 1024;
     static constexpr const char* kOthers = "other addresses";
 
-    explicit RefusalLog(Clock now, qint64 windowMs = kWindowMs);
+    explicit RefusalLog(Clock now, qint64 windowMs = kWindowMs,
+                        QString verb = QStringLiteral("refused"));
 
     // The line to log now ("refused PEER: REASON"), or nothing when the refusal
     // is only counted.
@@ -37,6 +40,7 @@ private:
     };
     Clock now_;
     qint64 windowMs_;
+    QString verb_;
     QHash<QPair<QString, QString>, Window> windows_; // by address and reason
 };
 

@@ -5,7 +5,9 @@
 
 #include <sys/socket.h>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QScopedValueRollback>
 #include <QTcpServer>
 #include <algorithm>
 #include <array>
@@ -91,7 +93,8 @@ void SendAnswers(CKassgateSocket& client, const std::vector<std::string>& sends)
 } // namespace
 
 RelayServer::RelayServer(Transaction transaction, QObject* parent)
-    : QObject(parent), loop_(std::move(transaction)), refusals_(GuessBrake::SteadyMs) {
+    : QObject(parent), loop_(std::move(transaction)), refusals_(GuessBrake::SteadyMs),
+      holds_(GuessBrake::SteadyMs, RefusalLog::kWindowMs, QStringLiteral("held")) {
     loop_.SetCommandObserver([this](RelayedCommand command) { OnCommand(std::move(command)); });
     waitCheck_.setSingleShot(true);
     connect(&waitCheck_, &QTimer::timeout, this, &RelayServer::CheckLine);
@@ -167,7 +170,8 @@ void RelayServer::SetPassword(std::string password) {
 
 void RelayServer::SetClock(GuessBrake::Clock now) {
     brake_ = GuessBrake(now);
-    refusals_ = RefusalLog(std::move(now));
+    refusals_ = RefusalLog(now);
+    holds_ = RefusalLog(std::move(now), RefusalLog::kWindowMs, QStringLiteral("held"));
 }
 
 void RelayServer::SetMessageHandler(MessageHandler handler) {
@@ -202,10 +206,8 @@ void RelayServer::OnClientAccept() {
         Report(QString::fromLatin1(kAcceptFailed));
         return;
     }
-    if (static_cast<int>(line_.size()) >= kMaxWaiting) {
-        Refuse(next, QStringLiteral("too many connections waiting"));
+    if (!FindsPlace(*next))
         return;
-    }
     const bool passed = password_.empty();
     if (passed)
         Admit(*next);
@@ -218,6 +220,41 @@ void RelayServer::OnClientAccept() {
     waiter.since.start();
     line_.push_back(std::move(waiter));
     CheckLine();
+}
+
+bool RelayServer::FindsPlace(CKassgateSocket& next) {
+    const auto fromAddress = std::count_if(line_.begin(), line_.end(), [&next](const Waiter& w) {
+        return w.socket && w.socket->Address() == next.Address();
+    });
+    if (fromAddress >= kMaxWaitingPerAddress) {
+        Refuse(&next, QStringLiteral("too many connections waiting from its address"));
+        return false;
+    }
+    if (static_cast<int>(line_.size()) < kMaxWaiting)
+        return true;
+    // The oldest connection that has not sent a byte makes way: one that has
+    // nothing to say cannot keep a tool with its request out of the line.
+    const auto silent = std::find_if(line_.begin(), line_.end(), [](const Waiter& w) {
+        return w.socket && w.socket->bytesAvailable() == 0;
+    });
+    if (silent == line_.end()) {
+        Refuse(&next, QStringLiteral("too many connections waiting"));
+        return false;
+    }
+    // Out of line before it is closed: closing it looks at the line again.
+    QPointer<CKassgateSocket> closing = silent->socket;
+    line_.erase(silent);
+    CloseConnection(closing, QStringLiteral("silent, made way for %1").arg(next.Peer()));
+    return true;
+}
+
+bool RelayServer::Proven(const Waiter& waiter) const {
+    if (!waiter.passed)
+        return false;
+    if (!password_.empty())
+        return true;
+    const QByteArray bytes = waiter.socket->peek(qint64(PacketLoop::kBufferSize));
+    return !FirstPacket(std::string_view(bytes.constData(), std::size_t(bytes.size()))).empty();
 }
 
 void RelayServer::Admit(CKassgateSocket& socket) {
@@ -238,9 +275,24 @@ void RelayServer::Serve(CKassgateSocket* next) {
     client_ = next;
     clientSpoke_ = false;
     lastActivity_.start();
+    servedSince_.start();
     // Bytes that came before the connection was taken have been announced to nobody.
-    if (client_->bytesAvailable() > 0)
-        OnClientReceive();
+    // They are answered from the event loop, not from inside the look at the line,
+    // which must stay free to run while the register works on them.
+    if (client_->bytesAvailable() > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, served = QPointer<CKassgateSocket>(next)] {
+                if (served && served == client_)
+                    OnClientReceive();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void RelayServer::WhileCommandRuns() {
+    if (commandRunning_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool RelayServer::ClientInLink() const {
@@ -264,12 +316,31 @@ void RelayServer::CheckLine() {
     checking_ = false;
 }
 
+void RelayServer::CheckClientSpoke(qint64& nextMs) {
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState || clientSpoke_ ||
+        commandRunning_)
+        return;
+    const qint64 served = servedSince_.elapsed();
+    if (served >= hold_.firstRequestMs) {
+        DropClient(QStringLiteral("no request in %1 ms").arg(hold_.firstRequestMs));
+        return;
+    }
+    nextMs = hold_.firstRequestMs - served;
+}
+
 void RelayServer::CheckLineOnce() {
     waitCheck_.stop();
     qint64 nextMs = -1;
-    const auto soonest = [&nextMs](qint64 ms) { nextMs = nextMs < 0 ? ms : std::min(nextMs, ms); };
+    const auto soonest = [&nextMs](qint64 ms) {
+        if (ms >= 0)
+            nextMs = nextMs < 0 ? ms : std::min(nextMs, ms);
+    };
+    qint64 clientMs = -1;
+    CheckClientSpoke(clientMs);
+    soonest(clientMs);
+
+    // Judge the passwords and close what has gone or stayed silent too long.
     QStringList held; // addresses with a connection kept back after a wrong password
-    bool first = true;
     for (std::size_t i = 0; i < line_.size();) {
         Waiter& waiter = line_[i];
         if (!waiter.socket || waiter.socket->state() != QAbstractSocket::ConnectedState) {
@@ -284,15 +355,36 @@ void RelayServer::CheckLineOnce() {
                 line_.erase(line_.begin() + std::ptrdiff_t(i));
                 continue;
             }
-            if (!waiter.passed) {
-                if (judgeIn >= 0)
-                    soonest(judgeIn);
-                ++i;
+            soonest(judgeIn);
+        } else if (!Proven(waiter)) {
+            const qint64 waited = waiter.since.elapsed();
+            if (waited >= hold_.firstRequestMs) {
+                CloseConnection(waiter.socket,
+                                QStringLiteral("no request in %1 ms").arg(hold_.firstRequestMs));
+                line_.erase(line_.begin() + std::ptrdiff_t(i));
                 continue;
             }
+            soonest(hold_.firstRequestMs - waited);
         }
+        ++i;
+    }
+
+    // Whose turn it is: those that have proven themselves, in the order they
+    // came, ahead of the others.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < line_.size(); ++i) {
+        if (Proven(line_[i]))
+            order.push_back(i);
+    }
+    for (std::size_t i = 0; i < line_.size(); ++i) {
+        if (line_[i].passed && !Proven(line_[i]))
+            order.push_back(i);
+    }
+    bool first = true;
+    for (const std::size_t i : order) {
+        Waiter& waiter = line_[i];
         const TurnState state{ClientInLink(), lastActivity_.elapsed(), waiter.since.elapsed(),
-                              first};
+                              first, commandRunning_};
         const Turn turn = NextTurn(hold_, state);
         if (turn == Turn::Serve) {
             CKassgateSocket* next = waiter.socket;
@@ -305,8 +397,7 @@ void RelayServer::CheckLineOnce() {
             return;
         }
         if (turn == Turn::Busy) {
-            TurnAway(waiter);
-            line_.erase(line_.begin() + std::ptrdiff_t(i));
+            TurnAway(waiter); // leaves the waiter without its socket
             continue;
         }
         if (!waiter.told && client_) {
@@ -316,8 +407,10 @@ void RelayServer::CheckLineOnce() {
         }
         soonest(NextTurnInMs(hold_, state));
         first = false;
-        ++i;
     }
+    line_.erase(
+        std::remove_if(line_.begin(), line_.end(), [](const Waiter& w) { return !w.socket; }),
+        line_.end());
     if (nextMs >= 0)
         waitCheck_.start(static_cast<int>(std::clamp<qint64>(nextMs, 1, hold_.maxWaitMs)));
 }
@@ -325,15 +418,33 @@ void RelayServer::CheckLineOnce() {
 bool RelayServer::Judge(Waiter& waiter, QStringList& held, qint64& nextMs) {
     CKassgateSocket* socket = waiter.socket;
     const qint64 waited = waiter.since.elapsed();
-    const qint64 pause = brake_.WaitMs(socket->Address());
-    if (pause > 0) {
+    const GuessBrake::Pause pause = brake_.PauseFor(socket->Address());
+    if (pause.ms > 0) {
         // One attempt of an address is kept back until its pause ends; others go.
-        if (held.contains(socket->Address())) {
-            Refuse(socket, QStringLiteral("waits after a wrong password"));
+        if (pause.scope == GuessBrake::Scope::Address) {
+            if (held.contains(socket->Address())) {
+                Refuse(socket, QStringLiteral("waits after a wrong password"));
+                return false;
+            }
+            held << socket->Address();
+        } else if (!waiter.braked) {
+            // Attempts held back by their network or by all wait their turn in line.
+            waiter.braked = true;
+            const bool network = pause.scope == GuessBrake::Scope::Network;
+            const QString key = network ? GuessBrake::NetworkOf(socket->Address())
+                                        : QStringLiteral("all addresses");
+            const QString reason = network
+                                       ? QStringLiteral("its network waits after a wrong password")
+                                       : QStringLiteral("all wait after wrong passwords");
+            if (const auto line = holds_.Note(key, socket->Peer(), reason))
+                Event(*line);
+            FlushRefusals();
+        }
+        if (waited >= hold_.maxWaitMs) {
+            Refuse(socket, QStringLiteral("not judged in time after wrong passwords"));
             return false;
         }
-        held << socket->Address();
-        nextMs = pause;
+        nextMs = std::min<qint64>(pause.ms, hold_.maxWaitMs - waited);
         return true;
     }
     const QByteArray bytes = socket->peek(qint64(PacketLoop::kBufferSize));
@@ -355,11 +466,11 @@ bool RelayServer::Judge(Waiter& waiter, QStringList& held, qint64& nextMs) {
     case Admission::Verdict::Incomplete:
         break;
     }
-    if (waited >= hold_.maxWaitMs) {
+    if (waited >= hold_.firstRequestMs) {
         Refuse(socket, QStringLiteral("no COP_REQUEST in time"));
         return false;
     }
-    nextMs = hold_.maxWaitMs - waited;
+    nextMs = hold_.firstRequestMs - waited;
     return true;
 }
 
@@ -404,15 +515,24 @@ void RelayServer::NoteRefusal(const CKassgateSocket& socket, const QString& reas
 }
 
 void RelayServer::FlushRefusals(bool all) {
-    for (const QString& line : refusals_.Flush(all))
-        Event(line);
-    if (const auto next = refusals_.NextFlushInMs())
+    for (RefusalLog* log : {&refusals_, &holds_}) {
+        for (const QString& line : log->Flush(all))
+            Event(line);
+    }
+    std::optional<qint64> next = refusals_.NextFlushInMs();
+    if (const auto holds = holds_.NextFlushInMs())
+        next = next ? std::min(*next, *holds) : *holds;
+    if (next)
         refusalFlush_.start(static_cast<int>(std::max<qint64>(*next, 1)));
     else
         refusalFlush_.stop();
 }
 
 void RelayServer::OnClientReceive() {
+    // Bytes that come while the register works on a command wait for its end:
+    // the loop below reads on then.
+    if (commandRunning_)
+        return;
     // Qt announces buffered bytes once: read in notification-sized chunks until none remain.
     const QPointer<CKassgateSocket> client = client_;
     while (client && client == client_ && client->bytesAvailable() > 0) {
@@ -424,8 +544,15 @@ void RelayServer::OnClientReceive() {
         }
         if (got == 0)
             return;
-        clientSpoke_ = true;
-        const auto sends = loop_.OnReceive(std::string_view(chunk.data(), std::size_t(got)));
+        const std::size_t waiting = loop_.ReceiveCount() + std::size_t(got);
+        std::vector<std::string> sends;
+        {
+            const QScopedValueRollback running(commandRunning_, true);
+            sends = loop_.OnReceive(std::string_view(chunk.data(), std::size_t(got)));
+        }
+        // A whole request was taken (or bytes beyond a request's size dropped).
+        if (loop_.ReceiveCount() < waiting)
+            clientSpoke_ = true;
         // Idle counts from here: the register's answer, however long it took.
         lastActivity_.start();
         if (!client || client != client_) {

@@ -3,6 +3,9 @@
 // tool and answers its packets on this thread. The newest connection wins,
 // except over a tool inside a link: then newcomers wait in line (see WaitRule.h).
 // With a password, a newcomer takes its turn only once its COP_REQUEST carries it.
+// Newcomers that have proven themselves (the password, or without one a whole
+// request) go ahead of those that have not; a connection that stays silent is
+// closed after a few seconds.
 #include "server/dispatch/AllowList.h"
 #include "server/dispatch/GuessBrake.h"
 #include "server/dispatch/PacketLoop.h"
@@ -41,8 +44,11 @@ public:
     // The system's own buffer of answers on their way: a tool reads each answer
     // before it sends the next request, so this is plenty.
     static constexpr int kSendBufferBytes = 64 * 1024;
-    // Connections waiting for their turn at most; one more is closed at once.
+    // Connections waiting for their turn at most; one more is closed at once,
+    // unless a connection that has sent nothing yet makes way for it.
     static constexpr int kMaxWaiting = 16;
+    // Connections of one address waiting at most; one more is closed at once.
+    static constexpr int kMaxWaitingPerAddress = 4;
 
     explicit RelayServer(Transaction transaction = {}, QObject* parent = nullptr);
     ~RelayServer() override;
@@ -79,6 +85,10 @@ public:
 
     void OnClientAccept();
     void OnClientReceive();
+    // For the serial line, again and again while the register works on a command:
+    // sees to everything but the served tool (newcomers, the line, the timers),
+    // so that nobody else waits on the register's time.
+    void WhileCommandRuns();
     // Data from any of the server's connections.
     void OnReceive(CKassgateSocket* socket);
 
@@ -91,9 +101,15 @@ private:
         QElapsedTimer since;
         bool passed = false; // its password was right, or none is asked
         bool told = false;   // its wait is in the log
+        bool braked = false; // its being held back by a brake is in the log
     };
 
     void Admit(CKassgateSocket& socket);
+    // Whether a newcomer finds a place in line; may close a silent one for it.
+    bool FindsPlace(CKassgateSocket& next);
+    // Whether the waiter may be served: its password was right, or none is asked
+    // and it has sent a whole request.
+    bool Proven(const Waiter& waiter) const;
     void Serve(CKassgateSocket* next);
     // Looks at every connection in line: judges the password of the new ones,
     // serves the first one whose turn has come and turns away those that waited
@@ -102,6 +118,8 @@ private:
     void CheckLineOnce();
     // False when the waiter has been closed.
     bool Judge(Waiter& waiter, QStringList& held, qint64& nextMs);
+    // Closes the served tool if it has sent no whole request in time.
+    void CheckClientSpoke(qint64& nextMs);
     bool ClientInLink() const;
     void TurnAway(Waiter& waiter);
     void Refuse(CKassgateSocket* socket, const QString& reason, const std::string& answer = {});
@@ -126,8 +144,11 @@ private:
     LinkHold hold_;
     GuessBrake brake_;
     RefusalLog refusals_;
+    RefusalLog holds_;           // attempts held back by the brake of a network or of all
     QElapsedTimer lastActivity_; // the client's last request or the register's last answer to it
-    bool clientSpoke_ = false;   // the client has sent a byte
+    QElapsedTimer servedSince_;
+    bool clientSpoke_ = false;    // the client has sent a whole request
+    bool commandRunning_ = false; // the register is working on the client's command
     QTimer waitCheck_;
     QTimer refusalFlush_;
     bool checking_ = false;

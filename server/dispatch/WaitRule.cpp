@@ -7,7 +7,7 @@ namespace kassgate {
 namespace {
 
 bool Holds(const LinkHold& hold, const TurnState& state) {
-    return state.clientInLink && state.sinceAnswerMs < hold.idleMs;
+    return state.commandRunning || (state.clientInLink && state.sinceAnswerMs < hold.idleMs);
 }
 
 } // namespace
@@ -20,7 +20,8 @@ Turn NextTurn(const LinkHold& hold, const TurnState& state) {
 
 qint64 NextTurnInMs(const LinkHold& hold, const TurnState& state) {
     qint64 next = hold.maxWaitMs - state.waitedMs;
-    if (Holds(hold, state))
+    // A command's end is an event of its own; only idleness needs the clock.
+    if (Holds(hold, state) && !state.commandRunning)
         next = std::min<qint64>(next, hold.idleMs - state.sinceAnswerMs);
     return std::max<qint64>(next, 1); // at least a millisecond on, so a timer does not spin
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace ecrserial {
@@ -45,11 +46,12 @@ void QtSerialDevice::OnReadyRead() {
     discarded_ += static_cast<std::uint64_t>(port_.skip(port_.bytesAvailable()));
 }
 
-std::unique_ptr<QtSerialDevice> QtSerialDevice::Open(const std::string& deviceName,
-                                                     std::uint32_t baud) {
+std::unique_ptr<QtSerialDevice>
+QtSerialDevice::Open(const std::string& deviceName, std::uint32_t baud, WhileWaiting whileWaiting) {
     if (deviceName.empty())
         return nullptr;
     std::unique_ptr<QtSerialDevice> device(new QtSerialDevice);
+    device->whileWaiting_ = std::move(whileWaiting);
     device->port_.setPortName(QString::fromStdString(deviceName));
     if (!device->port_.open(QIODevice::ReadWrite))
         return nullptr;
@@ -96,16 +98,29 @@ bool QtSerialDevice::Write(std::string_view bytes) {
 
 bool QtSerialDevice::Read(std::string& out, std::uint32_t timeoutMs) {
     const BusyScope busy(busy_);
-    // waitForReadyRead waits for bytes beyond those QSerialPort already holds, which
-    // may have come in while a frame was written.
-    if (port_.bytesAvailable() == 0) {
-        const int wait =
-            static_cast<int>(std::min<std::uint32_t>(timeoutMs, std::numeric_limits<int>::max()));
-        if (!port_.waitForReadyRead(wait)) {
-            const bool timedOut = port_.error() == QSerialPort::TimeoutError;
-            port_.clearError();
-            return timedOut;
+    const QDeadlineTimer deadline{std::chrono::milliseconds(timeoutMs)};
+    for (;;) {
+        // Also while the register sends SYN after SYN: the caller's work goes on.
+        if (whileWaiting_ && nextWhileWaiting_.hasExpired()) {
+            whileWaiting_();
+            nextWhileWaiting_.setRemainingTime(kWaitSliceMs);
         }
+        // waitForReadyRead waits for bytes beyond those QSerialPort already holds,
+        // which may have come while a frame was written or the caller worked.
+        if (port_.bytesAvailable() > 0)
+            break;
+        qint64 wait = std::max<qint64>(0, deadline.remainingTime());
+        if (whileWaiting_)
+            wait = std::min<qint64>(wait, std::max<qint64>(0, nextWhileWaiting_.remainingTime()));
+        if (port_.waitForReadyRead(
+                static_cast<int>(std::min<qint64>(wait, std::numeric_limits<int>::max()))))
+            break;
+        const bool timedOut = port_.error() == QSerialPort::TimeoutError;
+        port_.clearError();
+        if (!timedOut || failed_)
+            return false;
+        if (deadline.hasExpired())
+            return true;
     }
     const QByteArray data = port_.readAll();
     out.append(data.constData(), static_cast<std::size_t>(data.size()));
@@ -130,14 +145,15 @@ void QtSerialDevice::Close() {
     port_.close();
 }
 
-int OpenComPort(ComPort& port, const std::string& portNameOrNumber, std::uint32_t baud) {
+int OpenComPort(ComPort& port, const std::string& portNameOrNumber, std::uint32_t baud,
+                WhileWaiting whileWaiting) {
     CloseComPort(port);
     const std::string name = SerialDeviceName(portNameOrNumber);
-    auto device = QtSerialDevice::Open(name, baud);
+    auto device = QtSerialDevice::Open(name, baud, whileWaiting);
     if (!device)
         return 1;
-    port.Attach(std::move(device), [name, baud]() -> std::unique_ptr<SerialDevice> {
-        return QtSerialDevice::Open(name, baud);
+    port.Attach(std::move(device), [name, baud, whileWaiting]() -> std::unique_ptr<SerialDevice> {
+        return QtSerialDevice::Open(name, baud, whileWaiting);
     });
     return 0;
 }

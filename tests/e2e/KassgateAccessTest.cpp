@@ -1,5 +1,6 @@
 // kassgate in a shop, against clients that are not all Tillora: the allow list,
-// the password and its guessing, a client that never reads, and two tools at once.
+// the password and its guessing, a client that never reads, silent connections,
+// and two tools at once.
 #include "tests/e2e/RawTool.h"
 
 #include <QProcess>
@@ -8,8 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace tillora {
 namespace {
@@ -35,6 +40,96 @@ long StatusKb(qint64 pid, const std::string& key) {
 std::string Refused(int cmd) {
     return Request(5, cmd, {}, 8);
 }
+
+// A connection to the server from a loopback address of our choice (127.0.0.N);
+// -1 when it cannot be made.
+int ConnectFrom(const std::string& from, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Everything the server sends on a connection until it closes it.
+std::string ReadUntilClosed(int fd) {
+    std::string got;
+    char buffer[256];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, test::kProcessWaitMs) != 1)
+            return got + "(no end)";
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return got;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Connections from one address that send nothing, each opened again as soon as
+// the server closes it, on a thread of their own until destroyed.
+class SilentCrowd {
+public:
+    SilentCrowd(int port, std::string from, int size)
+        : thread_([this, port, from = std::move(from), size] { Run(port, from, size); }) {}
+    ~SilentCrowd() {
+        stop_ = true;
+        thread_.join();
+    }
+    SilentCrowd(const SilentCrowd&) = delete;
+    SilentCrowd& operator=(const SilentCrowd&) = delete;
+
+    // Waits until connections have been closed by the server and opened again
+    // `times` times in all; false when that did not happen in time.
+    bool WaitReopened(int times) {
+        std::unique_lock lock(mutex_);
+        return reopenedChanged_.wait_for(lock, std::chrono::milliseconds(test::kProcessWaitMs),
+                                         [&] { return reopened_ >= times; });
+    }
+
+private:
+    void Run(int port, const std::string& from, int size) {
+        std::vector<pollfd> crowd;
+        for (int i = 0; i < size; ++i)
+            crowd.push_back({ConnectFrom(from, port), POLLIN, 0});
+        while (!stop_) {
+            ::poll(crowd.data(), crowd.size(), 50);
+            for (pollfd& p : crowd) {
+                char byte;
+                if (p.fd >= 0 && !(p.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                if (p.fd >= 0 && ::recv(p.fd, &byte, 1, MSG_DONTWAIT) > 0)
+                    continue; // an answer; the close comes next
+                if (p.fd >= 0)
+                    ::close(p.fd);
+                p.fd = ConnectFrom(from, port);
+                const std::lock_guard lock(mutex_);
+                ++reopened_;
+                reopenedChanged_.notify_all();
+            }
+        }
+        for (const pollfd& p : crowd) {
+            if (p.fd >= 0)
+                ::close(p.fd);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable reopenedChanged_;
+    int reopened_ = 0;
+    std::thread thread_;
+};
 
 TEST(KassgateAccess, AnAddressOffTheListIsClosedBeforeAByteIsRead) {
     struct Case {
@@ -105,6 +200,81 @@ TEST(KassgateAccess, GuessingIsSlowAndLoggedAsOneLine) {
                           "refused 127\\.0\\.0\\.1: [a-z ]+, [0-9]+ more times in [0-9]+ s\n"));
     // Start and stop, the tool's connection, a first refusal and a count for each reason.
     EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 12) << text;
+}
+
+// Guesses each from an address of its own, all at once: rotating the address
+// within a network, or over networks, gains little. Most guesses wait their turn
+// and are closed unjudged; those held back are counted in the log.
+TEST(KassgateAccess, GuessingFromManyAddressesIsSlowToo) {
+    struct Case {
+        const char* name;
+        std::string (*address)(int i);
+        const char* held;
+    };
+    const Case cases[] = {
+        {"one network", [](int i) { return "127.1.1." + std::to_string(i + 1); },
+         "held 127\\.1\\.1\\.0/24: its network waits after a wrong password, [0-9]+ more "
+         "times in [0-9]+ s\n"},
+        {"many networks", [](int i) { return "127.1." + std::to_string(i + 1) + ".1"; },
+         "held all addresses: all wait after wrong passwords, [0-9]+ more times in [0-9]+ s\n"},
+    };
+    constexpr int kGuesses = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString log = dir.filePath("kassgate.log");
+        int judged = 0;
+        {
+            KassgateProcess server({"--simulate", "--password", "s3cret", "--log", log});
+            std::vector<int> guesses;
+            for (int i = 0; i < kGuesses; ++i) {
+                guesses.push_back(ConnectFrom(c.address(i), server.Port()));
+                ASSERT_GE(guesses.back(), 0) << c.address(i);
+                const std::string guess = Request(5, 1, "guess" + std::to_string(i));
+                ASSERT_EQ(::send(guesses.back(), guess.data(), guess.size(), MSG_NOSIGNAL),
+                          ssize_t(guess.size()));
+            }
+            for (const int guess : guesses) {
+                const std::string answer = ReadUntilClosed(guess);
+                ::close(guess);
+                EXPECT_TRUE(answer.empty() || answer == Refused(1)) << answer;
+                judged += answer == Refused(1);
+            }
+            RawTool tool(server.Port());
+            EXPECT_EQ(tool.Exchange(Request(5, 1, "s3cret")), kServerName);
+        }
+        EXPECT_GE(judged, 1);
+        EXPECT_LE(judged, kGuesses / 2);
+        EXPECT_THAT(test::ReadText(log), ::testing::ContainsRegex(c.held));
+    }
+}
+
+// Silent connections from one address, each opened again as soon as it is
+// closed, keep no tool with the password out: they are closed after a few
+// seconds, and their address waits with a few of them at most.
+TEST(KassgateAccess, SilentConnectionsKeepNoToolOut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("kassgate.log");
+    {
+        KassgateProcess server({"--simulate", "--password", "s3cret", "--log", log});
+        SilentCrowd crowd(server.Port(), "127.0.0.2", 17);
+        // Every one has been turned away at least once, on average.
+        ASSERT_TRUE(crowd.WaitReopened(17));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            RawTool tool(server.Port());
+            ASSERT_EQ(tool.Exchange(Request(5, 1, "s3cret")), kServerName);
+            const std::string row = tool.Exchange(Request(5, 9, "6;1;"));
+            ASSERT_GT(row.size(), 6u);
+            EXPECT_EQ(row[5], 0);
+            EXPECT_EQ(tool.Exchange(Request(5, 2, "s3cret")), Request(5, 2));
+        }
+    }
+    const std::string text = test::ReadText(log);
+    EXPECT_THAT(text, HasSubstr(": too many connections waiting from its address"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr(": too many connections waiting\n")));
 }
 
 TEST(KassgateAccess, APasswordLetsOnlyItsToolsIn) {

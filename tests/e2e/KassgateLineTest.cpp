@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tillora {
 namespace {
 
@@ -212,6 +215,48 @@ TEST(KassgateLine, TheLogHasALinePerEvent) {
                         .hasMatch())
             << text.toStdString();
     }
+}
+
+// A register that takes 7 s over every command (SYN after SYN): a newcomer that
+// comes in the middle of one hears that the register is busy once it has waited
+// its 10 s, while the register works on the next command, not after it.
+TEST(KassgateLine, BusyIsSaidInTimeWhileTheRegisterHoldsACommand) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("ecr");
+    const QString log = dir.filePath("kassgate.log");
+    Ecrsim ecr(link, {"--syn-ms", "7000"});
+    ASSERT_TRUE(ecr.Started());
+    KassgateProcess server({"--serial", link, "--log", log, "--verbose"});
+    RawTool first(server.Port());
+    ASSERT_EQ(first.Exchange(Request(5, 1)), Request(5, 1, "SRVQX700P"));
+    const std::string read = Request(5, 9, "6;1;");
+    ASSERT_TRUE(first.Send(read));
+    ASSERT_TRUE(test::WaitForText(log, "line > "));
+
+    RawTool newcomer(server.Port());
+    ASSERT_TRUE(newcomer.Send(Request(5, 1)));
+    EXPECT_FALSE(first.ReadPacket().empty());
+    ASSERT_TRUE(first.Send(read));
+    EXPECT_EQ(newcomer.ReadPacket(), Request(5, 1, "BUSY;127.0.0.1;", 2));
+    EXPECT_TRUE(newcomer.ClosedByServer());
+    EXPECT_FALSE(first.ReadPacket().empty());
+
+    // In the log the newcomer was turned away after the first command and
+    // before the second one ended.
+    test::LogTail tail(log);
+    const std::string command = "command " + first.Peer() + " CMD 9";
+    const std::string busy = "close " + newcomer.Peer() + ": busy: ";
+    std::vector<std::string> order;
+    while (std::count(order.begin(), order.end(), "command") < 2) {
+        const std::string line = tail.NextLine();
+        ASSERT_FALSE(line.empty()) << "the log ended early";
+        if (line.find(command) != std::string::npos)
+            order.push_back("command");
+        else if (line.find(busy) != std::string::npos)
+            order.push_back("busy");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"command", "busy", "command"}));
 }
 
 // A tool inside its link keeps the register until it is done. A write that lasts

@@ -1,6 +1,7 @@
 #include "server/dispatch/RelayServer.h"
 #include "server/dispatch/AllowList.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,11 +34,18 @@ const QByteArray kCopRequest = Bytes({5, 5, 1, 0, 7, 0});
 const QByteArray kServerName = Bytes({14, 5, 1, 0, 7, 0}) + "SRVQX700P";
 const QByteArray kRead = Bytes({9, 5, 9, 0, 7, 0}) + "6;1;";
 const QByteArray kReadAnswer = Bytes({11, 5, 9, 0, 7, 0}) + "1;ABC;";
+const QByteArray kRight = Bytes({11, 5, 1, 0, 7, 0}) + "s3cret";
+const QByteArray kGuess = Bytes({10, 5, 1, 0, 7, 0}) + "guess";
+const QByteArray kRefused = Bytes({5, 5, 1, 0, 7, 8});
+const QByteArray kBusy = Bytes({20, 5, 1, 0, 7, 2}) + "BUSY;127.0.0.1;";
 
-// Connects a tool. The handshake completes in the kernel; the server takes the
-// connection when the event loop next runs.
-std::unique_ptr<QTcpSocket> ConnectTool(quint16 port) {
+// Connects a tool, from 127.0.0.1 or the loopback address given. The handshake
+// completes in the kernel; the server takes the connection when the event loop
+// next runs.
+std::unique_ptr<QTcpSocket> ConnectTool(quint16 port, const QString& from = {}) {
     auto tool = std::make_unique<QTcpSocket>();
+    if (!from.isEmpty() && !tool->bind(QHostAddress(from)))
+        return nullptr;
     tool->connectToHost(QHostAddress::LocalHost, port);
     if (!tool->waitForConnected(kWaitMs))
         return nullptr;
@@ -335,22 +343,34 @@ private slots:
         QTest::addColumn<int>("sinceAnswerMs");
         QTest::addColumn<int>("waitedMs");
         QTest::addColumn<bool>("firstInLine");
+        QTest::addColumn<bool>("running");
         QTest::addColumn<int>("turn");
         QTest::addColumn<int>("nextInMs");
         const int wait = int(kassgate::Turn::Wait), serve = int(kassgate::Turn::Serve),
                   busy = int(kassgate::Turn::Busy);
         // idleMs 5000, maxWaitMs 10000
-        QTest::newRow("no link") << false << 0 << 0 << true << serve << 10000;
-        QTest::newRow("no link, behind another") << false << 0 << 0 << false << wait << 10000;
-        QTest::newRow("in a link, answered just now") << true << 0 << 0 << true << wait << 5000;
+        QTest::newRow("no link") << false << 0 << 0 << true << false << serve << 10000;
+        QTest::newRow("no link, behind another")
+            << false << 0 << 0 << false << false << wait << 10000;
+        QTest::newRow("in a link, answered just now")
+            << true << 0 << 0 << true << false << wait << 5000;
         QTest::newRow("in a link, long command just answered")
-            << true << 0 << 9000 << true << wait << 1000;
-        QTest::newRow("in a link, idle") << true << 5000 << 3000 << true << serve << 7000;
+            << true << 0 << 9000 << true << false << wait << 1000;
+        QTest::newRow("in a link, idle") << true << 5000 << 3000 << true << false << serve << 7000;
         QTest::newRow("in a link, idle, behind another")
-            << true << 6000 << 0 << false << wait << 10000;
-        QTest::newRow("in a link, waited too long") << true << 100 << 10000 << true << busy << 1;
+            << true << 6000 << 0 << false << false << wait << 10000;
+        QTest::newRow("in a link, waited too long")
+            << true << 100 << 10000 << true << false << busy << 1;
         QTest::newRow("in a link, behind another, waited too long")
-            << true << 100 << 12000 << false << busy << 1;
+            << true << 100 << 12000 << false << false << busy << 1;
+        // The register works on a command: its tool keeps it, whether in a link
+        // or not and however long ago the last answer came, until the wait is over.
+        QTest::newRow("command running, no link")
+            << false << 0 << 0 << true << true << wait << 10000;
+        QTest::newRow("command running, long since the last answer")
+            << true << 7000 << 2000 << true << true << wait << 8000;
+        QTest::newRow("command running, waited too long")
+            << false << 7000 << 10000 << true << true << busy << 1;
     }
 
     void waitRule() {
@@ -358,9 +378,10 @@ private slots:
         QFETCH(int, sinceAnswerMs);
         QFETCH(int, waitedMs);
         QFETCH(bool, firstInLine);
+        QFETCH(bool, running);
         QFETCH(int, turn);
         QFETCH(int, nextInMs);
-        const kassgate::TurnState state{inLink, sinceAnswerMs, waitedMs, firstInLine};
+        const kassgate::TurnState state{inLink, sinceAnswerMs, waitedMs, firstInLine, running};
         QCOMPARE(int(kassgate::NextTurn(LinkHold{}, state)), turn);
         QCOMPARE(kassgate::NextTurnInMs(LinkHold{}, state), qint64(nextInMs));
     }
@@ -446,6 +467,163 @@ private slots:
         QCOMPARE(ReadAnswer(*second, kDisc.size()), kDisc);
         QCOMPARE(ReadAnswer(*third, kServerName.size()), kServerName);
         QCOMPARE(server_->WaitingCount(), 0);
+    }
+
+    // While the register works on a command (the serial line waits and lets the
+    // server see to the rest), a newcomer that has waited its longest hears that
+    // the register is busy: it does not wait for the command to end. Nobody takes
+    // the register from the tool meanwhile, inside a link or not.
+    void busyIsSaidWhileTheRegisterHoldsACommand_data() {
+        QTest::addColumn<bool>("firstInLink");
+        QTest::newRow("tool inside its link") << true;
+        QTest::newRow("tool without a link") << false;
+    }
+
+    void busyIsSaidWhileTheRegisterHoldsACommand() {
+        QFETCH(bool, firstInLink);
+        server_->SetLinkHold(LinkHold{3600000, 200});
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        if (firstInLink) {
+            Send(*first, kCopRequest);
+            QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        }
+        std::unique_ptr<QTcpSocket> second;
+        QByteArray heard; // by the newcomer while the command ran
+        server_->SetTransaction(
+            [&](std::string_view, std::string& answer, ecrserial::Status& status) {
+                // The register keeps the command until the newcomer has its answer.
+                second = ConnectTool(Port());
+                if (second) {
+                    Send(*second, kCopRequest);
+                    const QDeadlineTimer deadline(kWaitMs);
+                    while (heard.size() < kBusy.size() && !deadline.hasExpired()) {
+                        server_->WhileCommandRuns();
+                        heard += second->read(kBusy.size() - heard.size());
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+                answer = "1;ABC;";
+                status.fill(0x80);
+                return 0;
+            });
+        Send(*first, kRead);
+        QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        QCOMPARE(heard, kBusy);
+        QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: busy: ")).size(), 1);
+        QVERIFY(events_.filter("replaced by").isEmpty());
+    }
+
+    // A connection that sends no whole request in time is closed, whether it
+    // waits in line or has the register.
+    void aSilentConnectionIsClosed_data() {
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<QByteArray>("sends");
+        QTest::newRow("served, nothing") << false << QByteArray();
+        QTest::newRow("served, half a request") << false << kCopRequest.left(3);
+        QTest::newRow("waiting, nothing") << true << QByteArray();
+        QTest::newRow("waiting, half a request") << true << kCopRequest.left(3);
+    }
+
+    void aSilentConnectionIsClosed() {
+        QFETCH(bool, waits);
+        QFETCH(QByteArray, sends);
+        server_->SetLinkHold(LinkHold{3600000, 3600000, 100});
+        std::unique_ptr<QTcpSocket> first;
+        if (waits) {
+            first = ConnectTool(Port());
+            QVERIFY(first);
+            Send(*first, kCopRequest);
+            QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        }
+        auto silent = ConnectTool(Port());
+        QVERIFY(silent);
+        QSignalSpy closed(silent.get(), &QAbstractSocket::disconnected);
+        if (!sends.isEmpty())
+            Send(*silent, sends);
+        QVERIFY(WaitUntilDisconnected(*silent, closed));
+        QCOMPARE(silent->readAll(), QByteArray());
+        QCOMPARE(events_.filter(QRegularExpression("^close 127.0.0.1:\\d+: no request in 100 ms$"))
+                     .size(),
+                 1);
+        if (first) {
+            Send(*first, kRead);
+            QCOMPARE(ReadAnswer(*first, kReadAnswer.size()), kReadAnswer);
+        }
+    }
+
+    // One address has no more than its share of the line; others still get in.
+    void oneAddressWaitsWithAFewConnectionsAtMost() {
+        server_->SetLinkHold(LinkHold{3600000, 3600000, 3600000});
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, kCopRequest);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < RelayServer::kMaxWaitingPerAddress; ++i) {
+            crowd.push_back(ConnectTool(Port(), "127.0.0.2"));
+            QVERIFY(crowd.back());
+            QTRY_COMPARE_WITH_TIMEOUT(server_->WaitingCount(), i + 1, kWaitMs);
+        }
+        auto more = ConnectTool(Port(), "127.0.0.2");
+        QVERIFY(more);
+        QSignalSpy closed(more.get(), &QAbstractSocket::disconnected);
+        QVERIFY(WaitUntilDisconnected(*more, closed));
+        QCOMPARE(
+            events_
+                .filter(QRegularExpression("^refused 127.0.0.2:\\d+: too many connections waiting "
+                                           "from its address$"))
+                .size(),
+            1);
+        auto other = ConnectTool(Port(), "127.0.0.3");
+        QVERIFY(other);
+        Send(*other, kCopRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->WaitingCount(), RelayServer::kMaxWaitingPerAddress + 1,
+                                  kWaitMs);
+    }
+
+    // A line full of connections that have said nothing: a tool with its request
+    // takes the place of the oldest of them and is served ahead of the others.
+    void aToolWithItsRequestGoesAheadOfSilentOnes_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("no password") << QByteArray();
+        QTest::newRow("password") << QByteArray("s3cret");
+    }
+
+    void aToolWithItsRequestGoesAheadOfSilentOnes() {
+        QFETCH(QByteArray, password);
+        server_->SetLinkHold(LinkHold{3600000, 3600000, 3600000});
+        server_->SetPassword(password.toStdString());
+        const QByteArray request = password.isEmpty() ? kCopRequest : kRight;
+        auto first = ConnectTool(Port());
+        QVERIFY(first);
+        Send(*first, request);
+        QCOMPARE(ReadAnswer(*first, kServerName.size()), kServerName);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < RelayServer::kMaxWaiting; ++i) {
+            silent.push_back(ConnectTool(
+                Port(), QString("127.0.0.%1").arg(2 + i / RelayServer::kMaxWaitingPerAddress)));
+            QVERIFY(silent.back());
+            QTRY_COMPARE_WITH_TIMEOUT(server_->WaitingCount(), i + 1, kWaitMs);
+        }
+        auto tool = ConnectTool(Port(), "127.0.0.99");
+        QVERIFY(tool);
+        Send(*tool, request);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->WaitingCount(), RelayServer::kMaxWaiting, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.front()->state(), QAbstractSocket::UnconnectedState,
+                                  kWaitMs);
+        QCOMPARE(events_
+                     .filter(QRegularExpression("^close 127.0.0.2:\\d+: silent, made way for "
+                                                "127.0.0.99:\\d+$"))
+                     .size(),
+                 1);
+
+        Send(*first, kDisc);
+        QCOMPARE(ReadAnswer(*first, kDisc.size()), kDisc);
+        QCOMPARE(ReadAnswer(*tool, kServerName.size()), kServerName);
+        for (std::size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->bytesAvailable(), 0);
     }
 
     // A register that takes longer than idleMs to answer does not make its tool
@@ -536,24 +714,93 @@ private slots:
         QCOMPARE(events_.filter("waits after a wrong password").size(), 1);
     }
 
+    // Wrong passwords from one address make it wait longer each time; its
+    // network waits as long, every other address a shorter while.
     void guessBrakeGrowsToItsLimit() {
+        using Scope = kassgate::GuessBrake::Scope;
         qint64 now = 0;
         kassgate::GuessBrake brake([&now] { return now; });
         const QString a = "10.0.0.1";
         QCOMPARE(brake.WaitMs(a), 0);
-        const qint64 expected[] = {500, 1000, 2000, 4000, 4000};
-        for (const qint64 wait : expected) {
+        struct Step {
+            qint64 address;
+            qint64 all;
+        };
+        const Step steps[] = {{500, 100}, {1000, 200}, {2000, 400}, {4000, 800}, {4000, 1000}};
+        for (const Step& step : steps) {
             brake.Failed(a);
-            QCOMPARE(brake.WaitMs(a), wait);
-            QCOMPARE(brake.WaitMs("10.0.0.2"), 0);
-            now += wait;
+            QCOMPARE(brake.PauseFor(a).ms, step.address);
+            QCOMPARE(int(brake.PauseFor(a).scope), int(Scope::Address));
+            QCOMPARE(brake.PauseFor("10.0.0.200").ms, step.address);
+            QCOMPARE(int(brake.PauseFor("10.0.0.200").scope), int(Scope::Network));
+            QCOMPARE(brake.PauseFor("10.0.1.1").ms, step.all);
+            QCOMPARE(int(brake.PauseFor("10.0.1.1").scope), int(Scope::All));
+            now += step.address;
             QCOMPARE(brake.WaitMs(a), 0);
+            QCOMPARE(brake.WaitMs("10.0.0.200"), 0);
         }
         now += kassgate::GuessBrake::kForgetMs;
         brake.Failed(a);
         QCOMPARE(brake.WaitMs(a), 500); // a wrong password long after starts afresh
         brake.Passed(a);
-        QCOMPARE(brake.WaitMs(a), 0);
+        // The address is forgiven; its network and all others are not.
+        QCOMPARE(brake.PauseFor(a).ms, 500);
+        QCOMPARE(int(brake.PauseFor(a).scope), int(Scope::Network));
+    }
+
+    void guessBrakeCountsNetworks_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("network");
+        QTest::newRow("IPv4") << "192.168.1.77"
+                              << "192.168.1.0/24";
+        QTest::newRow("IPv6") << "2001:db8:1:2:3:4:5:6"
+                              << "2001:db8:1:2::/64";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << "::/64";
+    }
+
+    void guessBrakeCountsNetworks() {
+        QFETCH(QString, address);
+        QFETCH(QString, network);
+        QCOMPARE(kassgate::GuessBrake::NetworkOf(address), network);
+    }
+
+    // Guesses from ever new addresses: one of the same network waits for the
+    // network's pause, one from elsewhere for the shorter pause of all; both wait
+    // in line, are logged once, and are judged in turn.
+    void guessingFromManyAddressesIsSlowToo() {
+        qint64 now = 0;
+        server_->SetClock([&now] { return now; });
+        server_->SetPassword("s3cret");
+        auto first = ConnectTool(Port(), "127.0.1.1");
+        QVERIFY(first);
+        Send(*first, kGuess);
+        QCOMPARE(ReadAnswer(*first, kRefused.size()), kRefused);
+
+        auto neighbour = ConnectTool(Port(), "127.0.1.2");
+        QVERIFY(neighbour);
+        Send(*neighbour, kRight);
+        auto stranger = ConnectTool(Port(), "127.0.2.1");
+        QVERIFY(stranger);
+        Send(*stranger, kGuess);
+        QTRY_COMPARE_WITH_TIMEOUT(events_.filter(QRegularExpression("^held ")).size(), 2, kWaitMs);
+        QCOMPARE(events_
+                     .filter(QRegularExpression("^held 127.0.1.2:\\d+: its network waits after "
+                                                "a wrong password$"))
+                     .size(),
+                 1);
+        QCOMPARE(
+            events_
+                .filter(QRegularExpression("^held 127.0.2.1:\\d+: all wait after wrong passwords$"))
+                .size(),
+            1);
+        QCOMPARE(server_->WaitingCount(), 2);
+
+        now += kassgate::GuessBrake::kAllFirstDelayMs; // the stranger's turn, not the neighbour's
+        QCOMPARE(ReadAnswer(*stranger, kRefused.size()), kRefused);
+        QCOMPARE(neighbour->bytesAvailable(), 0);
+        now += kassgate::GuessBrake::kFirstDelayMs;
+        QCOMPARE(ReadAnswer(*neighbour, kServerName.size()), kServerName);
     }
 
     // Refusals of one address: the first is told, the rest counted into one line.

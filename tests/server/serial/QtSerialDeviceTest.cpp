@@ -209,3 +209,36 @@ TEST_F(QtSerial, ADeviceThatWentAwayIsOpenedAgain) {
     unlink(link.c_str());
     rmdir(folder);
 }
+
+// While a transaction waits, the caller sees to its own work again and again,
+// also while the register sends SYN after SYN; an answer that comes meanwhile,
+// through the caller's event loop, is the transaction's and is not dropped.
+TEST_F(QtSerial, TheCallerWorksWhileATransactionWaits) {
+    int calls = 0;
+    SlowClock clock;
+    ComPort port(clock);
+    ASSERT_EQ(OpenComPort(port, master.slavePath, 38400,
+                          [&] {
+                              ++calls;
+                              QCoreApplication::processEvents();
+                          }),
+              0);
+    const std::uint8_t seq = port.sequence;
+    const std::string answerFrame = BuildAnswerFrame(seq, 0xFF, "1;ABC", kStatus);
+    std::thread ecr([&] {
+        master.ReadFrame();
+        // SYN, each well inside the 200 ms the transaction waits for the next.
+        for (int i = 0; i < 5; ++i) {
+            master.Send(std::string(1, kSyn));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        master.Send(answerFrame);
+    });
+    std::string answer;
+    Status status{};
+    EXPECT_EQ(EcrTransaction(port, kRequest, answer, status), 0);
+    ecr.join();
+    EXPECT_EQ(answer, "1;ABC");
+    EXPECT_EQ(status, kStatus);
+    EXPECT_GT(calls, 0);
+}
