@@ -161,6 +161,14 @@ constexpr ApiRoute kRoutes[] = {
 
 } // namespace
 
+std::string NewBackupFolder(const std::string& base, const std::string& registerName) {
+    return QDir(Qs(base))
+        .filePath(Qs(registerName) + "/" +
+                  QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz") + "-" +
+                  QUuid::createUuid().toString(QUuid::Id128).left(8))
+        .toStdString();
+}
+
 std::span<const ApiRoute> ApiRoutes() {
     return kRoutes;
 }
@@ -408,13 +416,20 @@ ApiResponse ApiService::ListRegisters(const ApiRequest& /*request*/) {
     QJsonArray list;
     for (const auto& [name, reg] : registers_) {
         const Settings& c = reg->Config.Connection;
-        list.append(QJsonObject{{"name", Qs(name)},
-                                {"server", Qs(c.ServerIP)},
-                                {"port", c.ServerPort},
-                                {"ecr", c.EcrLogNo},
-                                {"model", Qs(EcrModel(c.EcrModelIndex).ModelName)},
-                                {"busy", reg->Queue.Busy()},
-                                {"waiting", static_cast<qint64>(reg->Queue.Waiting())}});
+        QJsonObject entry{{"name", Qs(name)},
+                          {"server", Qs(c.ServerIP)},
+                          {"port", c.ServerPort},
+                          {"ecr", c.EcrLogNo},
+                          {"model", Qs(EcrModel(c.EcrModelIndex).ModelName)},
+                          {"busy", reg->Queue.Busy()},
+                          {"waiting", static_cast<qint64>(reg->Queue.Waiting())}};
+        // What runs on it and how far it is (its id only to the client that asked for it).
+        if (const std::shared_ptr<Job> running = reg->Queue.Running()) {
+            const QJsonObject job = running->Describe();
+            entry.insert("running", QJsonObject{{"operation", job.value("operation")},
+                                                {"rows", job.value("rows")}});
+        }
+        list.append(entry);
     }
     return {200, QJsonObject{{"registers", list}}, {}};
 }
@@ -621,12 +636,7 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
     if (config_.BackupFolder.empty())
         return ErrorResponse(405, "not_supported", "This server keeps no backups (--backup-dir).");
     const Settings settings = reg->Config.Connection;
-    const std::string folder =
-        QDir(Qs(config_.BackupFolder))
-            .filePath(Qs(reg->Config.Name) + "/" +
-                      QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz") + "-" +
-                      QUuid::createUuid().toString(QUuid::Id128).left(8))
-            .toStdString();
+    const std::string folder = NewBackupFolder(config_.BackupFolder, reg->Config.Name);
     return Enqueue(*reg, request, "backup", [settings, folder](JobProgress& progress) {
         ApiHost host(settings);
         host.Attach(progress);

@@ -52,6 +52,10 @@ struct ApiRoute {
 
 std::span<const ApiRoute> ApiRoutes();
 
+// A new backup folder's path below `base`: the register's name, then the
+// time and a random part, so that backups asked at once never share one.
+std::string NewBackupFolder(const std::string& base, const std::string& registerName);
+
 // The OpenAPI 3 description of the routes.
 QJsonObject OpenApiDocument();
 

@@ -29,6 +29,11 @@ bool RegisterQueue::Busy() const {
     return running_ != nullptr;
 }
 
+std::shared_ptr<Job> RegisterQueue::Running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
 void RegisterQueue::Close() {
     Shut(/*cancel=*/false);
 }

@@ -27,6 +27,8 @@ public:
     bool Submit(std::shared_ptr<Job> job);
     std::size_t Waiting() const;
     bool Busy() const;
+    // The job running now, or null.
+    std::shared_ptr<Job> Running() const;
 
     // Takes no more jobs and abandons the waiting ones; the running one goes on.
     void Close();
