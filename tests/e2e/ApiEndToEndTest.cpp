@@ -42,9 +42,9 @@ protected:
         StartServe(ServeArgs());
     }
     QStringList ServeArgs() const {
-        return {"--fleet",       Q(Path("fleet.csv")), "serve",        "--listen",
-                "127.0.0.1:0",   "--token-file",       Q(Path("token")), "--backup-dir",
-                Q(Path("backups"))};
+        return {"--fleet",        Q(Path("fleet.csv")), "serve",
+                "--listen",       "127.0.0.1:0",        "--token-file",
+                Q(Path("token")), "--backup-dir",       Q(Path("backups"))};
     }
     // SIGTERM, and the exit that follows.
     void StopServe() {
@@ -98,7 +98,8 @@ protected:
                                    const QString& scheme = "Bearer") const {
         QStringList args{"-sS", "-i", "-X", method, "-H", "Expect:"};
         if (!token.isEmpty())
-            args << "-H" << "Authorization: " + scheme + " " + token;
+            args << "-H"
+                 << "Authorization: " + scheme + " " + token;
         for (const QString& header : headers)
             args << "-H" << header;
         if (!body.isEmpty())

@@ -87,10 +87,9 @@ void ApiHost::RunWithProgress(TEcrCommThread& operation, const std::string& /*ca
     } running(progress, operation);
     RunToEnd(operation);
     if (progress.Cancelled())
-        throw ECancelled(CutAccount(dynamic_cast<TWriteAllRecInTable*>(&operation) != nullptr
-                                        ? operation.Rows
-                                        : nullptr,
-                                    progress.Done()));
+        throw ECancelled(CutAccount(
+            dynamic_cast<TWriteAllRecInTable*>(&operation) != nullptr ? operation.Rows : nullptr,
+            progress.Done()));
 }
 
 std::optional<std::string> ApiHost::ChooseFile(const std::string& /*title*/,

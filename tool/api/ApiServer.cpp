@@ -127,12 +127,12 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log, HttpLimits limits)
     http_->Delete(any, withBody);
     http_->Post(any, withBody);
     // Before the routing, so before the library or a handler reads a body.
-    http_->set_pre_routing_handler([this](const httplib::Request& http,
-                                          httplib::Response& response) {
-        requestStart = std::chrono::steady_clock::now();
-        return Refused(http, response) ? httplib::Server::HandlerResponse::Handled
-                                       : httplib::Server::HandlerResponse::Unhandled;
-    });
+    http_->set_pre_routing_handler(
+        [this](const httplib::Request& http, httplib::Response& response) {
+            requestStart = std::chrono::steady_clock::now();
+            return Refused(http, response) ? httplib::Server::HandlerResponse::Handled
+                                           : httplib::Server::HandlerResponse::Unhandled;
+        });
     // A client that waits for "100 Continue" before its body gets the refusal instead.
     http_->set_expect_100_continue_handler(
         [this](const httplib::Request& http, httplib::Response& response) {

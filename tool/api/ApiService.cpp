@@ -268,8 +268,7 @@ std::optional<ApiResponse> ApiService::Admit(const std::string& method, const st
 }
 
 ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorization) {
-    if (std::optional<ApiResponse> refusal =
-            Admit(request.Method, request.Path, authorization))
+    if (std::optional<ApiResponse> refusal = Admit(request.Method, request.Path, authorization))
         return *refusal;
     try {
         return Route(request);

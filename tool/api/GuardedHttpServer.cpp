@@ -40,9 +40,9 @@ bool WaitFor(int fd, short events, Clock::time_point deadline, const StopCheck& 
             return false;
         const auto wait = std::min<Clock::duration>(deadline - now, kSlice);
         pollfd ready{fd, events, 0};
-        const int result = ::poll(
-            &ready, 1,
-            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        const int result =
+            ::poll(&ready, 1,
+                   static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         if (result > 0)
             return true;
         if (result < 0 && errno != EINTR)
@@ -140,10 +140,9 @@ enum class Head { Complete, Idle, Closed, TooLate, TooLarge };
 // take `limits.KeepAlive` and the head then `limits.HeadDeadline`.
 Head ReadHead(int fd, std::string& pending, std::optional<Clock::time_point> wholeBy,
               const HttpLimits& limits, const StopCheck& stopping) {
-    Clock::time_point deadline =
-        wholeBy ? *wholeBy
-                : (pending.empty() ? Clock::now() + limits.KeepAlive
-                                   : Clock::now() + limits.HeadDeadline);
+    Clock::time_point deadline = wholeBy ? *wholeBy
+                                         : (pending.empty() ? Clock::now() + limits.KeepAlive
+                                                            : Clock::now() + limits.HeadDeadline);
     std::size_t searched = 0;
     for (;;) {
         const std::size_t from = searched > 3 ? searched - 3 : 0;

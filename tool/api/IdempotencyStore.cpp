@@ -41,8 +41,7 @@ IdempotencyStore::Claim IdempotencyStore::Begin(const std::string& key, const Ap
         return {Outcome::Running, {}};
     const Answer& kept = *entry->second.Kept;
     return {Outcome::Repeat,
-            {kept.Status,
-             QJsonDocument::fromJson(QByteArray::fromStdString(kept.Body)).object(),
+            {kept.Status, QJsonDocument::fromJson(QByteArray::fromStdString(kept.Body)).object(),
              kept.Headers}};
 }
 

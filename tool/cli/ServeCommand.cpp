@@ -166,8 +166,7 @@ int Serve(CliRun& run) {
     ApiServer server(service, log);
     const int port = server.Bind(options.Address, options.Port);
     {
-        StopOnSignal stop(stopSignals, service, server,
-                          std::chrono::seconds(options.GraceSeconds));
+        StopOnSignal stop(stopSignals, service, server, std::chrono::seconds(options.GraceSeconds));
         log << fmt::format("tillora-cli: serving {} register{} on http://{}:{}/v1/ ({})",
                            config.Registers.size(), config.Registers.size() == 1 ? "" : "s",
                            options.Address, port,

@@ -158,11 +158,11 @@ TEST(ApiService, RefusesRowsBeforeTheRegisterIsAsked) {
     EXPECT_EQ(notJson.Status, 400);
     // PATCH changes the fields given: one given without a value is refused,
     // not answered "written" while the register keeps its value.
-    const ApiResponse blank = service.Handle(
-        Request("PATCH", "/v1/registers/shop1/pages/items",
-                R"({"rows": [{"PLU": "5", "Prc": "1.20"}, {"PLU": "6", "Name": ""},
+    const ApiResponse blank =
+        service.Handle(Request("PATCH", "/v1/registers/shop1/pages/items",
+                               R"({"rows": [{"PLU": "5", "Prc": "1.20"}, {"PLU": "6", "Name": ""},
                              {"PLU": "7", "Name": null, "Prc": "2.00"}]})"),
-        "");
+                       "");
     EXPECT_EQ(blank.Status, 422) << blank.BodyText();
     const QJsonArray blanks = blank.Body.value("error").toObject().value("rows").toArray();
     ASSERT_EQ(blanks.size(), 2) << blank.BodyText();
