@@ -66,6 +66,7 @@ double StatusMb(const std::string& name) {
 
 struct MemoryFigures {
     double afterFirst = 0, peak = 0, last = 0;
+    std::vector<std::pair<int, double>> along; // reads done, RSS in MB
     double seconds = 0;
     std::size_t itemsRead = 0;
     int failures = 0;
@@ -132,6 +133,8 @@ void MeasureMemory(const tillora::Settings& settings, int reads, MemoryFigures& 
                                              .size());
             if (i == 0)
                 figures.afterFirst = StatusMb("VmRSS");
+            if ((i + 1) % std::max(reads / 10, 1) == 0)
+                figures.along.emplace_back(i + 1, StatusMb("VmRSS"));
         }
         figures.seconds = Seconds(start);
         figures.peak = StatusMb("VmHWM");
@@ -245,6 +248,8 @@ int main(int argc, char** argv) {
                     "fetched), %.0f s\n",
                     memoryReads, items, memory.seconds);
         std::printf("RSS after the first read  %.1f MB\n", memory.afterFirst);
+        for (const auto& [done, rss] : memory.along)
+            std::printf("RSS after %6d reads     %.1f MB\n", done, rss);
         std::printf("RSS after the last read   %.1f MB\n", memory.last);
         std::printf("peak RSS                  %.1f MB\n", memory.peak);
         return 0;
