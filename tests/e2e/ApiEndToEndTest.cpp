@@ -111,6 +111,9 @@ protected:
         auto curl = std::make_unique<QProcess>();
         curl->start("curl", args);
         curl->write(body);
+        // Handed over now: nothing else runs this process's events.
+        while (curl->bytesToWrite() > 0 && curl->waitForBytesWritten(test::kProcessWaitMs)) {
+        }
         curl->closeWriteChannel();
         return curl;
     }
@@ -150,7 +153,7 @@ protected:
     void WaitUntilWriting(const QProcess& client, const QString& operation, int total,
                           int rows) const {
         for (;;) {
-            ASSERT_EQ(client.state(), QProcess::Running) << "the write ended before it was seen";
+            ASSERT_NE(client.state(), QProcess::NotRunning) << "the write ended before it was seen";
             const Http http = Call("GET", "/v1/registers");
             ASSERT_EQ(http.Status, 200) << http.Body;
             const QJsonObject running =

@@ -189,7 +189,7 @@ void ApiServer::Run() {
 }
 
 void ApiServer::Stop() {
-    http_->stop();
+    http_->Shut();
 }
 
 void ApiServer::Log(const std::string& line) {

@@ -36,7 +36,7 @@ public:
     int Bind(const std::string& address, int port);
     // Serves until Stop().
     void Run();
-    // May be called from any thread.
+    // May be called from any thread, also before Run() (which then returns at once).
     void Stop();
 
 private:

@@ -31,6 +31,8 @@ constexpr std::size_t kLingerBytes = 64 * 1024;
 
 thread_local bool closeAfterAnswer = false;
 
+const std::function<bool()> kNeverStop = [] { return false; };
+
 // Waits until `fd` is ready for `events` (or has failed: the read or write
 // then says how). False when `deadline` passed first or the server stops.
 bool WaitFor(int fd, short events, Clock::time_point deadline, const StopCheck& stopping) {
@@ -84,19 +86,19 @@ ssize_t Receive(int fd, char* data, std::size_t size) {
 
 // A connection's bytes: first those read with the head (the head and what
 // came after it), then the socket's, each read and write within `timeout`.
+// A stop of the server does not cut them: the request under way is answered.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(int fd, std::string& pending, std::chrono::milliseconds timeout,
-                     StopCheck stopping)
-        : fd_(fd), pending_(pending), timeout_(timeout), stopping_(std::move(stopping)) {}
+    ConnectionStream(int fd, std::string& pending, std::chrono::milliseconds timeout)
+        : fd_(fd), pending_(pending), timeout_(timeout) {}
 
     using httplib::Stream::write;
 
     bool is_readable() const override {
-        return !pending_.empty() || WaitFor(fd_, POLLIN, Clock::now() + timeout_, stopping_);
+        return !pending_.empty() || WaitFor(fd_, POLLIN, Clock::now() + timeout_, kNeverStop);
     }
     bool is_writable() const override {
-        return WaitFor(fd_, POLLOUT, Clock::now() + timeout_, stopping_);
+        return WaitFor(fd_, POLLOUT, Clock::now() + timeout_, kNeverStop);
     }
     ssize_t read(char* data, size_t size) override {
         if (!pending_.empty()) {
@@ -105,12 +107,12 @@ public:
             pending_.erase(0, taken);
             return static_cast<ssize_t>(taken);
         }
-        if (!WaitFor(fd_, POLLIN, Clock::now() + timeout_, stopping_))
+        if (!WaitFor(fd_, POLLIN, Clock::now() + timeout_, kNeverStop))
             return -1;
         return Receive(fd_, data, size);
     }
     ssize_t write(const char* data, size_t size) override {
-        if (!WaitFor(fd_, POLLOUT, Clock::now() + timeout_, stopping_))
+        if (!WaitFor(fd_, POLLOUT, Clock::now() + timeout_, kNeverStop))
             return -1;
         for (;;) {
             const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
@@ -130,7 +132,6 @@ private:
     const int fd_;
     std::string& pending_;
     const std::chrono::milliseconds timeout_;
-    const StopCheck stopping_;
 };
 
 enum class Head { Complete, Idle, Closed, TooLate, TooLarge };
@@ -185,7 +186,7 @@ void EndConnection(int fd) {
     const auto until = Clock::now() + kLinger;
     std::size_t dropped = 0;
     char buffer[4096];
-    while (dropped < kLingerBytes && WaitFor(fd, POLLIN, until, [] { return false; })) {
+    while (dropped < kLingerBytes && WaitFor(fd, POLLIN, until, kNeverStop)) {
         const ssize_t got = Receive(fd, buffer, sizeof buffer);
         if (got <= 0)
             break;
@@ -212,6 +213,14 @@ void AddressCounter::Leave(const std::string& address) {
 
 GuardedHttpServer::GuardedHttpServer(HttpLimits limits, RefusalLog log)
     : limits_(limits), log_(std::move(log)), addresses_(limits.ConnectionsPerAddress) {}
+
+void GuardedHttpServer::Shut() {
+    const socket_t listening = svr_sock_.exchange(INVALID_SOCKET);
+    if (listening != INVALID_SOCKET) {
+        ::shutdown(listening, SHUT_RDWR);
+        ::close(listening);
+    }
+}
 
 void GuardedHttpServer::CloseAfterAnswer() {
     closeAfterAnswer = true;
@@ -258,7 +267,7 @@ void GuardedHttpServer::Serve(socket_t sock, const std::string& client) {
         }
         if (head != Head::Complete)
             break;
-        ConnectionStream stream(sock, pending, limits_.ReadWrite, stopping);
+        ConnectionStream stream(sock, pending, limits_.ReadWrite);
         closeAfterAnswer = false;
         bool closed = false;
         const bool last = served + 1 == limits_.RequestsPerConnection || Stopping();

@@ -57,6 +57,10 @@ public:
 
     GuardedHttpServer(HttpLimits limits, RefusalLog log);
 
+    // Stops listening; unlike the library's stop(), also before the listening
+    // loop has started (it then ends at once). May be called from any thread.
+    void Shut();
+
     // Set by the server's logger when the answer just written says
     // "Connection: close": the connection then ends after it.
     static void CloseAfterAnswer();

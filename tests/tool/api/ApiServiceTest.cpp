@@ -236,10 +236,11 @@ TEST(IdempotencyStore, KeepsAtMostItsCapOfKeysAndBytes) {
         finish("k" + std::to_string(i), 10, static_cast<int>(i));
     EXPECT_EQ(store.Keys(), IdempotencyStore::kMaxKeys);
     const auto later = t0 + std::chrono::hours(1);
-    // The oldest went; the newest are answered as before.
-    EXPECT_EQ(store.Begin("k0", Keyed("k0"), later).Result, Outcome::First);
-    store.Forget("k0");
+    // The newest are answered as before; the oldest went.
+    const std::string newest = "k" + std::to_string(IdempotencyStore::kMaxKeys);
     EXPECT_EQ(store.Begin("k1", Keyed("k1"), later).Result, Outcome::Repeat);
+    EXPECT_EQ(store.Begin(newest, Keyed(newest), later).Result, Outcome::Repeat);
+    EXPECT_EQ(store.Begin("k0", Keyed("k0"), later).Result, Outcome::First);
 
     IdempotencyStore big;
     const std::size_t answer = 1024 * 1024;
