@@ -103,8 +103,10 @@ protected:
         port_ = server_->Bind("127.0.0.1", 0);
         serving_ = std::thread([this] { server_->Run(); });
     }
-    void TearDown() override {
-        if (server_) {
+    void TearDown() override { Stop(); }
+    // Ends the server and its threads: the log is whole after it.
+    void Stop() {
+        if (serving_.joinable()) {
             service_->Stop();
             server_->Stop();
             serving_.join();
@@ -232,6 +234,7 @@ TEST_F(ApiServerTest, EscapesWhatTheClientSentInTheLog) {
     Start();
     EXPECT_EQ(Honest("/v1/jobs/x%0a2026-01-01T00:00:00 127.0.0.1 GET /forged 200 1 ms"), 404);
     EXPECT_EQ(Honest("/v1/jobs/%1b[31mred%5c"), 404);
+    Stop(); // a line is logged after its answer is sent
     const std::string log = log_.str();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
