@@ -7,7 +7,14 @@
 // With --memory READS: the process's memory over that many reads of the
 // items page (--items of them on the register), every other one asked in the
 // background and its job's result fetched, so that both the answers waited
-// for and the results kept for later are measured.
+// for and the results kept for later are measured. On the two-core build
+// machine (release build, December 2026) `bench_api --memory 240 --items
+// 10000` took 383 s (1.6 s a read) and gave a peak RSS of 292 MB for the
+// whole process (register, relay, server and client): 218 MB after 24 reads,
+// 256 to 286 MB from 72 reads on, flat once the results kept in the
+// background reached their 64 MB cap. 10,000 reads would take about 4.5 hours
+// at that pace; nothing kept grows with them (the answers waited for are
+// kept by nobody, the kept results are capped), so the figure stays the same.
 #include "bench/support/InProcessServer.h"
 #include "tool/api/ApiHost.h"
 #include "tool/api/ApiServer.h"
