@@ -3,6 +3,18 @@
 // process start) and through `serve` with an HTTP client, one client at a
 // time and several at once. The register, its line and the relay run in this
 // process; the relay on the Qt event loop of the main thread.
+//
+// With --memory READS: the process's memory over that many reads of the
+// items page (--items of them on the register), every other one asked in the
+// background and its job's result fetched, so that both the answers waited
+// for and the results kept for later are measured. On the two-core build
+// machine (release build, December 2026) `bench_api --memory 240 --items
+// 10000` took 383 s (1.6 s a read) and gave a peak RSS of 292 MB for the
+// whole process (register, relay, server and client): 218 MB after 24 reads,
+// 256 to 286 MB from 72 reads on, flat once the results kept in the
+// background reached their 64 MB cap. 10,000 reads would take about 4.5 hours
+// at that pace; nothing kept grows with them (the answers waited for are
+// kept by nobody, the kept results are capped), so the figure stays the same.
 #include "bench/support/InProcessServer.h"
 #include "tool/api/ApiHost.h"
 #include "tool/api/ApiServer.h"
@@ -13,12 +25,17 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -43,6 +60,100 @@ struct Figures {
     int failures = 0;
     std::string error;
 };
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double StatusMb(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(name + ":"))
+            return std::stod(line.substr(name.size() + 1)) / 1024.0;
+    return 0;
+}
+
+struct MemoryFigures {
+    double afterFirst = 0, peak = 0, last = 0;
+    std::vector<std::pair<int, double>> along; // reads done, RSS in MB
+    double seconds = 0;
+    std::size_t itemsRead = 0;
+    int failures = 0;
+    std::string error;
+};
+
+void MeasureMemory(const tillora::Settings& settings, int reads, MemoryFigures& figures) {
+    try {
+        tillora::ApiService service(tillora::ApiConfig{{{"shop1", settings}}, "bench", {}});
+        std::ostringstream log;
+        tillora::ApiServer server(service, log);
+        const int port = server.Bind("127.0.0.1", 0);
+        std::thread serving([&server] { server.Run(); });
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(std::chrono::seconds(600));
+        const httplib::Headers auth{{"Authorization", "Bearer bench"}};
+        const httplib::Headers background{{"Authorization", "Bearer bench"},
+                                          {"Prefer", "respond-async"}};
+        const std::string path = "/v1/registers/shop1/pages/items";
+        const auto start = Clock::now();
+        for (int i = 0; i < reads; ++i) {
+            std::string body;
+            if (i % 2 == 0) {
+                const auto answer = client.Get(path.c_str(), auth);
+                if (!answer || answer->status != 200) {
+                    ++figures.failures;
+                    continue;
+                }
+                body = answer->body;
+            } else {
+                const auto accepted = client.Get(path.c_str(), background);
+                if (!accepted || accepted->status != 202) {
+                    ++figures.failures;
+                    continue;
+                }
+                const std::string job = accepted->get_header_value("Location");
+                for (;;) {
+                    const auto state = client.Get(job.c_str(), auth);
+                    if (!state || state->status != 200) {
+                        ++figures.failures;
+                        break;
+                    }
+                    const QJsonObject described =
+                        QJsonDocument::fromJson(QByteArray::fromStdString(state->body)).object();
+                    if (described.value("state") == "done") {
+                        body = QJsonDocument(
+                                   described.value("result").toObject().value("body").toObject())
+                                   .toJson(QJsonDocument::Compact)
+                                   .toStdString();
+                        break;
+                    }
+                    if (described.value("state") == "failed") {
+                        ++figures.failures;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+            figures.itemsRead =
+                static_cast<std::size_t>(QJsonDocument::fromJson(QByteArray::fromStdString(body))
+                                             .object()
+                                             .value("rows")
+                                             .toArray()
+                                             .size());
+            if (i == 0)
+                figures.afterFirst = StatusMb("VmRSS");
+            if ((i + 1) % std::max(reads / 10, 1) == 0)
+                figures.along.emplace_back(i + 1, StatusMb("VmRSS"));
+        }
+        figures.seconds = Seconds(start);
+        figures.peak = StatusMb("VmHWM");
+        figures.last = StatusMb("VmRSS");
+        service.Stop();
+        server.Stop();
+        serving.join();
+    } catch (const std::exception& e) {
+        figures.error = e.what();
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
 
 void Measure(const tillora::Settings& settings, int runs, int clients, Figures& figures) {
     try {
@@ -112,14 +223,44 @@ int main(int argc, char** argv) {
     cli.add_option("-c,--clients", clients, "clients at once in the last part")
         ->check(CLI::PositiveNumber);
     cli.add_option("--baud", baud, "let the simulated register pace its line at this rate");
+    int memoryReads = 0;
+    std::uint32_t items = 10000;
+    cli.add_option("--memory", memoryReads,
+                   "measure the memory over this many reads of the items page instead")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--items", items, "items on the register for --memory (default 10000)")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
 
     ecrsim::Options options;
     options.baud = baud;
+    if (memoryReads > 0)
+        options.items = items;
     benchsupport::InProcessServer server(options);
     tillora::Settings settings;
     settings.ServerIP = "127.0.0.1";
     settings.ServerPort = server.Port();
+    if (memoryReads > 0) {
+        MemoryFigures memory;
+        std::thread worker(MeasureMemory, settings, memoryReads, std::ref(memory));
+        app.exec();
+        worker.join();
+        server.Stop();
+        if (!memory.error.empty() || memory.failures > 0 || memory.itemsRead != items) {
+            std::fprintf(stderr, "bench failed (%d failed requests, %zu items read): %s\n",
+                         memory.failures, memory.itemsRead, memory.error.c_str());
+            return 1;
+        }
+        std::printf("%d reads of %u items (every other one in the background, its result "
+                    "fetched), %.0f s\n",
+                    memoryReads, items, memory.seconds);
+        std::printf("RSS after the first read  %.1f MB\n", memory.afterFirst);
+        for (const auto& [done, rss] : memory.along)
+            std::printf("RSS after %6d reads     %.1f MB\n", done, rss);
+        std::printf("RSS after the last read   %.1f MB\n", memory.last);
+        std::printf("peak RSS                  %.1f MB\n", memory.peak);
+        return 0;
+    }
     Figures figures;
     std::thread worker(Measure, settings, runs, clients, std::ref(figures));
     app.exec();

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace tillora {
@@ -38,8 +39,19 @@ protected:
         WriteFile("token", kToken.toStdString() + "\n");
         ::chmod(Path("token").c_str(), 0600);
         WriteFleet({{"shop1", server->Port(), 1}});
-        StartServe({"--fleet", Q(Path("fleet.csv")), "serve", "--listen", "127.0.0.1:0",
-                    "--token-file", Q(Path("token")), "--backup-dir", Q(Path("backups"))});
+        StartServe(ServeArgs());
+    }
+    QStringList ServeArgs() const {
+        return {"--fleet",        Q(Path("fleet.csv")), "serve",
+                "--listen",       "127.0.0.1:0",        "--token-file",
+                Q(Path("token")), "--backup-dir",       Q(Path("backups"))};
+    }
+    // SIGTERM, and the exit that follows.
+    void StopServe() {
+        serve_.terminate();
+        ASSERT_TRUE(serve_.waitForFinished(test::kProcessWaitMs));
+        EXPECT_EQ(serve_.exitCode(), 0);
+        log_ += serve_.readAllStandardError().toStdString();
     }
     void TearDown() override {
         if (serve_.state() != QProcess::NotRunning) {
@@ -75,10 +87,19 @@ protected:
 
     Http Call(const QString& method, const QString& path, const QByteArray& body = {},
               const QStringList& headers = {}, const QString& token = kToken) const {
+        const std::unique_ptr<QProcess> curl = Send(method, path, body, headers, token);
+        return Answer(*curl);
+    }
+
+    // curl started with the request; Answer() waits for it.
+    std::unique_ptr<QProcess> Send(const QString& method, const QString& path,
+                                   const QByteArray& body = {}, const QStringList& headers = {},
+                                   const QString& token = kToken,
+                                   const QString& scheme = "Bearer") const {
         QStringList args{"-sS", "-i", "-X", method, "-H", "Expect:"};
         if (!token.isEmpty())
             args << "-H"
-                 << "Authorization: Bearer " + token;
+                 << "Authorization: " + scheme + " " + token;
         for (const QString& header : headers)
             args << "-H" << header;
         if (!body.isEmpty())
@@ -87,10 +108,17 @@ protected:
                  << "--data-binary"
                  << "@-";
         args << base_ + path;
-        QProcess curl;
-        curl.start("curl", args);
-        curl.write(body);
-        curl.closeWriteChannel();
+        auto curl = std::make_unique<QProcess>();
+        curl->start("curl", args);
+        curl->write(body);
+        // Handed over now: nothing else runs this process's events.
+        while (curl->bytesToWrite() > 0 && curl->waitForBytesWritten(test::kProcessWaitMs)) {
+        }
+        curl->closeWriteChannel();
+        return curl;
+    }
+
+    static Http Answer(QProcess& curl) {
         Http http;
         if (!curl.waitForFinished(test::kProcessWaitMs) || curl.exitCode() != 0)
             return http;
@@ -110,9 +138,32 @@ protected:
 
     Http Put(const QString& page, const QJsonArray& rows, const QStringList& headers = {},
              const QString& method = "PUT") const {
-        return Call(method, "/v1/registers/shop1/pages/" + page,
+        return Answer(*SendRows(page, rows, headers, method));
+    }
+    std::unique_ptr<QProcess> SendRows(const QString& page, const QJsonArray& rows,
+                                       const QStringList& headers = {},
+                                       const QString& method = "PUT") const {
+        return Send(method, "/v1/registers/shop1/pages/" + page,
                     QJsonDocument(QJsonObject{{"rows", rows}}).toJson(QJsonDocument::Compact),
                     headers);
+    }
+
+    // Waits until the register runs `operation` of `total` rows and has sent
+    // `rows` of them, while `client` waits for its answer.
+    void WaitUntilWriting(const QProcess& client, const QString& operation, int total,
+                          int rows) const {
+        for (;;) {
+            ASSERT_NE(client.state(), QProcess::NotRunning) << "the write ended before it was seen";
+            const Http http = Call("GET", "/v1/registers");
+            ASSERT_EQ(http.Status, 200) << http.Body;
+            const QJsonObject running =
+                http.Json.value("registers").toArray()[0].toObject().value("running").toObject();
+            const QJsonObject done = running.value("rows").toObject();
+            if (running.value("operation") == operation && done.value("total").toInt() == total &&
+                done.value("done").toInt() >= rows)
+                return;
+            std::this_thread::yield();
+        }
     }
 
     QJsonArray Rows(const QString& page) const {
@@ -198,6 +249,10 @@ TEST_F(ApiEndToEnd, RefusesAMissingOrWrongToken) {
         EXPECT_EQ(http.Status, 401) << token.toStdString();
         EXPECT_EQ(http.Json.value("error").toObject().value("code"), "unauthorized");
     }
+    // The scheme's name is not case-sensitive.
+    for (const QString scheme : {"bearer", "BEARER"})
+        EXPECT_EQ(Answer(*Send("GET", "/v1/registers", {}, {}, kToken, scheme)).Status, 200)
+            << scheme.toStdString();
 }
 
 TEST_F(ApiEndToEnd, ChecksEveryRowBeforeWritingAPage) {
@@ -285,9 +340,18 @@ TEST_F(ApiEndToEnd, PatchesOnlyTheFieldsGivenAndDeletesSingleItems) {
     EXPECT_EQ(nameless.Status, 422) << nameless.Body;
     EXPECT_EQ(Find("items", "PLU", "777").value("Prc"), "4.00");
 
+    // A field given without a value is refused, not answered "written".
+    const Http blank = Put("items", {QJsonObject{{"PLU", "777"}, {"Name", ""}}}, {}, "PATCH");
+    EXPECT_EQ(blank.Status, 422) << blank.Body;
+    EXPECT_EQ(Find("items", "PLU", "777").value("Name"), "PATCHED");
+
     const Http deleted = Call("DELETE", "/v1/registers/shop1/pages/items/777");
     ASSERT_EQ(deleted.Status, 200) << deleted.Body;
     EXPECT_TRUE(Find("items", "PLU", "777").isEmpty());
+    // An item the register lacks is no item deleted.
+    const Http again = Call("DELETE", "/v1/registers/shop1/pages/items/777");
+    EXPECT_EQ(again.Status, 404) << again.Body;
+    EXPECT_EQ(again.Json.value("error").toObject().value("code"), "not_found");
 }
 
 // A long write runs in the background; a second client's read waits behind
@@ -369,6 +433,56 @@ TEST_F(ApiEndToEnd, AWholeWriteIsRememberedForTheChangedRowsOfTheCli) {
     ASSERT_EQ(changed.Status, 0) << changed.Err;
     EXPECT_NE(changed.Err.find("1 rows written"), std::string::npos) << changed.Err;
     EXPECT_EQ(Find("items", "PLU", "4").value("Prc"), "9.99");
+}
+
+// A stop with no grace cuts a long write: the answer says which rows the
+// register confirmed, which one was in flight and which were never sent, and
+// the register holds just those.
+TEST_F(ApiEndToEnd, AStopCutsAWriteAndSaysWhatReachedTheRegister) {
+    StopServe();
+    StartServe(ServeArgs() << "--grace"
+                           << "0");
+    ASSERT_EQ(Put("items", Items(1, "1.00")).Status, 200);
+    const auto write = SendRows("items", Items(3000, "2.00"));
+    WaitUntilWriting(*write, "write items", 3000, 20);
+    StopServe();
+    const Http cut = Answer(*write);
+    ASSERT_EQ(cut.Status, 502) << cut.Body;
+    const QString message = cut.Json.value("error").toObject().value("message").toString();
+    static const QRegularExpression account(
+        R"(Confirmed: (\d+) rows \(1 to (\d+), in the order sent\)\. In flight: row (\d+) )"
+        R"(\(it may or may not be stored\)\. Never sent: (\d+) rows \((\d+) to 3000)");
+    const auto parts = account.match(message);
+    ASSERT_TRUE(parts.hasMatch()) << message.toStdString();
+    const int confirmed = parts.captured(1).toInt();
+    EXPECT_EQ(parts.captured(2).toInt(), confirmed);
+    EXPECT_EQ(parts.captured(3).toInt(), confirmed + 1);
+    EXPECT_EQ(parts.captured(4).toInt(), 3000 - confirmed - 1);
+    EXPECT_EQ(parts.captured(5).toInt(), confirmed + 2);
+
+    StartServe(ServeArgs());
+    const qsizetype held = Rows("items").size();
+    EXPECT_GE(held, confirmed);
+    EXPECT_LE(held, confirmed + 1);
+}
+
+// A stop within the grace: new requests are refused, the running write ends.
+TEST_F(ApiEndToEnd, AStopLetsTheRunningWriteEndWithinItsGrace) {
+    StopServe();
+    StartServe(ServeArgs() << "--grace"
+                           << "600");
+    ASSERT_EQ(Put("items", Items(1, "1.00")).Status, 200);
+    const auto write = SendRows("items", Items(3000, "2.00"));
+    WaitUntilWriting(*write, "write items", 3000, 20);
+    serve_.terminate();
+    const Http written = Answer(*write);
+    ASSERT_EQ(written.Status, 200) << written.Body;
+    EXPECT_EQ(written.Json.value("written").toInt(), 3000);
+    ASSERT_TRUE(serve_.waitForFinished(test::kProcessWaitMs));
+    EXPECT_EQ(serve_.exitCode(), 0);
+    log_ += serve_.readAllStandardError().toStdString();
+    StartServe(ServeArgs());
+    EXPECT_EQ(Rows("items").size(), 3000);
 }
 
 // What serve refuses before it listens.

@@ -26,6 +26,10 @@ public:
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::string& filter) override;
 
+    // While on, the register's answers of each operation are kept (Answers()).
+    void KeepAnswers(bool on) { keepAnswers_ = on; }
+    const std::vector<std::string>& Answers() const { return answers_; }
+
     // The messages the pages showed (UTF-8), in order, and the job's own.
     void Note(std::string text) { notes_.push_back(std::move(text)); }
     const std::vector<std::string>& Notes() const { return notes_; }
@@ -35,6 +39,8 @@ private:
     ConnectionSettingsOf<Settings> connection_{settings_};
     JobProgress* progress_ = nullptr;
     std::vector<std::string> notes_;
+    bool keepAnswers_ = false;
+    std::vector<std::string> answers_;
 };
 
 } // namespace tillora

@@ -8,12 +8,32 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 
 namespace tillora {
 
 namespace {
 
 thread_local std::chrono::steady_clock::time_point requestStart;
+
+std::string Now() {
+    return QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+}
+
+// Whether a body follows the head: Content-Length above 0, or chunked.
+bool HasBody(const httplib::Request& http) {
+    if (http.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos)
+        return true;
+    const std::string length = http.get_header_value("Content-Length");
+    return !length.empty() && length.find_first_not_of('0') != std::string::npos;
+}
+
+void Fill(httplib::Response& response, const ApiResponse& answer) {
+    response.status = answer.Status;
+    for (const auto& [name, value] : answer.Headers)
+        response.set_header(name, value);
+    response.set_content(answer.BodyText(), "application/json");
+}
 
 ApiRequest RequestOf(const httplib::Request& http, std::string body) {
     ApiRequest request;
@@ -58,27 +78,39 @@ bool IsLoopback(const std::string& address) {
     return !host.isNull() && host.isLoopback();
 }
 
-ApiServer::ApiServer(ApiService& service, std::ostream& log)
-    : service_(service), log_(log), http_(std::make_unique<httplib::Server>()) {
+std::string LogText(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '\\')
+            escaped += fmt::format("\\x{:02x}", byte);
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+ApiServer::ApiServer(ApiService& service, std::ostream& log, HttpLimits limits)
+    : service_(service), log_(log),
+      http_(std::make_unique<GuardedHttpServer>(
+          limits, [this](const std::string& client, int status) {
+              Log(fmt::format("{} {} - - {} 0 ms", Now(), LogText(client), status));
+          })) {
     http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     http_->set_payload_max_length(kMaxBody);
     http_->set_tcp_nodelay(true);
     const auto answer = [this](const httplib::Request& http, std::string body,
                                httplib::Response& response) {
-        const ApiResponse answer = service_.Handle(RequestOf(http, std::move(body)),
-                                                   http.get_header_value("Authorization"));
-        response.status = answer.Status;
-        for (const auto& [name, value] : answer.Headers)
-            response.set_header(name, value);
-        response.set_content(answer.BodyText(), "application/json");
+        Fill(response, service_.Handle(RequestOf(http, std::move(body)),
+                                       http.get_header_value("Authorization")));
     };
     const auto withBody = [answer](const httplib::Request& http, httplib::Response& response,
                                    const httplib::ContentReader& reader) {
         std::string body;
         if (const int failed = ReadBody(http, reader, kMaxBody, body)) {
             // The library's own 413 stands. What is left of the body is no
-            // request: the client is told to end the connection (the library
-            // gives a handler no way to end it itself).
+            // request: the connection ends after the answer.
             if (failed == 413 || response.status < 400)
                 response.status = failed;
             response.set_header("Connection", "close");
@@ -94,10 +126,19 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log)
     http_->Patch(any, withBody);
     http_->Delete(any, withBody);
     http_->Post(any, withBody);
-    http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Before the routing, so before the library or a handler reads a body.
+    http_->set_pre_routing_handler(
+        [this](const httplib::Request& http, httplib::Response& response) {
+            requestStart = std::chrono::steady_clock::now();
+            return Refused(http, response) ? httplib::Server::HandlerResponse::Handled
+                                           : httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A client that waits for "100 Continue" before its body gets the refusal instead.
+    http_->set_expect_100_continue_handler(
+        [this](const httplib::Request& http, httplib::Response& response) {
+            requestStart = std::chrono::steady_clock::now();
+            return Refused(http, response) ? response.status : 100;
+        });
     // What the library refuses itself (a body too large, a method unknown).
     http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty())
@@ -108,13 +149,28 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log)
                 "application/json");
     });
     http_->set_logger([this](const httplib::Request& http, const httplib::Response& response) {
+        if (response.get_header_value("Connection") == "close")
+            GuardedHttpServer::CloseAfterAnswer();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - requestStart)
                             .count();
-        Log(fmt::format("{} {} {} {} {} {} ms",
-                        QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                        http.remote_addr, http.method, http.path, response.status, ms));
+        Log(fmt::format("{} {} {} {} {} {} ms", Now(), LogText(http.remote_addr),
+                        LogText(http.method), LogText(http.path), response.status, ms));
     });
+}
+
+bool ApiServer::Refused(const httplib::Request& http, httplib::Response& response) {
+    std::optional<ApiResponse> refusal =
+        service_.Admit(http.method, http.path, http.get_header_value("Authorization"));
+    const bool body = HasBody(http);
+    if (!refusal && body && http.method == "GET")
+        refusal = ErrorResponse(400, "bad_request", "A GET takes no body.");
+    if (!refusal)
+        return false;
+    Fill(response, *refusal);
+    if (body)
+        response.set_header("Connection", "close");
+    return true;
 }
 
 ApiServer::~ApiServer() = default;
@@ -133,7 +189,7 @@ void ApiServer::Run() {
 }
 
 void ApiServer::Stop() {
-    http_->stop();
+    http_->Shut();
 }
 
 void ApiServer::Log(const std::string& line) {

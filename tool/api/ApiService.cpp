@@ -8,6 +8,7 @@
 #include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/PageJson.h"
+#include "tool/link/Fields.h"
 #include "tool/pages/PageSetup.h"
 #include "tool/shell/ModelList.h"
 
@@ -20,16 +21,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 
 namespace tillora {
 
 namespace {
-
-// Ended jobs are kept this long for GET /v1/jobs/{id}, and at most this many.
-constexpr std::chrono::hours kKeepJobs{24};
-constexpr std::size_t kMaxKeptJobs = 1000;
 
 std::vector<std::string> Segments(const std::string& path) {
     std::vector<std::string> parts;
@@ -59,6 +57,19 @@ bool Matches(const char* pattern, const std::string& path,
     }
     params = std::move(found);
     return true;
+}
+
+// The credentials of "Bearer TOKEN": the scheme's name in any case (as HTTP
+// has it), then one or more spaces. None for another scheme.
+std::optional<std::string> BearerToken(const std::string& authorization) {
+    constexpr std::string_view kScheme = "bearer";
+    if (authorization.size() <= kScheme.size() || authorization[kScheme.size()] != ' ')
+        return std::nullopt;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(authorization[i])) != kScheme[i])
+            return std::nullopt;
+    const std::size_t start = authorization.find_first_not_of(' ', kScheme.size());
+    return start == std::string::npos ? std::string() : authorization.substr(start);
 }
 
 // Compares without telling by its time how much of the token was right.
@@ -150,6 +161,14 @@ constexpr ApiRoute kRoutes[] = {
 
 } // namespace
 
+std::string NewBackupFolder(const std::string& base, const std::string& registerName) {
+    return QDir(Qs(base))
+        .filePath(Qs(registerName) + "/" +
+                  QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz") + "-" +
+                  QUuid::createUuid().toString(QUuid::Id128).left(8))
+        .toStdString();
+}
+
 std::span<const ApiRoute> ApiRoutes() {
     return kRoutes;
 }
@@ -217,17 +236,22 @@ ApiService::~ApiService() {
     Stop();
 }
 
-void ApiService::Stop() {
+void ApiService::Stop(std::chrono::milliseconds grace) {
     stopped_.store(true);
+    for (auto& [name, reg] : registers_)
+        reg->Queue.Close();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (auto& [name, reg] : registers_)
+        reg->Queue.WaitIdle(deadline);
     for (auto& [name, reg] : registers_)
         reg->Queue.Stop();
 }
 
-ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorization) {
+std::optional<ApiResponse> ApiService::Admit(const std::string& method, const std::string& path,
+                                             const std::string& authorization) const {
     if (!config_.Token.empty()) {
-        constexpr std::string_view kBearer = "Bearer ";
-        if (!authorization.starts_with(kBearer) ||
-            !SameToken(authorization.substr(kBearer.size()), config_.Token)) {
+        const std::optional<std::string> token = BearerToken(authorization);
+        if (!token || !SameToken(*token, config_.Token)) {
             ApiResponse refusal = ErrorResponse(
                 401, "unauthorized", "A valid token is needed: Authorization: Bearer TOKEN.");
             refusal.Headers.emplace_back("WWW-Authenticate", "Bearer");
@@ -236,6 +260,16 @@ ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorizat
     }
     if (stopped_.load())
         return ErrorResponse(503, "stopping", "The API server is stopping.");
+    std::map<std::string, std::string> params;
+    ApiResponse refusal;
+    if (FindRoute(method, path, params, refusal) == nullptr)
+        return refusal;
+    return std::nullopt;
+}
+
+ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorization) {
+    if (std::optional<ApiResponse> refusal = Admit(request.Method, request.Path, authorization))
+        return *refusal;
     try {
         return Route(request);
     } catch (const std::exception& e) {
@@ -243,31 +277,47 @@ ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorizat
     }
 }
 
-ApiResponse ApiService::Route(ApiRequest& request) {
+const ApiRoute* ApiService::FindRoute(const std::string& method, const std::string& path,
+                                      std::map<std::string, std::string>& params,
+                                      ApiResponse& refusal) {
     std::string allowed;
     for (const ApiRoute& route : kRoutes) {
-        std::map<std::string, std::string> params;
-        if (!Matches(route.Path, request.Path, params))
+        std::map<std::string, std::string> found;
+        if (!Matches(route.Path, path, found))
             continue;
-        if (request.Method != route.Method) {
+        if (method != route.Method) {
             allowed += (allowed.empty() ? "" : ", ") + std::string(route.Method);
             continue;
         }
-        request.Params = std::move(params);
-        if (request.Method != "GET" && !request.IdempotencyKey.empty())
-            return Idempotent(request, route);
-        return (this->*route.Handler)(request);
+        params = std::move(found);
+        return &route;
     }
-    if (allowed.empty())
-        return NotFound("No such resource: " + request.Path);
-    ApiResponse refusal = ErrorResponse(
-        405, "method_not_allowed", request.Method + " is not allowed here; " + allowed + " is.");
+    if (allowed.empty()) {
+        refusal = NotFound("No such resource: " + path);
+        return nullptr;
+    }
+    refusal = ErrorResponse(405, "method_not_allowed",
+                            method + " is not allowed here; " + allowed + " is.");
     refusal.Headers.emplace_back("Allow", allowed);
-    return refusal;
+    return nullptr;
+}
+
+ApiResponse ApiService::Route(ApiRequest& request) {
+    ApiResponse refusal;
+    const ApiRoute* route = FindRoute(request.Method, request.Path, request.Params, refusal);
+    if (route == nullptr)
+        return refusal;
+    if (request.Method != "GET" && !request.IdempotencyKey.empty())
+        return Idempotent(request, *route);
+    return (this->*route->Handler)(request);
 }
 
 ApiResponse ApiService::Idempotent(ApiRequest& request, const ApiRoute& route) {
     const std::string& key = request.IdempotencyKey;
+    if (key.size() > IdempotencyStore::kMaxKeyLength)
+        return ErrorResponse(400, "bad_request",
+                             fmt::format("An Idempotency-Key has at most {} characters.",
+                                         IdempotencyStore::kMaxKeyLength));
     const auto claim = idempotency_.Begin(key, request, IdempotencyStore::Clock::now());
     switch (claim.Result) {
     case IdempotencyStore::Outcome::Repeat: {
@@ -350,32 +400,13 @@ ApiResponse ApiService::Enqueue(Register& reg, const ApiRequest& request,
         refusal.Headers.emplace_back("Retry-After", "5");
         return refusal;
     }
-    Keep(job);
     if (request.RespondAsync) {
+        jobs_.Add(job, Job::Clock::now());
         ApiResponse accepted{202, job->Describe(), {{"Location", job->Location()}}};
         accepted.Headers.emplace_back("Preference-Applied", "respond-async");
         return accepted;
     }
     return job->Wait();
-}
-
-void ApiService::Keep(const std::shared_ptr<Job>& job) {
-    std::lock_guard lock(jobsMutex_);
-    const auto now = Job::Clock::now();
-    std::erase_if(jobs_, [now](const auto& entry) {
-        return entry.second->Ended() && now - entry.second->EndedAt() > kKeepJobs;
-    });
-    while (jobs_.size() >= kMaxKeptJobs) {
-        auto oldest = jobs_.end();
-        for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-            if (it->second->Ended() &&
-                (oldest == jobs_.end() || it->second->EndedAt() < oldest->second->EndedAt()))
-                oldest = it;
-        if (oldest == jobs_.end())
-            break; // every one still runs or waits: they are few (16 a register)
-        jobs_.erase(oldest);
-    }
-    jobs_.emplace(job->Id(), job);
 }
 
 // ---- routes ----
@@ -384,13 +415,20 @@ ApiResponse ApiService::ListRegisters(const ApiRequest& /*request*/) {
     QJsonArray list;
     for (const auto& [name, reg] : registers_) {
         const Settings& c = reg->Config.Connection;
-        list.append(QJsonObject{{"name", Qs(name)},
-                                {"server", Qs(c.ServerIP)},
-                                {"port", c.ServerPort},
-                                {"ecr", c.EcrLogNo},
-                                {"model", Qs(EcrModel(c.EcrModelIndex).ModelName)},
-                                {"busy", reg->Queue.Busy()},
-                                {"waiting", static_cast<qint64>(reg->Queue.Waiting())}});
+        QJsonObject entry{{"name", Qs(name)},
+                          {"server", Qs(c.ServerIP)},
+                          {"port", c.ServerPort},
+                          {"ecr", c.EcrLogNo},
+                          {"model", Qs(EcrModel(c.EcrModelIndex).ModelName)},
+                          {"busy", reg->Queue.Busy()},
+                          {"waiting", static_cast<qint64>(reg->Queue.Waiting())}};
+        // What runs on it and how far it is (its id only to the client that asked for it).
+        if (const std::shared_ptr<Job> running = reg->Queue.Running()) {
+            const QJsonObject job = running->Describe();
+            entry.insert("running", QJsonObject{{"operation", job.value("operation")},
+                                                {"rows", job.value("rows")}});
+        }
+        list.append(entry);
     }
     return {200, QJsonObject{{"registers", list}}, {}};
 }
@@ -510,6 +548,18 @@ ApiResponse ApiService::WriteRows(const ApiRequest& request) {
                 {i, keyName.toStdString(), "The row gives no " + keyName.toStdString() + "."});
         keys.append(QJsonObject{{keyName, key}});
     }
+    // A field given as null or "" would keep the register's value while the
+    // answer says "written": a change that gives no value is refused.
+    for (int i = 0; i < rows->size(); ++i) {
+        const QJsonObject row = (*rows)[i].toObject();
+        for (auto field = row.begin(); field != row.end(); ++field)
+            if (field.key() != keyName &&
+                (field.value().isNull() ||
+                 (field.value().isString() && field.value().toString().isEmpty())))
+                missing.push_back({i, field.key().toStdString(),
+                                   "The row gives no value for " + field.key().toStdString() +
+                                       ": leave the field out to keep the register's value."});
+    }
     if (!missing.empty())
         return RowsRefused(missing, rows->size(), "sent");
     if (const ImportReport placed = TakeJsonRows(*task->Page, keys, ImportMode::Replace);
@@ -537,8 +587,9 @@ ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
         return refusal;
     const PageInfo* info = &task->Info;
     const PageAction* action = ActionOf(*task->Page, {ActionRole::DeleteSelected});
+    const PageAction* read = ActionOf(*task->Page, {ActionRole::ReadSelected});
     MemTable& table = task->Page->MemTable;
-    if (action == nullptr || table.FieldCount() == 0)
+    if (action == nullptr || read == nullptr || table.FieldCount() == 0)
         return ErrorResponse(405, "not_supported",
                              fmt::format("The page \"{}\" cannot delete a row.", info->ShortName));
     const std::string& keyText = request.Param("key");
@@ -557,7 +608,20 @@ ApiResponse ApiService::DeleteRow(const ApiRequest& request) {
     task->Page->SelectEveryRow();
     return Enqueue(
         task->Reg, request, "delete a row of " + std::string(info->ShortName),
-        [task, action, info, key](JobProgress& progress) {
+        [task, read, action, info, key](JobProgress& progress) {
+            // The register's answer to the key says whether it holds the row:
+            // it answers a key it lacks with its next row or its table's end.
+            task->Host.KeepAnswers(true);
+            task->Run(*read, progress);
+            task->Host.KeepAnswers(false);
+            const std::vector<std::string>& answers = task->Host.Answers();
+            if (std::none_of(answers.begin(), answers.end(), [key](const std::string& answer) {
+                    return Int64Field(answer, 1, -1) == key;
+                }))
+                return NotFound(fmt::format("The register holds no row {} on the page \"{}\"; "
+                                            "nothing was deleted.",
+                                            key, info->ShortName));
+            task->Page->SelectEveryRow();
             task->Run(*action, progress);
             return task->Answer({{"page", Qs(info->ShortName)}, {"deleted", QString::number(key)}});
         });
@@ -571,11 +635,7 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
     if (config_.BackupFolder.empty())
         return ErrorResponse(405, "not_supported", "This server keeps no backups (--backup-dir).");
     const Settings settings = reg->Config.Connection;
-    const std::string folder =
-        QDir(Qs(config_.BackupFolder))
-            .filePath(Qs(reg->Config.Name) + "/" +
-                      QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz"))
-            .toStdString();
+    const std::string folder = NewBackupFolder(config_.BackupFolder, reg->Config.Name);
     return Enqueue(*reg, request, "backup", [settings, folder](JobProgress& progress) {
         ApiHost host(settings);
         host.Attach(progress);
@@ -598,11 +658,12 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
 }
 
 ApiResponse ApiService::ShowJob(const ApiRequest& request) {
-    std::lock_guard lock(jobsMutex_);
-    const auto found = jobs_.find(request.Param("id"));
-    if (found == jobs_.end())
-        return NotFound("No job \"" + request.Param("id") + "\" (ended jobs are kept a day).");
-    return {200, found->second->Describe(), {}};
+    const std::shared_ptr<Job> job = jobs_.Find(request.Param("id"), Job::Clock::now());
+    if (job == nullptr)
+        return NotFound(fmt::format(
+            "No job \"{}\" (a job is kept from its start until {} minutes after its end).",
+            request.Param("id"), JobStore::kKeep.count()));
+    return {200, job->Describe(), {}};
 }
 
 ApiResponse ApiService::ShowOpenApi(const ApiRequest& /*request*/) {

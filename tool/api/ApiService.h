@@ -6,15 +6,18 @@
 #include "tool/api/ApiMessage.h"
 #include "tool/api/IdempotencyStore.h"
 #include "tool/api/Job.h"
+#include "tool/api/JobStore.h"
 #include "tool/api/RegisterQueue.h"
 #include "tool/shell/Settings.h"
 
 #include <QJsonObject>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +52,10 @@ struct ApiRoute {
 
 std::span<const ApiRoute> ApiRoutes();
 
+// A new backup folder's path below `base`: the register's name, then the
+// time and a random part, so that backups asked at once never share one.
+std::string NewBackupFolder(const std::string& base, const std::string& registerName);
+
 // The OpenAPI 3 description of the routes.
 QJsonObject OpenApiDocument();
 
@@ -61,8 +68,14 @@ public:
 
     // `authorization` is the request's Authorization header.
     ApiResponse Handle(ApiRequest request, const std::string& authorization);
-    // Cancels what runs, abandons what waits; later requests are refused.
-    void Stop();
+    // What can be said of a request from its head alone: the refusal of a
+    // missing or wrong token, of a stopping server, of a path no route has
+    // (404) or of a method the route lacks (405). None when it may go on.
+    std::optional<ApiResponse> Admit(const std::string& method, const std::string& path,
+                                     const std::string& authorization) const;
+    // Later requests are refused and the waiting jobs abandoned at once; the
+    // running jobs may end within `grace`, and are then cancelled.
+    void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
     // The routes' handlers (ApiRoutes() names them).
     ApiResponse ListRegisters(const ApiRequest& request);
@@ -84,6 +97,11 @@ private:
     struct PageTask;
 
     ApiResponse Route(ApiRequest& request);
+    // The route of the request's method and path, its parameters in `params`;
+    // null with the refusal (404, 405) when there is none.
+    static const ApiRoute* FindRoute(const std::string& method, const std::string& path,
+                                     std::map<std::string, std::string>& params,
+                                     ApiResponse& refusal);
     ApiResponse Idempotent(ApiRequest& request, const ApiRoute& route);
     Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
     // The page the request names on the register it names (`found`).
@@ -95,14 +113,11 @@ private:
     // with the job's address when the request asks to run in the background.
     ApiResponse Enqueue(Register& reg, const ApiRequest& request, const std::string& operation,
                         Job::Work work);
-    void Keep(const std::shared_ptr<Job>& job);
 
     ApiConfig config_;
     std::map<std::string, std::unique_ptr<Register>> registers_;
     IdempotencyStore idempotency_;
-    std::mutex jobsMutex_;
-    std::map<std::string, std::shared_ptr<Job>> jobs_;
-    std::atomic<std::uint64_t> nextJob_{1};
+    JobStore jobs_;
     std::atomic<bool> stopped_{false};
 };
 

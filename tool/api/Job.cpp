@@ -3,6 +3,7 @@
 #include "tool/operations/SmProgressThread.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QString>
 
 namespace tillora {
@@ -15,6 +16,10 @@ QJsonValue TimeText(std::optional<Job::Clock::time_point> time) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch()).count();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject BodyOf(const std::string& text) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
 } // namespace
@@ -69,18 +74,19 @@ void Job::Run() {
         answer = ErrorResponse(502, "register", e.what());
     }
     work_ = nullptr; // what the work held (a page of 30,000 rows) goes now
-    End(std::move(answer));
+    End(answer);
 }
 
 void Job::Abandon(const std::string& why) {
     End(ErrorResponse(503, "stopping", why));
 }
 
-void Job::End(ApiResponse answer) {
+void Job::End(const ApiResponse& answer) {
+    Kept kept{answer.Status, answer.Headers, answer.BodyText()};
     {
         std::lock_guard lock(mutex_);
         state_ = answer.Status < 400 ? JobState::Done : JobState::Failed;
-        answer_ = std::move(answer);
+        answer_ = std::move(kept);
         endedAt_ = Clock::now();
     }
     ended_.notify_all();
@@ -89,7 +95,7 @@ void Job::End(ApiResponse answer) {
 ApiResponse Job::Wait() {
     std::unique_lock lock(mutex_);
     ended_.wait(lock, [this] { return answer_.has_value(); });
-    return *answer_;
+    return {answer_->Status, BodyOf(answer_->Body), answer_->Headers};
 }
 
 JobState Job::State() const {
@@ -105,6 +111,11 @@ bool Job::Ended() const {
 Job::Clock::time_point Job::EndedAt() const {
     std::lock_guard lock(mutex_);
     return endedAt_;
+}
+
+std::size_t Job::ResultBytes() const {
+    std::lock_guard lock(mutex_);
+    return answer_ ? answer_->Body.size() : 0;
 }
 
 QJsonObject Job::Describe() const {
@@ -125,7 +136,8 @@ QJsonObject Job::Describe() const {
         {"ended", answer_ ? TimeText(endedAt_) : QJsonValue()},
     };
     if (answer_)
-        job.insert("result", QJsonObject{{"status", answer_->Status}, {"body", answer_->Body}});
+        job.insert("result",
+                   QJsonObject{{"status", answer_->Status}, {"body", BodyOf(answer_->Body)}});
     return job;
 }
 

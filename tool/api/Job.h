@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tillora {
 
@@ -70,6 +72,8 @@ public:
     JobState State() const;
     bool Ended() const;
     Clock::time_point EndedAt() const;
+    // The bytes of the answer kept (its body as JSON text); 0 before the end.
+    std::size_t ResultBytes() const;
     JobProgress& Progress() { return progress_; }
 
     // {"id", "register", "operation", "state", "rows": {"done", "total"},
@@ -78,7 +82,14 @@ public:
     QJsonObject Describe() const;
 
 private:
-    void End(ApiResponse answer);
+    // An answer as it is kept: its body as compact JSON text, which takes a
+    // few times less memory than the parsed object.
+    struct Kept {
+        int Status = 0;
+        std::vector<std::pair<std::string, std::string>> Headers;
+        std::string Body;
+    };
+    void End(const ApiResponse& answer);
 
     const std::string id_;
     const std::string register_;
@@ -89,7 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     JobState state_ = JobState::Queued;
-    std::optional<ApiResponse> answer_;
+    std::optional<Kept> answer_;
     std::optional<Clock::time_point> startedAt_;
     Clock::time_point endedAt_;
 };

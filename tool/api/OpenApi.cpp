@@ -1,5 +1,10 @@
 #include "tool/api/ApiService.h"
+#include "tool/api/GuardedHttpServer.h"
+#include "tool/api/IdempotencyStore.h"
+#include "tool/api/JobStore.h"
 #include "tool/shell/FileVersion.h"
+
+#include <fmt/format.h>
 
 #include <QJsonArray>
 #include <QString>
@@ -21,7 +26,7 @@ QJsonObject JsonContent(const QJsonObject& schema) {
     return QJsonObject{{"application/json", QJsonObject{{"schema", schema}}}};
 }
 
-QJsonObject Answer(const char* description, const char* schema) {
+QJsonObject Answer(const QString& description, const char* schema) {
     return QJsonObject{{"description", description}, {"content", JsonContent(Ref(schema))}};
 }
 
@@ -44,7 +49,8 @@ QJsonObject GivenRow() {
          "Field name to its value: the table file's text (\"1.20\"), or a JSON number, which is "
          "taken as its shortest decimal text (1.2) and checked as that text is: a price with "
          "more decimals than the register holds is refused, never rounded. null or \"\" is no "
-         "value given."}};
+         "value given, as an empty cell of a table file; PATCH refuses it (leave the field out "
+         "to keep the register's value)."}};
 }
 
 QJsonObject Schemas() {
@@ -62,13 +68,18 @@ QJsonObject Schemas() {
                                             {"code", string},
                                             {"rows", list(Ref("RowProblem"))}})}})},
         {"RowProblem", object({{"row", integer}, {"field", string}, {"message", string}})},
-        {"Registers", object({{"registers", list(object({{"name", string},
-                                                         {"server", string},
-                                                         {"port", integer},
-                                                         {"ecr", integer},
-                                                         {"model", string},
-                                                         {"busy", QJsonObject{{"type", "boolean"}}},
-                                                         {"waiting", integer}}))}})},
+        {"Registers",
+         object({{"registers",
+                  list(object({{"name", string},
+                               {"server", string},
+                               {"port", integer},
+                               {"ecr", integer},
+                               {"model", string},
+                               {"busy", QJsonObject{{"type", "boolean"}}},
+                               {"waiting", integer},
+                               {"running", object({{"operation", string},
+                                                   {"rows", object({{"done", integer},
+                                                                    {"total", integer}})}})}}))}})},
         {"Pages", object({{"register", string},
                           {"model", string},
                           {"pages", list(object({{"page", string},
@@ -134,30 +145,61 @@ QJsonArray Parameters(const ApiRoute& route) {
         parameters.append(QJsonObject{
             {"name", "Idempotency-Key"},
             {"in", "header"},
-            {"description", "A repeat within 24 hours gets the first answer and changes nothing"},
+            {"description",
+             fmt::format("A repeat within {} hours gets the first answer and changes nothing "
+                         "(at most {} characters). The server keeps the latest {} keys and {} MB "
+                         "of their answers: past those, the oldest are forgotten sooner.",
+                         IdempotencyStore::kKeep.count(), IdempotencyStore::kMaxKeyLength,
+                         IdempotencyStore::kMaxKeys, IdempotencyStore::kMaxBytes >> 20)
+                 .c_str()},
             {"schema", QJsonObject{{"type", "string"}}}});
     return parameters;
 }
 
 QJsonObject Operation(const ApiRoute& route) {
     const bool created = std::string(route.Answer) == "Backup";
+    const std::string method = route.Method;
     QJsonObject responses{
         {created ? "201" : "200", Answer("Success", route.Answer)},
-        {"401", Answer("No valid bearer token", "Error")},
+        {"401", Answer("No valid bearer token (refused before any body is read)", "Error")},
+        {"503", Answer("The server is stopping; or more connections from this address than it "
+                       "takes at once",
+                       "Error")},
     };
     if (std::string(route.Path).find('{') != std::string::npos)
-        responses.insert("404", Answer("No such register, page or job", "Error"));
+        responses.insert("404", Answer(method == "DELETE" ? "No such register or page, or the "
+                                                            "register holds no row of that key "
+                                                            "(nothing was deleted)"
+                                                          : "No such register, page or job",
+                                       "Error"));
+    if (method != "GET")
+        responses.insert("413", Answer("A body of more than 64 MB", "Error"));
     if (route.Queued) {
-        responses.insert("202", Answer("Running in the background (Prefer: respond-async)", "Job"));
-        responses.insert("502", Answer("The register or its server failed", "Error"));
-        responses.insert("503", Answer("16 operations wait for the register already", "Error"));
+        responses.insert("202", Answer(fmt::format("Running in the background (Prefer: "
+                                                   "respond-async): the job is kept until {} "
+                                                   "minutes after its end",
+                                                   JobStore::kKeep.count())
+                                           .c_str(),
+                                       "Job"));
+        responses.insert("502", Answer("The register or its server failed, or a stop cut the "
+                                       "operation (a cut write says which rows were confirmed, "
+                                       "which was in flight and which were never sent)",
+                                       "Error"));
+        responses.insert("503", Answer("16 operations wait for the register already, or the "
+                                       "server is stopping",
+                                       "Error"));
     }
     QJsonObject operation{
         {"summary", route.Summary}, {"parameters", Parameters(route)}, {"responses", responses}};
     if (route.TakesRows) {
         operation.insert("requestBody",
                          QJsonObject{{"required", true}, {"content", JsonContent(Ref("Rows"))}});
-        responses.insert("422", Answer("Rows refused by the page's checks; nothing sent", "Error"));
+        responses.insert("422",
+                         Answer(method == "PATCH"
+                                    ? "Rows refused by the page's checks, or a field given as "
+                                      "null or \"\" (leave it out to keep it); nothing sent"
+                                    : "Rows refused by the page's checks; nothing sent",
+                                "Error"));
         operation.insert("responses", responses);
     }
     return operation;
@@ -175,8 +217,20 @@ QJsonObject OpenApiDocument() {
     }
     return QJsonObject{
         {"openapi", "3.0.3"},
-        {"info", QJsonObject{{"title", "Tillora registers API"},
-                             {"version", QString::fromStdString(GetFileVersionText())}}},
+        {"info",
+         QJsonObject{
+             {"title", "Tillora registers API"},
+             {"version", QString::fromStdString(GetFileVersionText())},
+             {"description",
+              fmt::format("Every request's head must come whole within {} s of the connection's "
+                          "start (408 after); one address may hold {} connections at once (503 "
+                          "after). A job asked in the background is kept from its start until {} "
+                          "minutes after its end; the server keeps at most {} ended jobs and {} "
+                          "MB of their results, the oldest going first.",
+                          HttpLimits{}.HeadDeadline.count() / 1000,
+                          HttpLimits{}.ConnectionsPerAddress, JobStore::kKeep.count(),
+                          JobStore::kMaxJobs, JobStore::kMaxBytes >> 20)
+                  .c_str()}}},
         {"components",
          QJsonObject{{"securitySchemes",
                       QJsonObject{{"bearer", QJsonObject{{"type", "http"}, {"scheme", "bearer"}}}}},

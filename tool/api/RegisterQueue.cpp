@@ -29,22 +29,38 @@ bool RegisterQueue::Busy() const {
     return running_ != nullptr;
 }
 
+std::shared_ptr<Job> RegisterQueue::Running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void RegisterQueue::Close() {
+    Shut(/*cancel=*/false);
+}
+
+void RegisterQueue::WaitIdle(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    idle_.wait_until(lock, deadline, [this] { return running_ == nullptr; });
+}
+
 void RegisterQueue::Stop() {
+    Shut(/*cancel=*/true);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RegisterQueue::Shut(bool cancel) {
     std::deque<std::shared_ptr<Job>> abandoned;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ && !thread_.joinable())
-            return;
         stopping_ = true;
         abandoned.swap(waiting_);
-        if (running_)
+        if (cancel && running_)
             running_->Progress().Cancel();
     }
     wake_.notify_one();
     for (const std::shared_ptr<Job>& job : abandoned)
-        job->Abandon("The API server is stopping.");
-    if (thread_.joinable())
-        thread_.join();
+        job->Abandon("The API server is stopping: the operation was not started.");
 }
 
 void RegisterQueue::Serve() {
@@ -52,7 +68,6 @@ void RegisterQueue::Serve() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(mutex_);
-            running_.reset();
             wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
             if (stopping_)
                 return;
@@ -61,6 +76,11 @@ void RegisterQueue::Serve() {
             running_ = job;
         }
         job->Run();
+        {
+            std::lock_guard lock(mutex_);
+            running_.reset();
+        }
+        idle_.notify_all();
     }
 }
 

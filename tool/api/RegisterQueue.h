@@ -5,6 +5,7 @@
 // so that a client learns at once that the register is busy.
 #include "tool/api/Job.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -26,15 +27,23 @@ public:
     bool Submit(std::shared_ptr<Job> job);
     std::size_t Waiting() const;
     bool Busy() const;
+    // The job running now, or null.
+    std::shared_ptr<Job> Running() const;
 
+    // Takes no more jobs and abandons the waiting ones; the running one goes on.
+    void Close();
+    // Waits until no job runs, or until `deadline`.
+    void WaitIdle(std::chrono::steady_clock::time_point deadline);
     // Cancels the running job, abandons the waiting ones and ends the thread.
     void Stop();
 
 private:
     void Serve();
+    void Shut(bool cancel);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<std::shared_ptr<Job>> waiting_;
     std::shared_ptr<Job> running_;
     bool stopping_ = false;

@@ -532,7 +532,8 @@ constexpr CliCommand kCommands[] = {
      "Show a report page's history from the database: each key's figures summed by period over "
      "the registers, the last snapshot of a register and day standing for that day",
      &HistoryCommandOptions, &CheckHistory, &History},
-    {"serve", "[--listen ADDR:PORT] (--token-file FILE | --no-auth) [--backup-dir DIR]",
+    {"serve",
+     "[--listen ADDR:PORT] (--token-file FILE | --no-auth) [--backup-dir DIR] [--grace SECONDS]",
      "Run the registers' HTTP API (JSON) until stopped: the register of the options as "
      "\"default\", or every register of --fleet by its name",
      &ServeCommandOptions, &CheckServe, &Serve, false, nullptr, nullptr, true},

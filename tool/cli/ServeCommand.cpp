@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -64,18 +65,20 @@ sigset_t BlockStopSignals() {
 }
 
 // A thread that waits for the stop signals and stops the service, then the
-// server. The service first: requests waiting for their register's jobs are
-// answered, so that the server's threads can end. Goes before the server
-// and the service do.
+// server. The service first: new requests are refused, the running operations
+// may end within `grace`, and requests waiting for their register's jobs are
+// answered, so that the server's threads can end. Goes before the server and
+// the service do.
 class StopOnSignal {
 public:
-    StopOnSignal(const sigset_t& set, ApiService& service, ApiServer& server)
-        : set_(set), waiter_([this, &service, &server] {
+    StopOnSignal(const sigset_t& set, ApiService& service, ApiServer& server,
+                 std::chrono::milliseconds grace)
+        : set_(set), waiter_([this, &service, &server, grace] {
               int signal = 0;
               sigwait(&set_, &signal);
               if (signal == SIGUSR1)
                   return;
-              service.Stop();
+              service.Stop(grace);
               server.Stop();
           }) {}
     ~StopOnSignal() {
@@ -126,6 +129,12 @@ void ServeCommandOptions(CLI::App& command, Options& options) {
                     "Folder of the backups made through the API (default: the user's state "
                     "folder, tillora/backups)")
         ->type_name("DIR");
+    command
+        .add_option("--grace", serve.GraceSeconds,
+                    "At SIGINT or SIGTERM, seconds a running operation has to end before it is "
+                    "cancelled (default 30; new requests are refused at once)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0, 3600));
 }
 
 std::string CheckServe(const CLI::App& /*command*/, Options& options) {
@@ -157,7 +166,7 @@ int Serve(CliRun& run) {
     ApiServer server(service, log);
     const int port = server.Bind(options.Address, options.Port);
     {
-        StopOnSignal stop(stopSignals, service, server);
+        StopOnSignal stop(stopSignals, service, server, std::chrono::seconds(options.GraceSeconds));
         log << fmt::format("tillora-cli: serving {} register{} on http://{}:{}/v1/ ({})",
                            config.Registers.size(), config.Registers.size() == 1 ? "" : "s",
                            options.Address, port,

@@ -2,6 +2,7 @@
 // the description, answers kept by key, and the register's line of jobs.
 #include "tool/api/ApiService.h"
 #include "tool/api/IdempotencyStore.h"
+#include "tool/api/JobStore.h"
 #include "tool/api/RegisterQueue.h"
 
 #include <QJsonArray>
@@ -48,7 +49,13 @@ TEST(ApiService, AsksForTheBearerToken) {
         {"Bearer s3cre", 401},
         {"Bearer s3cret2", 401},
         {"Basic s3cret", 401},
+        {"Bearers3cret", 401},
+        {"Bearer", 401},
+        {"Bearer ", 401},
         {"Bearer s3cret", 200},
+        // The scheme's name in any case, then one or more spaces.
+        {"bearer s3cret", 200},
+        {"BEARER  s3cret", 200},
     };
     for (const Case& c : cases) {
         const ApiResponse response =
@@ -58,6 +65,34 @@ TEST(ApiService, AsksForTheBearerToken) {
             EXPECT_EQ(Code(response), "unauthorized");
         }
     }
+}
+
+// What the server asks before it reads a body: the token, then the route
+// and the method. A request that passes is not handled yet.
+TEST(ApiService, AdmitsByTheHeadAlone) {
+    ApiService service(Config("s3cret"));
+    struct Case {
+        const char* Method;
+        const char* Path;
+        const char* Authorization;
+        int Status; // 0: admitted
+    } cases[] = {
+        {"PUT", "/v1/registers/shop1/pages/items", "", 401},
+        {"PUT", "/v1/nothing", "", 401},
+        {"PUT", "/v1/registers/shop1/pages/items", "Bearer s3cret", 0},
+        {"PUT", "/v1/registers/nowhere/pages/items", "Bearer s3cret", 0},
+        {"PUT", "/v1/nothing", "Bearer s3cret", 404},
+        {"POST", "/v1/registers/shop1/pages/items", "bearer s3cret", 405},
+        {"GET", "/v1/jobs/x", "Bearer s3cret", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ApiResponse> refusal = service.Admit(c.Method, c.Path, c.Authorization);
+        EXPECT_EQ(refusal ? refusal->Status : 0, c.Status) << c.Method << ' ' << c.Path;
+    }
+    service.Stop();
+    const auto stopping = service.Admit("GET", "/v1/registers", "Bearer s3cret");
+    ASSERT_TRUE(stopping.has_value());
+    EXPECT_EQ(stopping->Status, 503);
 }
 
 TEST(ApiService, RoutesByPathAndMethod) {
@@ -121,6 +156,19 @@ TEST(ApiService, RefusesRowsBeforeTheRegisterIsAsked) {
     const ApiResponse notJson =
         service.Handle(Request("PATCH", "/v1/registers/shop1/pages/items", "{rows"), "");
     EXPECT_EQ(notJson.Status, 400);
+    // PATCH changes the fields given: one given without a value is refused,
+    // not answered "written" while the register keeps its value.
+    const ApiResponse blank =
+        service.Handle(Request("PATCH", "/v1/registers/shop1/pages/items",
+                               R"({"rows": [{"PLU": "5", "Prc": "1.20"}, {"PLU": "6", "Name": ""},
+                             {"PLU": "7", "Name": null, "Prc": "2.00"}]})"),
+                       "");
+    EXPECT_EQ(blank.Status, 422) << blank.BodyText();
+    const QJsonArray blanks = blank.Body.value("error").toObject().value("rows").toArray();
+    ASSERT_EQ(blanks.size(), 2) << blank.BodyText();
+    EXPECT_EQ(blanks[0].toObject().value("row").toInt(), 1);
+    EXPECT_EQ(blanks[0].toObject().value("field").toString(), "Name");
+    EXPECT_EQ(blanks[1].toObject().value("row").toInt(), 2);
 }
 
 TEST(ApiService, DescribesEveryRouteInOpenApi) {
@@ -138,6 +186,17 @@ TEST(ApiService, DescribesEveryRouteInOpenApi) {
             EXPECT_TRUE(operation.contains("requestBody")) << route.Path;
         }
     }
+}
+
+// Backups asked within the same millisecond each get a folder of their own.
+TEST(ApiService, GivesEveryBackupAFolderOfItsOwn) {
+    std::set<std::string> folders;
+    for (int i = 0; i < 200; ++i) {
+        const std::string folder = NewBackupFolder("/backups", "shop1");
+        EXPECT_TRUE(folder.starts_with("/backups/shop1/")) << folder;
+        folders.insert(folder);
+    }
+    EXPECT_EQ(folders.size(), 200U);
 }
 
 ApiRequest Keyed(const std::string& body) {
@@ -161,6 +220,79 @@ TEST(IdempotencyStore, AnswersARepeatWithTheFirstAnswerForADay) {
     EXPECT_EQ(store.Begin("k1", Keyed("a"), t0 + std::chrono::hours(25)).Result, Outcome::First);
     store.Forget("k1");
     EXPECT_EQ(store.Begin("k1", Keyed("b"), t0 + std::chrono::hours(25)).Result, Outcome::First);
+}
+
+TEST(IdempotencyStore, KeepsAtMostItsCapOfKeysAndBytes) {
+    using Outcome = IdempotencyStore::Outcome;
+    const auto t0 = IdempotencyStore::Clock::time_point{} + std::chrono::hours(100);
+    IdempotencyStore store;
+    const auto finish = [&store, t0](const std::string& key, std::size_t bytes, int second) {
+        const auto now = t0 + std::chrono::seconds(second);
+        ApiRequest request = Keyed(key);
+        EXPECT_EQ(store.Begin(key, request, now).Result, Outcome::First) << key;
+        store.Finish(key, ApiResponse{200, QJsonObject{{"notes", QString(bytes, 'x')}}, {}}, now);
+    };
+    for (std::size_t i = 0; i <= IdempotencyStore::kMaxKeys; ++i)
+        finish("k" + std::to_string(i), 10, static_cast<int>(i));
+    EXPECT_EQ(store.Keys(), IdempotencyStore::kMaxKeys);
+    const auto later = t0 + std::chrono::hours(1);
+    // The newest are answered as before; the oldest went.
+    const std::string newest = "k" + std::to_string(IdempotencyStore::kMaxKeys);
+    EXPECT_EQ(store.Begin("k1", Keyed("k1"), later).Result, Outcome::Repeat);
+    EXPECT_EQ(store.Begin(newest, Keyed(newest), later).Result, Outcome::Repeat);
+    EXPECT_EQ(store.Begin("k0", Keyed("k0"), later).Result, Outcome::First);
+
+    IdempotencyStore big;
+    const std::size_t answer = 1024 * 1024;
+    const std::size_t fit = IdempotencyStore::kMaxBytes / answer;
+    for (std::size_t i = 0; i < fit + 4; ++i) {
+        const std::string key = "b" + std::to_string(i);
+        ASSERT_EQ(big.Begin(key, Keyed(key), t0).Result, Outcome::First);
+        big.Finish(key, ApiResponse{200, QJsonObject{{"notes", QString(answer, 'x')}}, {}}, t0);
+        EXPECT_LE(big.Bytes(), IdempotencyStore::kMaxBytes) << i;
+    }
+    EXPECT_LT(big.Keys(), fit);
+    EXPECT_EQ(big.Begin("b0", Keyed("b0"), t0).Result, Outcome::First);
+    const std::string last = "b" + std::to_string(fit + 3);
+    EXPECT_EQ(big.Begin(last, Keyed(last), t0).Result, Outcome::Repeat);
+}
+
+std::shared_ptr<Job> Ended(const std::string& id, std::size_t bytes) {
+    auto job = std::make_shared<Job>(id, "shop1", "test", [bytes](JobProgress&) {
+        return ApiResponse{200, QJsonObject{{"notes", QString(bytes, 'x')}}, {}};
+    });
+    job->Run();
+    return job;
+}
+
+// Only jobs a client may still ask about are kept: until an hour after their
+// end, and within a count and a size, the oldest ended going first.
+TEST(JobStore, KeepsEndedJobsForAnHourWithinItsCaps) {
+    JobStore store;
+    const auto now = Job::Clock::now();
+    auto running = std::make_shared<Job>("running", "shop1", "test",
+                                         [](JobProgress&) { return ApiResponse{}; });
+    store.Add(running, now);
+    store.Add(Ended("done", 10), now);
+    EXPECT_NE(store.Find("done", now + JobStore::kKeep - std::chrono::minutes(1)), nullptr);
+    EXPECT_EQ(store.Find("done", now + JobStore::kKeep + std::chrono::minutes(1)), nullptr);
+    EXPECT_NE(store.Find("running", now + std::chrono::hours(48)), nullptr)
+        << "a job that has not ended is kept";
+
+    JobStore many;
+    for (std::size_t i = 0; i < JobStore::kMaxJobs + 10; ++i)
+        many.Add(Ended("j" + std::to_string(i), 10), Job::Clock::now());
+    EXPECT_EQ(many.Size(), JobStore::kMaxJobs);
+    EXPECT_EQ(many.Find("j0", Job::Clock::now()), nullptr);
+
+    JobStore large;
+    const std::size_t bytes = 8 * 1024 * 1024;
+    for (std::size_t i = 0; i < JobStore::kMaxBytes / bytes + 3; ++i)
+        large.Add(Ended("l" + std::to_string(i), bytes), Job::Clock::now());
+    EXPECT_LE(large.Size() * bytes, JobStore::kMaxBytes);
+    EXPECT_EQ(large.Find("l0", Job::Clock::now()), nullptr);
+    EXPECT_NE(large.Find("l" + std::to_string(JobStore::kMaxBytes / bytes + 2), Job::Clock::now()),
+              nullptr);
 }
 
 // A job whose work says that it started and waits until the test lets it end.
@@ -224,6 +356,30 @@ TEST(RegisterQueue, StopAbandonsTheWaitingJobs) {
     stopper.join();
     EXPECT_EQ(running->Wait().Status, 200);
     EXPECT_FALSE(queue->Submit(Blocking("late", released, order, orderMutex)));
+}
+
+// A stop with a grace: the waiting job is abandoned at once, the running one
+// ends by itself and is not cancelled.
+TEST(RegisterQueue, ClosedLetsTheRunningJobEnd) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<std::string> order;
+    std::mutex orderMutex;
+    RegisterQueue queue;
+    std::promise<void> started;
+    const auto running = Blocking("running", released, order, orderMutex, &started);
+    const auto waiting = Blocking("waiting", released, order, orderMutex);
+    ASSERT_TRUE(queue.Submit(running));
+    started.get_future().wait();
+    ASSERT_TRUE(queue.Submit(waiting));
+    queue.Close();
+    EXPECT_EQ(waiting->Wait().Status, 503);
+    EXPECT_FALSE(queue.Submit(Blocking("late", released, order, orderMutex)));
+    release.set_value();
+    queue.WaitIdle(std::chrono::steady_clock::now() + std::chrono::minutes(10));
+    EXPECT_FALSE(running->Progress().Cancelled());
+    EXPECT_EQ(running->Wait().Status, 200);
+    EXPECT_EQ(order, std::vector<std::string>{"running"});
 }
 
 } // namespace
