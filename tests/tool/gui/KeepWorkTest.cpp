@@ -25,10 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 using namespace tillora;
 
 namespace {
@@ -279,23 +275,10 @@ void KeepWorkTest::cancelledWriteSaysWhatReachedTheRegister() {
     Window w(test::WriteServerSettings(dir_, "write.INI", static_cast<quint16>(kassgate.Port())));
     test::FillItems(w.Table(), 200);
 
-    std::atomic<bool> cancelled = false;
-    std::thread canceller([&] {
-        if (!ecr.WaitForFrames(20, std::chrono::milliseconds(test::kProcessWaitMs)))
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                if (TSmallProgressForm* form = ProgressForm()) {
-                    cancelled = true;
-                    form->btnCancel->click();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    test::CancelAfterFrames canceller(ecr, 20);
     w.Trigger("acWriteAllItems");
-    canceller.join();
-    QVERIFY(cancelled);
+    canceller.Join();
+    QVERIFY(canceller.Cancelled());
     QCOMPARE(w.Errors, std::vector<std::string>{});
     const std::string& account = w.Boxes.back();
     QVERIFY2(account.starts_with("The write was cancelled.\r\nConfirmed by the ECR: the first "),
