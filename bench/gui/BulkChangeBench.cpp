@@ -4,6 +4,7 @@
 // must stay well under half a second for 30,000 rows. Run with
 // QT_QPA_PLATFORM=offscreen or a display; the first argument is the row
 // count (30,000 by default).
+#include "bench/support/Millis.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/tool/gui/WindowSupport.h"
 #include "tool/catalog/PageCatalog.h"
@@ -19,17 +20,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& step) {
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-} // namespace
+using benchsupport::Millis;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

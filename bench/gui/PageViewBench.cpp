@@ -1,6 +1,7 @@
 // How the page view copes with a full item table: showing 30,000 rows after a
 // command (one model reset), painting, jumping to the end, selecting all and
 // editing and posting a row. Run with QT_QPA_PLATFORM=offscreen or a display.
+#include "bench/support/Millis.h"
 #include "tests/tool/gui/TestPage.h"
 #include "tool/gui/GridProxy.h"
 #include "tool/gui/PageView.h"
@@ -12,17 +13,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& step) {
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-} // namespace
+using benchsupport::Millis;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -125,8 +125,12 @@ TEST_F(CliJsonEndToEndTest, DiffListsEachDifferenceAndExitsThreeWhenThereAreAny)
 }
 
 TEST_F(CliJsonEndToEndTest, AReportNeedsNoPdfAndGivesItsRowsWithTheirNames) {
+    // As a service or root without a login runs it: the command says nothing
+    // on stderr but its own words.
+    qunsetenv("XDG_RUNTIME_DIR");
     const Result report = Cli({"report", "departments-report", "--json"});
     ASSERT_EQ(report.Status, 0) << report.Err;
+    EXPECT_EQ(report.Err, "");
     const QJsonObject json = Document(report);
     EXPECT_EQ(json[u"page"].toString(), "departments-report");
     QStringList fields;

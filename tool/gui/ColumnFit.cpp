@@ -30,6 +30,20 @@ TColumnFit::TColumnFit(QTableView& grid, TMemTableModel& model)
     viewport_ = grid_.viewport();
     viewport_->installEventFilter(this);
     connect(&model_, &TMemTableModel::tableReset, this, &TColumnFit::Fit);
+    connect(grid_.horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int /*old*/, int width) {
+                const std::vector<ColumnDef>& columns = model_.Columns();
+                if (spreading_ || column < 0 || column >= static_cast<int>(columns.size()) ||
+                    width <= 0)
+                    return;
+                chosen_[columns[static_cast<std::size_t>(column)].FieldName] = width;
+            });
+}
+
+void TColumnFit::SetChosenWidths(std::map<std::string, int> widths) {
+    chosen_ = std::move(widths);
+    if (!natural_.empty())
+        Spread();
 }
 
 int TColumnFit::NaturalWidth(int column) const {
@@ -112,15 +126,25 @@ void TColumnFit::Measure() {
 }
 
 void TColumnFit::Spread() {
+    const std::vector<ColumnDef>& columns = model_.Columns();
+    std::vector<int> widths = natural_;
+    bool stretchChosen = false;
+    for (std::size_t i = 0; i < widths.size() && i < columns.size(); ++i)
+        if (const auto chosen = chosen_.find(columns[i].FieldName); chosen != chosen_.end()) {
+            widths[i] = chosen->second;
+            stretchChosen = stretchChosen || static_cast<int>(i) == stretch_;
+        }
     int used = 0;
-    for (std::size_t i = 0; i < natural_.size(); ++i)
+    for (std::size_t i = 0; i < widths.size(); ++i)
         if (!grid_.isColumnHidden(static_cast<int>(i)))
-            used += natural_[i];
-    const int spare = std::max(0, grid_.viewport()->width() - used);
-    for (std::size_t i = 0; i < natural_.size(); ++i) {
+            used += widths[i];
+    const int spare = stretchChosen ? 0 : std::max(0, grid_.viewport()->width() - used);
+    spreading_ = true;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
         const int column = static_cast<int>(i);
-        grid_.setColumnWidth(column, natural_[i] + (column == stretch_ ? spare : 0));
+        grid_.setColumnWidth(column, widths[i] + (column == stretch_ ? spare : 0));
     }
+    spreading_ = false;
 }
 
 bool TColumnFit::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include "tool/exchange/SheetExport.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
+#include "tool/gui/ColumnFit.h"
 #include "tool/gui/ConCfg.h"
 #include "tool/gui/DBNavigator.h"
 #include "tool/gui/FilterBar.h"
@@ -510,13 +511,20 @@ void TfmMain::SaveWindowState() {
     const TfrmBaseFrame* page = CurrentPage();
     SaveWindowLayout(IniFile->Ini(), *this, *findChild<QSplitter*>(QStringLiteral("spPages")),
                      page != nullptr ? Qs(std::string(page->Info().ShortName)) : QString());
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
+            SaveColumnWidths(IniFile->Ini(), view->objectName(), view->ColumnFit()->ChosenWidths());
     IniFile->Sync();
 }
 
 void TfmMain::RestoreWindowState() {
-    if (IniFile)
-        RestoreWindowLayout(IniFile->Ini(), *this,
-                            *findChild<QSplitter*>(QStringLiteral("spPages")), *pcFrames);
+    if (!IniFile)
+        return;
+    RestoreWindowLayout(IniFile->Ini(), *this, *findChild<QSplitter*>(QStringLiteral("spPages")),
+                        *pcFrames);
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
+            view->ColumnFit()->SetChosenWidths(ColumnWidths(IniFile->Ini(), view->objectName()));
 }
 
 std::unique_ptr<TfrmBaseFrame> TfmMain::NewPageLike(int tag, TPageHost& host) {

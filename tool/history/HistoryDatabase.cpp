@@ -94,9 +94,19 @@ int ReadVersion(const QSqlDatabase& db) {
 
 HistoryTarget ParseHistoryTarget(const std::string& text) {
     HistoryTarget target;
-    if (!text.starts_with(kPostgresScheme)) {
+    // libpq takes both schemes; anything else with "://" is no file name
+    // either, and is refused before a file of that name is made.
+    std::string_view scheme;
+    for (const std::string_view known : {kPostgresScheme, kPostgresShortScheme})
+        if (text.starts_with(known))
+            scheme = known;
+    if (scheme.empty()) {
         if (text.empty())
             throw Error("The history database is not named.");
+        if (text.find("://") != std::string::npos)
+            throw Error(fmt::format("\"{}\" is no database the history knows: give a file, or "
+                                    "postgresql://USER@HOST[:PORT]/DATABASE",
+                                    text));
         target.Path = text;
         return target;
     }
@@ -110,7 +120,7 @@ HistoryTarget ParseHistoryTarget(const std::string& text) {
                    QByteArray(part.data(), static_cast<qsizetype>(part.size())))
             .toStdString();
     };
-    const std::string_view rest = std::string_view(text).substr(kPostgresScheme.size());
+    const std::string_view rest = std::string_view(text).substr(scheme.size());
     const std::size_t at = rest.find('@');
     if (at == std::string_view::npos || at == 0)
         refuse("no user");

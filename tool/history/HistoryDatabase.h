@@ -24,6 +24,7 @@ struct HistoryTarget {
 };
 
 inline constexpr std::string_view kPostgresScheme = "postgresql://";
+inline constexpr std::string_view kPostgresShortScheme = "postgres://";
 
 // A file path, or postgresql://USER@HOST[:PORT]/DATABASE (HOST may be
 // %-encoded, e.g. a socket folder). Raises tillora::Error for a URL that is not

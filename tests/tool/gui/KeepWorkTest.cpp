@@ -2,7 +2,8 @@
 // page as it was and a read that ends is one step to undo; closing the window,
 // opening a file over a page and changing the model ask before edits go; an
 // export is written in the type chosen; a cancelled write says what reached
-// the register; the window's layout comes back at the next start.
+// the register; the window's layout and the columns the user sized come back
+// at the next start.
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
 #include "sim/Options.h"
 #include "sim/PtySimulator.h"
@@ -11,12 +12,14 @@
 #endif
 #include "tests/tool/gui/WindowSupport.h"
 #include "tool/gui/Main.h"
+#include "tool/gui/MemTableModel.h"
 #include "tool/gui/PageView.h"
 #include "tool/gui/SmallProgressForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -24,10 +27,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace tillora;
 
@@ -279,23 +278,10 @@ void KeepWorkTest::cancelledWriteSaysWhatReachedTheRegister() {
     Window w(test::WriteServerSettings(dir_, "write.INI", static_cast<quint16>(kassgate.Port())));
     test::FillItems(w.Table(), 200);
 
-    std::atomic<bool> cancelled = false;
-    std::thread canceller([&] {
-        if (!ecr.WaitForFrames(20, std::chrono::milliseconds(test::kProcessWaitMs)))
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                if (TSmallProgressForm* form = ProgressForm()) {
-                    cancelled = true;
-                    form->btnCancel->click();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    test::CancelAfterFrames canceller(ecr, 20);
     w.Trigger("acWriteAllItems");
-    canceller.join();
-    QVERIFY(cancelled);
+    canceller.Join();
+    QVERIFY(canceller.Cancelled());
     QCOMPARE(w.Errors, std::vector<std::string>{});
     const std::string& account = w.Boxes.back();
     QVERIFY2(account.starts_with("The write was cancelled.\r\nConfirmed by the ECR: the first "),
@@ -308,9 +294,21 @@ void KeepWorkTest::layoutComesBackAtTheNextStart() {
     const QString ini = test::WriteServerSettings(dir_, "layout.INI", 1);
     QSize size;
     QList<int> sizes;
+    int nameWidth = 0;
+    const auto nameColumn = [](Window& w) {
+        const std::vector<ColumnDef>& columns = w.View()->Model()->Columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].FieldName == "DepName")
+                return static_cast<int>(i);
+        return -1;
+    };
     {
         Window w(ini, "Departments");
         w.main->resize(900, 600);
+        // The user widens a column by hand.
+        QHeaderView* titles = w.View()->DBG()->horizontalHeader();
+        nameWidth = titles->sectionSize(nameColumn(w)) + 37;
+        titles->resizeSection(nameColumn(w), nameWidth);
         auto* splitter = w.main->findChild<QSplitter*>("spPages");
         QVERIFY(splitter != nullptr);
         splitter->setSizes({260, 640});
@@ -324,6 +322,11 @@ void KeepWorkTest::layoutComesBackAtTheNextStart() {
              QString("Departments"));
     QCOMPARE(again.main->size(), size);
     QCOMPARE(again.main->findChild<QSplitter*>("spPages")->sizes(), sizes);
+    QCOMPARE(again.View()->DBG()->horizontalHeader()->sectionSize(nameColumn(again)), nameWidth);
+    // A fill of the page (one reset) fits the other columns and keeps the user's.
+    again.Table().DisableControls();
+    again.Table().EnableControls();
+    QCOMPARE(again.View()->DBG()->horizontalHeader()->sectionSize(nameColumn(again)), nameWidth);
 }
 
 QTEST_MAIN(KeepWorkTest)

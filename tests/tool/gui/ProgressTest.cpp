@@ -386,23 +386,10 @@ void ProgressTest::cancelInTheMiddleOfATableThroughKassgate() {
     Window window(test::WriteServerSettings(dir_, "items.INI", port), "Items");
 
     // Cancel once the register has answered a part of the table.
-    std::atomic<bool> cancelled = false;
-    std::thread canceller([&] {
-        if (!ecr.WaitForFrames(30, std::chrono::milliseconds(test::kProcessWaitMs)))
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                if (TSmallProgressForm* form = ProgressForm()) {
-                    cancelled = true;
-                    form->btnCancel->click();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    test::CancelAfterFrames canceller(ecr, 30);
     window.Trigger("acReadAllItems");
-    canceller.join();
-    QVERIFY(cancelled);
+    canceller.Join();
+    QVERIFY(canceller.Cancelled());
     QVERIFY(ecr.FramesServed() < 327); // before the end of the table
     QCOMPARE(window.Errors, std::vector<std::string>{});
     QCOMPARE(watcher.Captions.size(), qsizetype(1));

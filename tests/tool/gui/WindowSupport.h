@@ -1,6 +1,9 @@
 #pragma once
 // What the window tests share: the settings file that names a server, the
 // tab of a page, the progress windows shown, and items to fill a page with.
+#ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
+#include "sim/PtySimulator.h"
+#endif
 #include "tool/gui/Main.h"
 #include "tool/gui/SmallProgressForm.h"
 
@@ -10,7 +13,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace tillora::test {
 
@@ -48,6 +56,41 @@ public:
         }
         return false;
     }
+};
+
+// Presses Cancel in the progress window once the simulated register has
+// served `frames` frames, from a thread of its own while the window runs the
+// operation. Cancelled() after Join(): whether it found a window to cancel.
+class CancelAfterFrames {
+public:
+    CancelAfterFrames(ecrsim::PtySimulator& ecr, int frames)
+        : thread_([this, &ecr, frames] {
+              if (!ecr.WaitForFrames(frames, std::chrono::seconds(60)))
+                  return;
+              QMetaObject::invokeMethod(
+                  qApp,
+                  [this] {
+                      if (auto* form = qobject_cast<TSmallProgressForm*>(
+                              QApplication::activeModalWidget())) {
+                          cancelled_ = true;
+                          form->btnCancel->click();
+                      }
+                  },
+                  Qt::QueuedConnection);
+          }) {}
+    ~CancelAfterFrames() { Join(); }
+    CancelAfterFrames(const CancelAfterFrames&) = delete;
+    CancelAfterFrames& operator=(const CancelAfterFrames&) = delete;
+
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_ = false;
+    std::thread thread_;
 };
 
 // Fills an items table with `count` items in an order of their own (not by

@@ -34,6 +34,8 @@ TEST(HistoryTarget, NamesAFileOrAPostgresDatabase) {
          6543, "sales"},
         {"postgresql://shop@%2Frun%2Fpostgresql/sales", HistoryBackend::PostgreSql, "shop",
          "/run/postgresql", 5432, "sales"},
+        {"postgres://tillora@127.0.0.1:47311/history", HistoryBackend::PostgreSql, "tillora",
+         "127.0.0.1", 47311, "history"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -62,7 +64,9 @@ TEST(HistoryTarget, RefusesAPasswordAndBrokenUrls) {
          {"postgresql://db/sales", "postgresql://shop@db", "postgresql://shop@/sales",
           "postgresql://shop@db:0/sales", "postgresql://shop@db:99999/sales",
           "postgresql://shop@db:x/sales", "postgresql://shop@db/a/b",
-          "postgresql://shop@db/sales?sslmode=disable", ""}) {
+          "postgresql://shop@db/sales?sslmode=disable", "",
+          // Not a file named so: refused before anything is made.
+          "mysql://shop@db/sales", "sqlite:///tmp/h.db", "postgre://shop@db/sales"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(ParseHistoryTarget(text), Error);
     }
