@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,6 +201,19 @@ TEST_P(HistoryEndToEndTest, AFleetKeepsTheRegistersThatAnsweredAndNamesTheOneTha
         Cli({"history", "items-report", "--db", QString::fromStdString(db), "--from", "2026-13-01"})
             .Status,
         2);
+}
+
+// history only reads: a path that names no database is an error that makes
+// nothing, not an empty history.
+TEST_P(HistoryEndToEndTest, HistoryOfADatabaseThatIsNotThereFailsAndMakesNothing) {
+    if (GetParam() == HistoryBackend::PostgreSql)
+        GTEST_SKIP() << "a file of its own";
+    const std::string mistyped = Path("histroy.sqlite");
+    const Result history =
+        Cli({"history", "departments-report", "--db", QString::fromStdString(mistyped)});
+    EXPECT_NE(history.Status, 0);
+    EXPECT_THAT(history.Err, HasSubstr("There is no history database"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mistyped)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryEndToEndTest,

@@ -242,13 +242,19 @@ int Collect(CliRun& run) {
                            ForTerminalCell(identity.Name), collected.Id, collected.Pages,
                            collected.Rows)
             << std::flush;
+    if (collected.EscapedTexts > 0)
+        env.Err << fmt::format("{}: {} names held a NUL character, which PostgreSQL cannot keep: "
+                               "they are kept with \\0 in its place (and a backslash as "
+                               "\\\\), and read back as they came\n",
+                               ForTerminalCell(identity.Name), collected.EscapedTexts)
+                << std::flush;
     return kExitOk;
 }
 
 int History(CliRun& run) {
     const HistoryOptions& options = run.Opts().History;
     const CliEnvironment& env = run.Env();
-    THistoryDatabase database(Database(options));
+    THistoryDatabase database(Database(options), HistoryAccess::Read);
     HistoryRequest request{options.Page,           DateOption(options.From),
                            DateOption(options.To), kPeriods.at(options.By),
                            options.Registers,      options.EachRegister};

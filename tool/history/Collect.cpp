@@ -22,7 +22,9 @@ Collected CollectSnapshot(TPageHost& host, const TEcrModel& model, int decPoint,
         throw Error(fmt::format("{}: nothing stored: {}", identity.Name, e.what()));
     }
     snapshot.Taken = QDateTime::currentDateTime();
-    Collected collected{THistoryStore(database).Store(snapshot), snapshot.Pages.size(), 0};
+    THistoryStore store(database);
+    Collected collected{store.Store(snapshot), snapshot.Pages.size(), 0, 0};
+    collected.EscapedTexts = store.EscapedTexts();
     for (const PageReport& page : snapshot.Pages)
         collected.Rows += page.Rows.size();
     return collected;

@@ -19,6 +19,7 @@ struct Collected {
     std::int64_t Id = 0; // the snapshot's number in the database
     std::size_t Pages = 0;
     std::size_t Rows = 0;
+    std::size_t EscapedTexts = 0; // see THistoryStore::EscapedTexts
 };
 
 // Reads every report page of `model` from the register through `host` and

@@ -24,7 +24,31 @@ namespace {
 // rows in the order of its primary key where the backend can.
 struct Migration {
     std::vector<QString> Statements;
+    bool PostgreSqlOnly = false;
 };
+
+// The texts PostgreSQL keeps escaped: those written before they were had
+// their backslashes as they came.
+std::vector<QString> EscapeStoredBackslashes() {
+    const std::vector<std::pair<QString, QStringList>> texts{
+        {"snapshot", {"register_name", "server", "tool_version"}},
+        {"report_figure", {"page", "field", "title"}},
+        {"report_row", {"page", "name"}},
+        {"period_total", {"page", "register_name", "name"}},
+    };
+    std::vector<QString> statements;
+    for (const auto& [table, columns] : texts) {
+        QStringList sets;
+        QStringList any;
+        for (const QString& column : columns) {
+            sets << QStringLiteral("%1 = replace(%1, chr(92), chr(92) || chr(92))").arg(column);
+            any << QStringLiteral("strpos(%1, chr(92)) > 0").arg(column);
+        }
+        statements.push_back(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(table, sets.join(", "), any.join(" OR ")));
+    }
+    return statements;
+}
 
 QString FigureColumns() {
     QString columns;
@@ -60,6 +84,7 @@ const std::vector<Migration>& Migrations() {
         // The sums of each week and month, so that a year of a chain's
         // registers by month is not summed row by row at every question.
         {{PeriodTotalsTable(), FillPeriodTotals(kWeekTotals), FillPeriodTotals(kMonthTotals)}},
+        {EscapeStoredBackslashes(), true},
     };
     return migrations;
 }
@@ -84,10 +109,44 @@ QString NewConnectionName() {
     return QStringLiteral("tillora-history-%1").arg(next++);
 }
 
+// The advisory lock the schema is made and upgraded under on PostgreSQL.
+constexpr long long kSchemaLock = 0x74696c6c6f7261; // "tillora"
+
+void RefuseNewer(int version) {
+    if (version > LatestHistorySchema())
+        throw Error(fmt::format("The history database has schema {}; this tool knows "
+                                "up to {}: use a newer tool.",
+                                version, LatestHistorySchema()));
+}
+
+bool HasSchemaTable(const QSqlDatabase& db, HistoryBackend backend) {
+    QSqlQuery query = Prepare(db, backend == HistoryBackend::Sqlite
+                                      ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                        "AND name = 'schema_version'"
+                                      : "SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE "
+                                        "schemaname = current_schema() AND "
+                                        "tablename = 'schema_version'");
+    Exec(query);
+    return query.next() && query.value(0).toInt() > 0;
+}
+
 int ReadVersion(const QSqlDatabase& db) {
     QSqlQuery query = Prepare(db, "SELECT MAX(version) FROM schema_version");
     Exec(query);
     return query.next() && !query.value(0).isNull() ? query.value(0).toInt() : 0;
+}
+
+// SQLite reads a WAL database through its -wal and -shm files, and makes them
+// when they are not there, even on a read-only connection, and leaves them
+// behind for the next writer to find. Without a -wal file no writer is at
+// work and everything is in the main file: a reader opens it as it stands
+// and makes nothing.
+QString ReadOnlySqliteName(const QFileInfo& file) {
+    if (QFileInfo::exists(file.absoluteFilePath() + "-wal"))
+        return file.absoluteFilePath();
+    QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+    url.setQuery("immutable=1");
+    return url.toString(QUrl::FullyEncoded);
 }
 
 } // namespace
@@ -162,15 +221,28 @@ int LatestHistorySchema() {
     return static_cast<int>(Migrations().size());
 }
 
-THistoryDatabase::THistoryDatabase(const std::string& target)
-    : target_(ParseHistoryTarget(target)), connection_(NewConnectionName()) {
+THistoryDatabase::THistoryDatabase(const std::string& target, HistoryAccess access,
+                                   std::chrono::milliseconds wait)
+    : target_(ParseHistoryTarget(target)), access_(access), wait_(wait),
+      where_(target_.Backend == HistoryBackend::Sqlite
+                 ? target_.Path
+                 : fmt::format("{}@{}:{}/{}", target_.User, target_.Host, target_.Port,
+                               target_.Database)),
+      connection_(NewConnectionName()) {
     try {
         Open();
-        Migrate();
+        if (access_ == HistoryAccess::Write)
+            Migrate();
+        else
+            CheckSchema();
     } catch (...) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
-        throw;
+        try {
+            throw;
+        } catch (const HistoryBusy& e) {
+            GaveUp("opening it (its schema is checked and brought up to date under a lock)", e);
+        }
     }
 }
 
@@ -182,65 +254,145 @@ THistoryDatabase::~THistoryDatabase() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
+void THistoryDatabase::GaveUp(const std::string& what, const std::exception& error) const {
+    throw Error(fmt::format("The history database {} stayed busy: {} waited {} s and gave up: {}. "
+                            "Try again when the other collect is done.",
+                            where_, what, static_cast<double>(wait_.count()) / 1000, error.what()));
+}
+
 void THistoryDatabase::Open() {
     const char* driver = DriverName(target_.Backend);
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw Error(fmt::format("The history database needs Qt's {} driver (Debian package {}).",
                                 driver, DriverPackage(target_.Backend)));
+    const bool read = access_ == HistoryAccess::Read;
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection_);
-    std::string where;
+    const long long waitMs = static_cast<long long>(wait_.count());
     if (target_.Backend == HistoryBackend::Sqlite) {
         const QFileInfo file(QString::fromStdString(target_.Path));
-        QDir().mkpath(file.absolutePath());
-        db.setDatabaseName(file.absoluteFilePath());
         // Registers of a fleet store at the same time: a writer waits for the
         // one before it instead of failing.
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=60000");
-        where = target_.Path;
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs);
+        if (read) {
+            if (!file.isFile())
+                throw Error(fmt::format("There is no history database {}: collect into it first.",
+                                        target_.Path));
+            const QString name = ReadOnlySqliteName(file);
+            db.setDatabaseName(name);
+            options += ";QSQLITE_OPEN_READONLY";
+            if (name.startsWith("file:"))
+                options += ";QSQLITE_OPEN_URI";
+        } else {
+            QDir().mkpath(file.absolutePath());
+            db.setDatabaseName(file.absoluteFilePath());
+        }
+        db.setConnectOptions(options);
     } else {
         db.setHostName(QString::fromStdString(target_.Host));
         db.setPort(target_.Port);
         db.setUserName(QString::fromStdString(target_.User));
         db.setDatabaseName(QString::fromStdString(target_.Database));
         db.setConnectOptions("connect_timeout=15");
-        where =
-            fmt::format("{}@{}:{}/{}", target_.User, target_.Host, target_.Port, target_.Database);
     }
     if (!db.open())
-        throw Error(fmt::format("Cannot open the history database {}: {}", where,
+        throw Error(fmt::format("Cannot open the history database {}: {}", where_,
                                 db.lastError().text().toStdString()));
     if (target_.Backend == HistoryBackend::Sqlite) {
+        if (read)
+            return;
         ExecSql(db, "PRAGMA foreign_keys = ON");
         // Readers do not wait for a writer, nor a writer for readers.
         ExecSql(db, "PRAGMA journal_mode = WAL");
         ExecSql(db, "PRAGMA synchronous = NORMAL");
+        return;
     }
+    // The same deadline as SQLite's, for a lock and for a whole statement.
+    ExecSql(db, QStringLiteral("SET lock_timeout = %1").arg(waitMs));
+    ExecSql(db, QStringLiteral("SET statement_timeout = %1").arg(waitMs));
+    if (read)
+        ExecSql(db, "SET default_transaction_read_only = on");
 }
 
+// Any number of tools may open a new database at once: the first makes the
+// schema under the lock while the others wait for it, and then find it made.
+// SQLite's write transaction is that lock; on PostgreSQL an advisory lock of
+// the transaction, for not even CREATE TABLE IF NOT EXISTS keeps two
+// connections from making the same table at once.
 void THistoryDatabase::Migrate() {
     const QSqlDatabase db = Db();
-    if (!db.tables().contains("schema_version"))
-        ExecSql(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     for (;;) {
         THistoryWrite write(*this);
         if (target_.Backend == HistoryBackend::PostgreSql)
+            ExecSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock));
+        if (!HasSchemaTable(db, target_.Backend))
+            ExecSql(db, "CREATE TABLE schema_version (version INTEGER NOT NULL)");
+        if (target_.Backend == HistoryBackend::PostgreSql)
             ExecSql(db, "LOCK TABLE schema_version IN EXCLUSIVE MODE");
         const int version = ReadVersion(db);
-        if (version > LatestHistorySchema())
-            throw Error(fmt::format("The history database has schema {}; this tool knows "
-                                    "up to {}: use a newer tool.",
-                                    version, LatestHistorySchema()));
+        RefuseNewer(version);
         if (version == LatestHistorySchema()) {
             write.Commit();
             return;
         }
-        for (const QString& sql : Migrations()[static_cast<std::size_t>(version)].Statements)
-            ExecSql(db, ForBackend(sql, target_.Backend));
+        const Migration& migration = Migrations()[static_cast<std::size_t>(version)];
+        if (!migration.PostgreSqlOnly || target_.Backend == HistoryBackend::PostgreSql)
+            for (const QString& sql : migration.Statements)
+                ExecSql(db, ForBackend(sql, target_.Backend));
         ExecSql(db, "DELETE FROM schema_version");
         QSqlQuery set = Prepare(db, "INSERT INTO schema_version (version) VALUES (?)");
         Exec(set, {version + 1});
         write.Commit();
     }
+}
+
+void THistoryDatabase::CheckSchema() {
+    const QSqlDatabase db = Db();
+    if (!HasSchemaTable(db, target_.Backend))
+        throw Error(fmt::format("{} holds no sales history.", where_));
+    const int version = ReadVersion(db);
+    RefuseNewer(version);
+    if (version < LatestHistorySchema())
+        throw Error(fmt::format("The history database {} has schema {} of an older tool: collect "
+                                "into it once with this one to bring it up to date.",
+                                where_, version));
+}
+
+QString EscapePostgresText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\0')
+            escaped += "\\0";
+        else
+            escaped += c;
+    }
+    return QString::fromStdString(escaped);
+}
+
+std::string UnescapePostgresText(const QString& stored) {
+    const std::string text = stored.toStdString();
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '0'))
+            plain += text[++i] == '0' ? '\0' : '\\';
+        else
+            plain += text[i];
+    }
+    return plain;
+}
+
+QString THistoryDatabase::Text(std::string_view text) const {
+    return target_.Backend == HistoryBackend::PostgreSql
+               ? EscapePostgresText(text)
+               : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string THistoryDatabase::TextOf(const QVariant& value) const {
+    return target_.Backend == HistoryBackend::PostgreSql ? UnescapePostgresText(value.toString())
+                                                         : value.toString().toStdString();
 }
 
 int THistoryDatabase::SchemaVersion() const {

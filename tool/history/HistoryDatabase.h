@@ -3,7 +3,9 @@
 // through Qt SQL and brought to this tool's schema on opening.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -42,12 +44,29 @@ inline constexpr int kFigureSlots = 24;
 // version up inside a transaction of its own.
 int LatestHistorySchema();
 
+// PostgreSQL's text holds no NUL character, which a register's name or a
+// row's name may carry. There every text is kept with a backslash as "\\"
+// and a NUL as "\0", and read back as it came; SQLite keeps texts as they are.
+QString EscapePostgresText(std::string_view text);
+std::string UnescapePostgresText(const QString& stored);
+
+// How a connection uses the history. Write brings the schema up to date
+// (creating the database if there is none), and stores; Read writes nothing,
+// waits on no writer and needs a database that is there, of this tool's schema.
+enum class HistoryAccess { Write, Read };
+
+// How long a statement waits for a lock another connection holds before it
+// gives up, on either backend.
+inline constexpr std::chrono::milliseconds kHistoryWait{60000};
+
 // One open connection with the schema brought up to date. Raises
 // tillora::Error when the database cannot be opened or upgraded, or when its
 // schema is newer than this tool's.
 class THistoryDatabase {
 public:
-    explicit THistoryDatabase(const std::string& target);
+    explicit THistoryDatabase(const std::string& target,
+                              HistoryAccess access = HistoryAccess::Write,
+                              std::chrono::milliseconds wait = kHistoryWait);
     ~THistoryDatabase();
     THistoryDatabase(const THistoryDatabase&) = delete;
     THistoryDatabase& operator=(const THistoryDatabase&) = delete;
@@ -56,16 +75,28 @@ public:
     HistoryBackend Backend() const { return target_.Backend; }
     int SchemaVersion() const;
 
+    // A text as this database keeps it (to bind), and a kept one as it came.
+    QString Text(std::string_view text) const;
+    std::string TextOf(const QVariant& value) const;
+
+    // Raises the error of a statement that gave up waiting, saying what
+    // waited on which database and for how long.
+    [[noreturn]] void GaveUp(const std::string& what, const std::exception& error) const;
+
 private:
     friend class THistoryWrite;
 
     void Open();
     void Migrate();
+    void CheckSchema();
     void BeginWrite();
     void Commit();
     void Rollback() noexcept;
 
     HistoryTarget target_;
+    HistoryAccess access_;
+    std::chrono::milliseconds wait_;
+    std::string where_;
     QString connection_;
 };
 

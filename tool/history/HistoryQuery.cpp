@@ -49,8 +49,8 @@ public:
                 .arg(Each() ? "register_name" : "''", Sums(""), Registers(""),
                      Each() ? ", register_name" : ""));
         int bound = 0;
-        query.bindValue(bound++, QString::fromStdString(request_.Page));
-        query.bindValue(bound++, QString::fromLatin1(PeriodColumn(request_.By)));
+        query.bindValue(bound++, database_.Text(request_.Page));
+        query.bindValue(bound++, database_.Text(PeriodColumn(request_.By)));
         query.bindValue(bound++, first);
         query.bindValue(bound++, last);
         BindRegisters(query, bound);
@@ -77,7 +77,7 @@ public:
                         from.isValid() ? DaysOf(from).Day : std::numeric_limits<int>::min());
         query.bindValue(bound++, to.isValid() ? DaysOf(to).Day : std::numeric_limits<int>::max());
         BindRegisters(query, bound);
-        query.bindValue(bound++, QString::fromStdString(request_.Page));
+        query.bindValue(bound++, database_.Text(request_.Page));
         Read(query, lines);
     }
 
@@ -99,16 +99,16 @@ private:
 
     void BindRegisters(QSqlQuery& query, int& bound) const {
         for (const std::string& name : request_.Registers)
-            query.bindValue(bound++, QString::fromStdString(name));
+            query.bindValue(bound++, database_.Text(name));
     }
 
     void Read(QSqlQuery& query, std::vector<HistoryLine>& lines) const {
         Exec(query);
         while (query.next()) {
             HistoryLine line{PeriodLabel(request_.By, query.value(0).toInt()),
-                             query.value(1).toString().toStdString(),
+                             database_.TextOf(query.value(1)),
                              query.value(2).toLongLong(),
-                             query.value(3).toString().toStdString(),
+                             database_.TextOf(query.value(3)),
                              {}};
             for (std::size_t f = 0; f < figures_.size(); ++f) {
                 const QVariant value = query.value(static_cast<int>(f) + 4);
@@ -191,7 +191,7 @@ std::vector<std::string> HistoryRegisters(THistoryDatabase& database) {
     Exec(query);
     std::vector<std::string> names;
     while (query.next())
-        names.push_back(query.value(0).toString().toStdString());
+        names.push_back(database.TextOf(query.value(0)));
     return names;
 }
 

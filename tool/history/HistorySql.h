@@ -6,9 +6,19 @@
 #include <QString>
 #include <QVariant>
 
+#include "tool/data/Error.h"
+
 #include <initializer_list>
 
 namespace tillora {
+
+// A statement gave up waiting for a lock another connection held past the
+// deadline (the writer of another collect, or a schema being brought up to
+// date).
+class HistoryBusy : public Error {
+public:
+    using Error::Error;
+};
 
 // Prepares `sql` on `db`; raises tillora::Error when it does not prepare.
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql);

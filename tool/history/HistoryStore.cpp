@@ -1,7 +1,6 @@
 #include "tool/history/HistoryStore.h"
 
 #include "tool/data/Error.h"
-#include "tool/data/QtText.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/history/HistorySql.h"
 #include "tool/history/PeriodTotals.h"
@@ -37,13 +36,20 @@ std::vector<StoredFigure> StoredFigures(THistoryDatabase& database, const std::s
     QSqlQuery query = Prepare(
         database.Db(),
         "SELECT slot, field, title, decimals FROM report_figure WHERE page = ? ORDER BY slot");
-    Exec(query, {Qs(page)});
+    Exec(query, {database.Text(page)});
     std::vector<StoredFigure> figures;
     while (query.next())
         figures.push_back({query.value(0).toInt(),
-                           {query.value(1).toString().toStdString(),
-                            query.value(2).toString().toStdString(), query.value(3).toInt()}});
+                           {database.TextOf(query.value(1)), database.TextOf(query.value(2)),
+                            query.value(3).toInt()}});
     return figures;
+}
+
+QString THistoryStore::Kept(std::string_view text) {
+    if (database_.Backend() == HistoryBackend::PostgreSql &&
+        text.find('\0') != std::string_view::npos)
+        ++escaped_;
+    return database_.Text(text);
 }
 
 std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
@@ -61,7 +67,8 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
             QSqlQuery add =
                 Prepare(database_.Db(), "INSERT INTO report_figure (page, slot, field, title, "
                                         "decimals) VALUES (?, ?, ?, ?, ?)");
-            Exec(add, {Qs(page.Page), slot, Qs(figure.Field), Qs(figure.Title), figure.Decimals});
+            Exec(add,
+                 {Kept(page.Page), slot, Kept(figure.Field), Kept(figure.Title), figure.Decimals});
             stored.push_back({slot, figure});
             found = stored.end() - 1;
         }
@@ -71,6 +78,15 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
 }
 
 std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
+    try {
+        return Write(snapshot);
+    } catch (const HistoryBusy& e) {
+        database_.GaveUp(fmt::format("storing the snapshot of {}", snapshot.Register.Name), e);
+    }
+}
+
+std::int64_t THistoryStore::Write(const Snapshot& snapshot) {
+    escaped_ = 0;
     const QSqlDatabase db = database_.Db();
     THistoryWrite write(database_);
     if (database_.Backend() == HistoryBackend::PostgreSql)
@@ -83,10 +99,10 @@ std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
                     "day, week, month, tool_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                     "RETURNING id");
     Exec(add,
-         {Qs(snapshot.Register.Name), Qs(snapshot.Register.Server), snapshot.Register.Port,
+         {Kept(snapshot.Register.Name), Kept(snapshot.Register.Server), snapshot.Register.Port,
           snapshot.Register.EcrLogNo, static_cast<qlonglong>(snapshot.Taken.toSecsSinceEpoch()),
           snapshot.Taken.offsetFromUtc(), days.Day, days.Week, days.Month,
-          Qs(snapshot.ToolVersion)});
+          Kept(snapshot.ToolVersion)});
     if (!add.next())
         throw Error("History database: the new snapshot got no id");
     const std::int64_t id = add.value(0).toLongLong();
@@ -103,9 +119,9 @@ std::int64_t THistoryStore::Store(const Snapshot& snapshot) {
             db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
         for (const ReportRow& r : page.Rows) {
             row.bindValue(0, static_cast<qlonglong>(id));
-            row.bindValue(1, Qs(page.Page));
+            row.bindValue(1, Kept(page.Page));
             row.bindValue(2, static_cast<qlonglong>(r.Key));
-            row.bindValue(3, Qs(r.Name));
+            row.bindValue(3, Kept(r.Name));
             for (std::size_t f = 0; f < figureColumns.size(); ++f)
                 row.bindValue(static_cast<int>(f) + 4, f < r.Figures.size()
                                                            ? FigureValue(r.Figures[f])
@@ -125,12 +141,11 @@ std::vector<THistoryStore::StoredSnapshot> THistoryStore::Snapshots() {
     Exec(query);
     std::vector<StoredSnapshot> snapshots;
     while (query.next())
-        snapshots.push_back(
-            {query.value(0).toLongLong(),
-             {query.value(1).toString().toStdString(), query.value(2).toString().toStdString(),
-              query.value(3).toInt(), query.value(4).toInt()},
-             QDateTime::fromSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC),
-             query.value(6).toString().toStdString()});
+        snapshots.push_back({query.value(0).toLongLong(),
+                             {database_.TextOf(query.value(1)), database_.TextOf(query.value(2)),
+                              query.value(3).toInt(), query.value(4).toInt()},
+                             QDateTime::fromSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC),
+                             database_.TextOf(query.value(6))});
     return snapshots;
 }
 
@@ -146,9 +161,9 @@ PageReport THistoryStore::Rows(std::int64_t snapshot, const std::string& page) {
         Prepare(database_.Db(), QStringLiteral("SELECT %1 FROM report_row WHERE snapshot_id = ? "
                                                "AND page = ? ORDER BY row_key")
                                     .arg(columns));
-    Exec(query, {static_cast<qlonglong>(snapshot), Qs(page)});
+    Exec(query, {static_cast<qlonglong>(snapshot), database_.Text(page)});
     while (query.next()) {
-        ReportRow row{query.value(0).toLongLong(), query.value(1).toString().toStdString(), {}};
+        ReportRow row{query.value(0).toLongLong(), database_.TextOf(query.value(1)), {}};
         for (std::size_t f = 0; f < figures.size(); ++f) {
             const QVariant value = query.value(static_cast<int>(f) + 2);
             row.Figures.push_back(

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tillora {
@@ -35,6 +36,10 @@ public:
     // tillora::Error when it cannot be stored.
     std::int64_t Store(const Snapshot& snapshot);
 
+    // How many texts of the last snapshot stored held a NUL character and
+    // were kept escaped (PostgreSQL only).
+    std::size_t EscapedTexts() const { return escaped_; }
+
     struct StoredSnapshot {
         std::int64_t Id = 0;
         RegisterIdentity Register;
@@ -49,11 +54,15 @@ public:
     PageReport Rows(std::int64_t snapshot, const std::string& page);
 
 private:
+    std::int64_t Write(const Snapshot& snapshot);
+    // A text to store, counted when the database keeps it escaped.
+    QString Kept(std::string_view text);
     // The figure column of each of the page's figures, new ones given the
     // next free columns.
     std::vector<int> FigureSlots(const PageReport& page);
 
     THistoryDatabase& database_;
+    std::size_t escaped_ = 0;
 };
 
 } // namespace tillora

@@ -38,9 +38,9 @@ void AddRows(THistoryDatabase& database, std::int64_t snapshot, const std::strin
     for (const auto& [kind, period] :
          {std::pair{kWeekTotals, days.Week}, std::pair{kMonthTotals, days.Month}}) {
         int i = 0;
-        query.bindValue(i++, QString::fromLatin1(kind));
+        query.bindValue(i++, database.Text(kind));
         query.bindValue(i++, period);
-        query.bindValue(i++, QString::fromStdString(registerName));
+        query.bindValue(i++, database.Text(registerName));
         query.bindValue(i++, sign);
         for (int slot = 0; slot < kFigureSlots; ++slot)
             query.bindValue(i++, sign);

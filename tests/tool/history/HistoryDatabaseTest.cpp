@@ -6,12 +6,20 @@
 #include "tool/data/Error.h"
 #include "tool/history/HistorySql.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <latch>
 #include <memory>
+#include <thread>
 
 namespace tillora {
 namespace {
@@ -366,6 +374,265 @@ TEST_P(HistoryDatabaseTest, HistorySumsTheLastSnapshotOfEachRegisterAndDay) {
     THistoryDatabase upgraded(target);
     EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
     check(upgraded);
+}
+
+// Names as the register sent them: a NUL, which PostgreSQL's text cannot
+// hold, and backslashes, which its escape uses, come back as they went in.
+TEST_P(HistoryDatabaseTest, NamesReadBackAsTheRegisterSentThem) {
+    using namespace std::string_literals;
+    const std::string names[] = {"shop\0north"s, "back\\slash"s, "\\0 as typed"s, "ends\\"s, "\0"s};
+    std::vector<std::int64_t> ids;
+    std::size_t escaped = 0;
+    {
+        THistoryDatabase database(target);
+        THistoryStore store(database);
+        for (const std::string& name : names) {
+            PageReport page = Departments({{1, 1}});
+            page.Rows[0].Name = name;
+            ids.push_back(store.Store(
+                {{name, "10.0.0.1", 4999, 1}, At("2026-03-01T10:00:00Z"), "v", {page}}));
+            escaped += store.EscapedTexts();
+        }
+    }
+    // Each of the two NULs in a register's name and in its row's name.
+    EXPECT_EQ(escaped, GetParam() == HistoryBackend::PostgreSql ? 4u : 0u);
+    THistoryDatabase database(target, HistoryAccess::Read);
+    THistoryStore store(database);
+    const auto snapshots = store.Snapshots();
+    ASSERT_EQ(snapshots.size(), std::size(names));
+    std::vector<std::string> sorted(std::begin(names), std::end(names));
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(HistoryRegisters(database), sorted);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(snapshots[i].Register.Name, names[i]);
+        EXPECT_EQ(store.Rows(ids[i], "departments-report").Rows.at(0).Name, names[i]);
+        const HistoryResult one = QueryHistory(
+            database, {"departments-report", {}, {}, HistoryPeriod::Month, {names[i]}, true});
+        ASSERT_EQ(one.Lines.size(), 1u);
+        EXPECT_EQ(one.Lines[0].Register, names[i]);
+        EXPECT_EQ(one.Lines[0].Name, names[i]);
+    }
+}
+
+TEST(HistoryText, PostgresEscapeIsOneToOne) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string Plain, Kept;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},   {"a\0b"s, "a\\0b"}, {"a\\b", "a\\\\b"}, {"\\0", "\\\\0"},
+        {"\\\0"s, "\\\\\\0"}, {"", ""},           {"Хляб", "Хляб"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kept);
+        EXPECT_EQ(EscapePostgresText(c.Plain).toStdString(), c.Kept);
+        EXPECT_EQ(UnescapePostgresText(QString::fromStdString(c.Kept)), c.Plain);
+    }
+}
+
+// Texts kept before PostgreSQL's were escaped had their backslashes as they
+// came: the upgrade escapes them.
+TEST_P(HistoryDatabaseTest, AnUpgradeEscapesTheBackslashesOfOlderTexts) {
+    Store("a\\b", "2026-03-01T10:00:00Z", Departments({{1, 1}}));
+    {
+        THistoryDatabase database(target);
+        if (GetParam() == HistoryBackend::PostgreSql)
+            for (const char* table : {"snapshot", "period_total"})
+                ExecSql(database.Db(),
+                        QStringLiteral("UPDATE %1 SET register_name = replace(register_name, "
+                                       "chr(92) || chr(92), chr(92))")
+                            .arg(table));
+        ExecSql(database.Db(), "UPDATE schema_version SET version = 2");
+    }
+    THistoryDatabase upgraded(target);
+    EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
+    EXPECT_EQ(THistoryStore(upgraded).Snapshots().at(0).Register.Name, "a\\b");
+    EXPECT_EQ(HistoryRegisters(upgraded), std::vector<std::string>{"a\\b"});
+    EXPECT_EQ(
+        QueryHistory(upgraded, {"departments-report", {}, {}, HistoryPeriod::Month, {"a\\b"}, true})
+            .Lines.size(),
+        1u);
+}
+
+// Collectors of a fleet that all start on a database nobody has made yet:
+// one makes the schema, the others wait for it and store into it.
+TEST_P(HistoryDatabaseTest, ManyFirstCollectorsAtOnceAllStore) {
+    constexpr int kCollectors = 6;
+    std::latch start(kCollectors);
+    std::vector<std::string> failures(kCollectors);
+    std::vector<std::thread> collectors;
+    for (int i = 0; i < kCollectors; ++i)
+        collectors.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                const std::string name = "register " + std::to_string(i);
+                Store(name.c_str(), "2026-03-01T10:00:00Z", Departments({{1, i + 1.0}}));
+            } catch (const std::exception& e) {
+                failures[static_cast<std::size_t>(i)] = e.what();
+            }
+        });
+    for (std::thread& collector : collectors)
+        collector.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    THistoryDatabase database(target, HistoryAccess::Read);
+    EXPECT_EQ(database.SchemaVersion(), LatestHistorySchema());
+    EXPECT_EQ(THistoryStore(database).Snapshots().size(), static_cast<std::size_t>(kCollectors));
+    const HistoryResult sums =
+        QueryHistory(database, {"departments-report", {}, {}, HistoryPeriod::Month, {}, false});
+    ASSERT_EQ(sums.Lines.size(), 1u);
+    EXPECT_EQ(*sums.Lines[0].Figures[1], Fixed::FromInt(21)); // 1 + 2 + ... + 6
+}
+
+// A writer that holds its lock past the deadline: the one that waited gives
+// up, saying what it was doing, where and for how long.
+TEST_P(HistoryDatabaseTest, AWaitForALockEndsAtTheDeadlineAndSaysWhatWaited) {
+    struct Case {
+        const char* What;
+        const char* HeldTable; // what the holder locks on PostgreSQL
+        bool Opening;
+        const char* Named;
+    };
+    const Case cases[] = {
+        {"a schema being upgraded", "schema_version", true, "opening it"},
+        {"another snapshot being stored", "report_figure", false, "storing the snapshot of late"},
+    };
+    Store("shop", "2026-03-01T10:00:00Z", Departments({{1, 10}}));
+    constexpr std::chrono::milliseconds kShort{1000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<THistoryDatabase> late;
+        if (!c.Opening)
+            late = std::make_unique<THistoryDatabase>(target, HistoryAccess::Write, kShort);
+        THistoryDatabase holder(target);
+        THistoryWrite hold(holder);
+        if (GetParam() == HistoryBackend::PostgreSql)
+            ExecSql(holder.Db(),
+                    QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(c.HeldTable));
+        try {
+            if (c.Opening)
+                const THistoryDatabase opened(target, HistoryAccess::Write, kShort);
+            else
+                THistoryStore(*late).Store({{"late", "s", 1, 1},
+                                            At("2026-03-02T10:00:00Z"),
+                                            "v",
+                                            {Departments({{1, 1}})}});
+            FAIL() << "it did not give up";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.Named), std::string::npos) << message;
+            EXPECT_NE(message.find("waited 1 s"), std::string::npos) << message;
+        }
+    }
+    THistoryDatabase database(target, HistoryAccess::Read);
+    EXPECT_EQ(THistoryStore(database).Snapshots().size(), 1u);
+}
+
+// A reader next to a writer in the middle of its transaction: it reads what
+// was committed, without waiting for the writer.
+TEST_P(HistoryDatabaseTest, AReaderDoesNotWaitForAWriter) {
+    Store("shop", "2026-03-01T10:00:00Z", Departments({{1, 10}}));
+    THistoryDatabase writer(target);
+    THistoryWrite write(writer);
+    if (GetParam() == HistoryBackend::PostgreSql)
+        ExecSql(writer.Db(), "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
+    ExecSql(writer.Db(), "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, "
+                         "utc_offset, day, week, month, tool_version) VALUES ('other', 's', 1, "
+                         "1, 0, 0, 0, 0, 0, 'v')");
+    // The writer holds on until the end: a reader that waited for it would
+    // give up and fail.
+    THistoryDatabase reader(target, HistoryAccess::Read, std::chrono::seconds(5));
+    EXPECT_EQ(THistoryStore(reader).Snapshots().size(), 1u);
+    EXPECT_EQ(HistoryRegisters(reader), std::vector<std::string>{"shop"});
+}
+
+// The reading connection writes nothing: on PostgreSQL a role that may only
+// read is enough, and a statement that would write is refused.
+TEST_P(HistoryDatabaseTest, AReaderWritesNothing) {
+    Store("shop", "2026-03-01T10:00:00Z", Departments({{1, 10}}));
+    if (GetParam() == HistoryBackend::PostgreSql) {
+        const QString role = QStringLiteral("reader_%1")
+                                 .arg(QString::fromStdString(target.substr(target.rfind('/') + 1)));
+        {
+            THistoryDatabase owner(target);
+            ExecSql(owner.Db(), "CREATE ROLE " + role + " LOGIN");
+            ExecSql(owner.Db(), "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+        }
+        std::string asReader = target;
+        asReader.replace(asReader.find("tillora@"), 7, role.toStdString());
+        THistoryDatabase reader(asReader, HistoryAccess::Read);
+        EXPECT_EQ(THistoryStore(reader).Snapshots().size(), 1u);
+        THistoryDatabase readerAsOwner(target, HistoryAccess::Read);
+        EXPECT_THROW(ExecSql(readerAsOwner.Db(), "DELETE FROM snapshot"), Error);
+        EXPECT_EQ(THistoryStore(readerAsOwner).Snapshots().size(), 1u);
+        return;
+    }
+    // A file the reader may not write, in a folder it may not write: as root,
+    // where neither binds, nothing is written all the same.
+    const QString file = QString::fromStdString(target);
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_FALSE(QFileInfo::exists(file + "-wal"));
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    ASSERT_EQ(::chmod(file.toLocal8Bit().constData(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0555), 0);
+    std::string problem;
+    try {
+        THistoryDatabase reader(target, HistoryAccess::Read);
+        EXPECT_EQ(THistoryStore(reader).Snapshots().size(), 1u);
+        EXPECT_EQ(
+            QueryHistory(reader, {"departments-report", {}, {}, HistoryPeriod::Day, {}, false})
+                .Lines.size(),
+            1u);
+        EXPECT_THROW(ExecSql(reader.Db(), "DELETE FROM snapshot"), Error);
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    ::chmod(folder.toLocal8Bit().constData(), 0755);
+    ::chmod(file.toLocal8Bit().constData(), 0644);
+    EXPECT_EQ(problem, "");
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(file + "-shm"));
+    EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+}
+
+TEST(HistoryReading, NeedsAHistoryDatabaseThatIsThere) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile empty(dir.filePath("empty.sqlite"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        QString Path;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {dir.filePath("mistyped.sqlite"), "There is no history database"},
+        {dir.filePath("no-such-folder/history.sqlite"), "There is no history database"},
+        {dir.filePath("empty.sqlite"), "holds no sales history"},
+        {dir.path(), "There is no history database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        try {
+            THistoryDatabase reader(c.Path.toStdString(), HistoryAccess::Read);
+            FAIL() << "opened";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Said), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"empty.sqlite"});
+    EXPECT_EQ(QFileInfo(dir.filePath("empty.sqlite")).size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryDatabaseTest,
