@@ -203,17 +203,24 @@ TEST_P(HistoryEndToEndTest, AFleetKeepsTheRegistersThatAnsweredAndNamesTheOneTha
         2);
 }
 
-// history only reads: a path that names no database is an error that makes
-// nothing, not an empty history.
+// history only reads: a database that is not there, or that holds no history,
+// is an error that makes nothing, not an empty history.
 TEST_P(HistoryEndToEndTest, HistoryOfADatabaseThatIsNotThereFailsAndMakesNothing) {
-    if (GetParam() == HistoryBackend::PostgreSql)
-        GTEST_SKIP() << "a file of its own";
-    const std::string mistyped = Path("histroy.sqlite");
-    const Result history =
-        Cli({"history", "departments-report", "--db", QString::fromStdString(mistyped)});
-    EXPECT_NE(history.Status, 0);
-    EXPECT_THAT(history.Err, HasSubstr("There is no history database"));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mistyped)));
+    const bool sqlite = GetParam() == HistoryBackend::Sqlite;
+    // PostgreSQL: the new, empty database of the test.
+    const std::string named = sqlite ? Path("histroy.sqlite") : db;
+    const char* said = sqlite ? "There is no history database" : "holds no sales history";
+    for (int run = 0; run < 2; ++run) { // the second finds nothing made by the first
+        SCOPED_TRACE(run);
+        const Result history =
+            Cli({"history", "departments-report", "--db", QString::fromStdString(named)});
+        EXPECT_EQ(history.Status, 1);
+        EXPECT_THAT(history.Err, HasSubstr(said));
+        EXPECT_TRUE(history.Out.empty()) << history.Out;
+    }
+    if (sqlite) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(named)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryEndToEndTest,

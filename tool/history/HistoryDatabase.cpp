@@ -334,6 +334,10 @@ void THistoryDatabase::Migrate() {
             write.Commit();
             return;
         }
+        // An upgrade of a large history may take longer than a statement
+        // may; waits for a lock keep their deadline.
+        if (target_.Backend == HistoryBackend::PostgreSql)
+            ExecSql(db, "SET LOCAL statement_timeout = 0");
         const Migration& migration = Migrations()[static_cast<std::size_t>(version)];
         if (!migration.PostgreSqlOnly || target_.Backend == HistoryBackend::PostgreSql)
             for (const QString& sql : migration.Statements)
