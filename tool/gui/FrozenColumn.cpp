@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -55,8 +56,24 @@ TFrozenColumn::TFrozenColumn(QTableView& grid) : QObject(&grid), grid_(grid) {
         grid_.setCurrentIndex(index);
         grid_.setFocus();
     });
+    // After the grid has scrolled to its current cell: a cell the frozen
+    // column covers is not in sight.
+    connect(grid_.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TFrozenColumn::KeepInSight);
     grid_.installEventFilter(this);
     Update();
+}
+
+void TFrozenColumn::KeepInSight(const QModelIndex& current) {
+    QScrollBar* bar = grid_.horizontalScrollBar();
+    if (!current.isValid() || column_ < 0 || current.column() == column_)
+        return;
+    const int covered = grid_.columnWidth(column_);
+    const bool perPixel = grid_.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    while (bar->value() > 0 && grid_.visualRect(current).left() < covered) {
+        const int hidden = covered - grid_.visualRect(current).left();
+        bar->setValue(bar->value() - (perPixel ? hidden : 1));
+    }
 }
 
 void TFrozenColumn::Update() {

@@ -2,9 +2,11 @@
 // The key column kept in sight while the grid scrolls right: a second view of
 // the same rows over the grid's left edge, showing only the first visible
 // column, with the grid's selection and vertical position. It appears once
-// the grid is scrolled sideways; a click on it goes back to the key.
+// the grid is scrolled sideways; a click on it goes back to the key, and a
+// current cell it would cover is scrolled clear of it.
 #include <QObject>
 
+class QModelIndex;
 class QTableView;
 
 namespace tillora {
@@ -25,6 +27,8 @@ protected:
 
 private:
     void Place();
+    // Scrolls the grid back until `current` is clear of the frozen column.
+    void KeepInSight(const QModelIndex& current);
 
     QTableView& grid_;
     QTableView* frozen_ = nullptr;

@@ -476,6 +476,28 @@ void ItemsWindowTest::keysMoveTheViewWithTheCursor() {
     grid->horizontalScrollBar()->setValue(0);
     w.Table().EmptyTable();
     w.Fill(kItems);
+    // Right to the last column and Left back: the cursor's cell is always in
+    // sight, never under the frozen key column, and the view follows it.
+    QTableView* frozen = w.View()->FrozenColumn()->View();
+    const auto cellInSight = [grid, frozen] {
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        const int left = frozen->isVisible() && grid->currentIndex().column() != 0
+                             ? frozen->width() - grid->verticalHeader()->width()
+                             : 0;
+        return cell.left() >= left - 1 && cell.right() <= grid->viewport()->width() + 1;
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(w.Proxy()->index(5, 0));
+    const int last = w.Proxy()->columnCount() - 1;
+    for (int column = 1; column <= last; ++column) {
+        QTest::keyClick(grid, Qt::Key_Right);
+        QVERIFY2(cellInSight(), qPrintable(QString("right to %1").arg(column)));
+    }
+    for (int column = last - 1; column >= 0; --column) {
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->currentIndex().column(), column);
+        QVERIFY2(cellInSight(), qPrintable(QString("left to %1").arg(column)));
+    }
     for (const bool scrolled : {false, true}) {
         grid->horizontalScrollBar()->setValue(scrolled ? grid->horizontalScrollBar()->maximum()
                                                        : 0);
