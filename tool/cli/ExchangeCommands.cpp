@@ -4,6 +4,7 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
+#include "tool/data/RowsText.h"
 #include "tool/data/TableFile.h"
 #include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/ColumnMatch.h"
@@ -20,11 +21,6 @@
 namespace tillora {
 
 namespace {
-
-// "1 row", "2 rows".
-std::string Rows(std::size_t n) {
-    return fmt::format("{} row{}", n, n == 1 ? "" : "s");
-}
 
 // The most refused rows listed one by one; the rest are counted.
 constexpr std::size_t kListedProblems = 50;
@@ -65,16 +61,16 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
         return 1;
     }
     TableFile::Save(page->MemTable, options.Output);
-    run.Err << fmt::format("{} written to {}", Rows(static_cast<std::size_t>(report.Added)),
+    run.Err << fmt::format("{} written to {}", RowsText(static_cast<std::size_t>(report.Added)),
                            options.Output);
     if (!report.Problems.empty())
-        run.Err << fmt::format("; {} left out", Rows(report.Problems.size()));
+        run.Err << fmt::format("; {} left out", RowsText(report.Problems.size()));
     if (report.Rounded > 0)
         run.Err << fmt::format("; {} with the price rounded half up",
-                               Rows(static_cast<std::size_t>(report.Rounded)));
+                               RowsText(static_cast<std::size_t>(report.Rounded)));
     if (report.Padded > 0)
         run.Err << fmt::format("; {} with the barcode padded with zeros",
-                               Rows(static_cast<std::size_t>(report.Padded)));
+                               RowsText(static_cast<std::size_t>(report.Padded)));
     run.Err << '.' << std::endl;
     return 0;
 }
@@ -84,7 +80,7 @@ int Export(const ExchangeOptions& options, ExchangeRun& run) {
     TableFile::LoadNamingThePlace(page->MemTable, options.Source);
     ExportTable(page->MemTable, options.Output, page->Title(), page->Columns());
     run.Err << fmt::format("{} written to {}.",
-                           Rows(static_cast<std::size_t>(page->MemTable.RecordCount())),
+                           RowsText(static_cast<std::size_t>(page->MemTable.RecordCount())),
                            options.Output)
             << std::endl;
     return 0;

@@ -233,6 +233,7 @@ void THistoryWindow::ShowHistory() {
         const HistoryRequest request = Request();
         result_ = QueryHistory(*database_, request);
         eachRegister_ = request.EachRegister;
+        by_ = request.By;
     } catch (const std::exception& e) {
         Fail(e);
         return;
@@ -308,9 +309,9 @@ void THistoryWindow::DrawChart() {
         // A time axis: the periods stand at their first days, and a period
         // without a value is a gap in its line.
         auto* periods = new QDateTimeAxis();
-        const bool months = cbBy_->currentData().toInt() == static_cast<int>(HistoryPeriod::Month);
+        const bool months = by_ == HistoryPeriod::Month;
         periods->setFormat(months ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
-        periods->setTitleText(cbBy_->currentText());
+        periods->setTitleText(cbBy_->itemText(cbBy_->findData(static_cast<int>(by_))));
         periods->setLabelsAngle(-45); // whole dates, side by side
         chart->addAxis(periods, Qt::AlignBottom);
         auto* values = new QValueAxis();
@@ -347,8 +348,7 @@ void THistoryWindow::DrawChart() {
                 named = true;
             }
         }
-        SetTimeRange(*periods, data.Starts.front(), data.Starts.back(),
-                     static_cast<HistoryPeriod>(cbBy_->currentData().toInt()));
+        SetTimeRange(*periods, data.Starts.front(), data.Starts.back(), by_);
         values->setRange(low, high > low ? high : low + 1);
         values->applyNiceNumbers();
     }

@@ -67,7 +67,8 @@ private:
 
     std::unique_ptr<THistoryDatabase> database_;
     HistoryResult result_;
-    bool eachRegister_ = false;
+    bool eachRegister_ = false;             // of the result shown
+    HistoryPeriod by_ = HistoryPeriod::Day; // of the result shown
 
     QLineEdit* edDatabase_ = nullptr;
     QComboBox* cbReport_ = nullptr;

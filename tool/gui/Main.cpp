@@ -275,9 +275,8 @@ int TfmMain::MsgBox(const MsgBoxRequest& request) {
 }
 
 std::string TfmMain::ReadDropsNote(const TfrmBaseFrame& page) {
-    for (int i = 0; i < pcFrames->count(); ++i)
-        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i));
-            view != nullptr && &view->Page() == &page) {
+    for (TPageView* view : Views())
+        if (&view->Page() == &page) {
             const std::string work = view->UnsavedWork();
             if (!work.empty())
                 return "\r\n\r\nThe page has " + work +
@@ -405,9 +404,8 @@ void TfmMain::BuildPages() {
 }
 
 void TfmMain::NameFilterValues() {
-    for (int i = 0; i < pcFrames->count(); ++i) {
-        auto* view = qobject_cast<TPageView*>(pcFrames->widget(i));
-        TFilterBar* bar = view != nullptr ? view->FilterBar() : nullptr;
+    for (TPageView* view : Views()) {
+        TFilterBar* bar = view->FilterBar();
         if (bar == nullptr)
             continue;
         for (const FilterField& filter : bar->Fields())
@@ -426,9 +424,8 @@ RegisterPlace TfmMain::PlaceOf(const TfrmBaseFrame& page) const {
 }
 
 void TfmMain::SetRegisterPlaces() {
-    for (int i = 0; i < pcFrames->count(); ++i)
-        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
-            view->SetRegisterPlace(PlaceOf(view->Page()));
+    for (TPageView* view : Views())
+        view->SetRegisterPlace(PlaceOf(view->Page()));
 }
 
 void TfmMain::PageCommandDone(int tag, const PageAction& action, const CommandEnd& end) {
@@ -511,9 +508,8 @@ void TfmMain::SaveWindowState() {
     const TfrmBaseFrame* page = CurrentPage();
     SaveWindowLayout(IniFile->Ini(), *this, *findChild<QSplitter*>(QStringLiteral("spPages")),
                      page != nullptr ? Qs(std::string(page->Info().ShortName)) : QString());
-    for (int i = 0; i < pcFrames->count(); ++i)
-        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
-            SaveColumnWidths(IniFile->Ini(), view->objectName(), view->ColumnFit()->ChosenWidths());
+    for (TPageView* view : Views())
+        SaveColumnWidths(IniFile->Ini(), view->objectName(), view->ColumnFit()->ChosenWidths());
     IniFile->Sync();
 }
 
@@ -522,9 +518,8 @@ void TfmMain::RestoreWindowState() {
         return;
     RestoreWindowLayout(IniFile->Ini(), *this, *findChild<QSplitter*>(QStringLiteral("spPages")),
                         *pcFrames);
-    for (int i = 0; i < pcFrames->count(); ++i)
-        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
-            view->ColumnFit()->SetChosenWidths(ColumnWidths(IniFile->Ini(), view->objectName()));
+    for (TPageView* view : Views())
+        view->ColumnFit()->SetChosenWidths(ColumnWidths(IniFile->Ini(), view->objectName()));
 }
 
 std::unique_ptr<TfrmBaseFrame> TfmMain::NewPageLike(int tag, TPageHost& host) {
@@ -761,6 +756,14 @@ TfrmBaseFrame* TfmMain::CurrentPage() const {
 
 TPageView* TfmMain::CurrentView() const {
     return qobject_cast<TPageView*>(pcFrames->currentWidget());
+}
+
+std::vector<TPageView*> TfmMain::Views() const {
+    std::vector<TPageView*> views;
+    for (int i = 0; i < pcFrames->count(); ++i)
+        if (auto* view = qobject_cast<TPageView*>(pcFrames->widget(i)))
+            views.push_back(view);
+    return views;
 }
 
 TPageView* TfmMain::ViewOf(int tag) const {

@@ -85,6 +85,8 @@ public:
     TPageView* CurrentView() const;
     int CurrentTag() const;
     TPageView* ViewOf(int tag) const;
+    // The view of every page, in tab order.
+    std::vector<TPageView*> Views() const;
 
     void SaveTableFile(int tag, const QString& fileName);
     void LoadTableFile(int tag, const QString& fileName);

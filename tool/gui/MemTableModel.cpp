@@ -209,8 +209,7 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         std::string which = "\r\n" + column.Title + ": \"" + value.toString().toStdString() + "\"";
         if (!column.Hint.empty())
             which += " (" + column.Hint + ")";
-        if (OnError)
-            OnError(error.what() + which);
+        Report(error.what() + which);
         return false;
     }
 }
@@ -248,8 +247,12 @@ bool TMemTableModel::GoToRow(int row) {
 }
 
 void TMemTableModel::Report(const std::exception& error) const {
+    Report(std::string(error.what()));
+}
+
+void TMemTableModel::Report(const std::string& message) const {
     if (OnError)
-        OnError(error.what());
+        OnError(message);
 }
 
 // ---- the table's notifications ----

@@ -101,6 +101,7 @@ private:
     // Repaints the row indicator of the old and the new current row.
     void UpdateIndicator();
     void Report(const std::exception& error) const;
+    void Report(const std::string& message) const;
 
     MemTable& table_;
     std::vector<ColumnDef> columns_;

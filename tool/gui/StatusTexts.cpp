@@ -1,14 +1,12 @@
 #include "tool/gui/StatusTexts.h"
 
+#include "tool/data/RowsText.h"
+
 #include <fmt/format.h>
 
 namespace tillora {
 
 namespace {
-
-std::string RowsText(int rows) {
-    return fmt::format("{} row{}", rows, rows == 1 ? "" : "s");
-}
 
 // A caption without its mnemonic ("&Read" is "Read").
 std::string Plain(const std::string& caption) {
@@ -47,9 +45,11 @@ std::string CommandResultText(const PageAction& action, const std::string& pageT
     switch (action.Role) {
     case ActionRole::ReadAll:
     case ActionRole::Report:
-        return fmt::format("{}: Read {} of {}, {}", server, RowsText(rows), pageTitle, took);
+        return fmt::format("{}: Read {} of {}, {}", server,
+                           RowsText(static_cast<std::size_t>(rows)), pageTitle, took);
     case ActionRole::WriteAll:
-        return fmt::format("{}: Wrote {} of {}, {}", server, RowsText(rows), pageTitle, took);
+        return fmt::format("{}: Wrote {} of {}, {}", server,
+                           RowsText(static_cast<std::size_t>(rows)), pageTitle, took);
     default:
         return fmt::format("{}: {}: done, {}", server, caption, took);
     }
@@ -57,8 +57,8 @@ std::string CommandResultText(const PageAction& action, const std::string& pageT
 
 std::string RowCountText(int rows, int shown) {
     if (shown == rows)
-        return RowsText(rows);
-    return fmt::format("{} of {} shown", shown, RowsText(rows));
+        return RowsText(static_cast<std::size_t>(rows));
+    return fmt::format("{} of {} shown", shown, RowsText(static_cast<std::size_t>(rows)));
 }
 
 } // namespace tillora

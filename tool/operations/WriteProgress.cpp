@@ -1,18 +1,11 @@
 #include "tool/operations/WriteProgress.h"
 
+#include "tool/data/RowsText.h"
 #include "tool/link/KasgatRPRCommands.h"
 
 #include <fmt/format.h>
 
 namespace tillora {
-
-namespace {
-
-std::string Rows(std::size_t count) {
-    return fmt::format("{} row{}", count, count == 1 ? "" : "s");
-}
-
-} // namespace
 
 void WriteProgress::Sending(std::int64_t row, std::optional<std::int64_t> next) {
     started_ = true;
@@ -44,9 +37,9 @@ void WriteProgress::Failed(const std::exception_ptr& error) {
 std::string WriteProgress::Report() const {
     std::string report =
         confirmed_ == 0
-            ? fmt::format("Confirmed by the ECR: none of the {}.", Rows(total_))
+            ? fmt::format("Confirmed by the ECR: none of the {}.", RowsText(total_))
             : fmt::format("Confirmed by the ECR: the first {} of the {}, the last one row {}.",
-                          Rows(confirmed_), total_, lastConfirmed_);
+                          RowsText(confirmed_), total_, lastConfirmed_);
     switch (fate_) {
     case Fate::None:
         report += "\r\nIn flight: none.";
@@ -66,7 +59,7 @@ std::string WriteProgress::Report() const {
     if (neverSent == 0 || !next_)
         report += "\r\nNever sent: none.";
     else
-        report += fmt::format("\r\nNever sent: {}, from row {} on.", Rows(neverSent), *next_);
+        report += fmt::format("\r\nNever sent: {}, from row {} on.", RowsText(neverSent), *next_);
     return report;
 }
 

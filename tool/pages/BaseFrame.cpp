@@ -199,6 +199,7 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             return;
         MemTable.PutBackRows(held);
         MemTable.SetTag(heldTag);
+        lastKeptRows_ = true;
     };
     RunSuspended(
         [&] {
@@ -215,13 +216,10 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
                 RunOperation(command.Operation, caption);
             } catch (...) {
                 putBack();
-                lastKeptRows_ = held != nullptr;
                 throw;
             }
-            if (lastCancelled_) {
+            if (lastCancelled_)
                 putBack();
-                lastKeptRows_ = held != nullptr;
-            }
         },
         [&] {
             switch (command.Restore) {
