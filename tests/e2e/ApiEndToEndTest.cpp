@@ -1,6 +1,8 @@
 // tillora-cli serve in front of kassgate --simulate, asked by curl as a shop
 // program asks it: reads, checked writes, background jobs, retries with an
-// Idempotency-Key, tokens, and a client queued behind a long write.
+// Idempotency-Key, tokens, and a client queued behind a long write. Every
+// answer a test sees is then checked against the server's own OpenAPI
+// document by a real OpenAPI validator: its status listed, its body fitting.
 #include "sim/DemoData.h"
 #include "tests/e2e/CliFixture.h"
 
@@ -11,12 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <sys/stat.h>
 
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tillora {
 namespace {
@@ -40,6 +44,7 @@ protected:
         ::chmod(Path("token").c_str(), 0600);
         WriteFleet({{"shop1", server->Port(), 1}});
         StartServe(ServeArgs());
+        document_ = Call("GET", "/v1/openapi.json").Body;
     }
     QStringList ServeArgs() const {
         return {"--fleet",        Q(Path("fleet.csv")), "serve",
@@ -62,6 +67,23 @@ protected:
         }
         // A line per request, and never the token.
         EXPECT_EQ(log_.find(kToken.toStdString()), std::string::npos) << log_;
+        CheckContract();
+    }
+
+    // The answers seen against the document, by the validator.
+    void CheckContract() const {
+        ASSERT_FALSE(document_.empty()) << "no OpenAPI document was fetched";
+        WriteFile("openapi.json", document_);
+        std::string lines;
+        for (const QJsonObject& answer : answers_)
+            lines += QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        WriteFile("answers.jsonl", lines);
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(NODE_PROGRAM,
+                    {CONTRACT_CHECK, Q(Path("openapi.json")), Q(Path("answers.jsonl"))});
+        ASSERT_TRUE(check.waitForFinished(test::kProcessWaitMs));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
     }
 
     static QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -96,7 +118,9 @@ protected:
                                    const QByteArray& body = {}, const QStringList& headers = {},
                                    const QString& token = kToken,
                                    const QString& scheme = "Bearer") const {
-        QStringList args{"-sS", "-i", "-X", method, "-H", "Expect:"};
+        // curl waits for a body after a HEAD unless told it is one.
+        QStringList args{"-sS", "-i", "-H", "Expect:"};
+        args << (method == "HEAD" ? QStringList{"--head"} : QStringList{"-X", method});
         if (!token.isEmpty())
             args << "-H"
                  << "Authorization: " + scheme + " " + token;
@@ -118,11 +142,25 @@ protected:
         return curl;
     }
 
-    static Http Answer(QProcess& curl) {
+    // The answer curl got; kept for the check against the document.
+    Http Answer(QProcess& curl) const {
         Http http;
         if (!curl.waitForFinished(test::kProcessWaitMs) || curl.exitCode() != 0)
             return http;
-        const QByteArray out = curl.readAllStandardOutput();
+        http = Parse(curl.readAllStandardOutput());
+        const QStringList args = curl.arguments();
+        const qsizetype method = args.indexOf("-X");
+        const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(http.Body));
+        answers_.push_back(QJsonObject{
+            {"method", method >= 0 ? args[method + 1] : QString("HEAD")},
+            {"path", QUrl(args.back()).path()},
+            {"status", http.Status},
+            {"body", body.isObject() ? QJsonValue(body.object()) : QJsonValue()}});
+        return http;
+    }
+
+    static Http Parse(const QByteArray& out) {
+        Http http;
         const qsizetype split = out.indexOf("\r\n\r\n");
         const QList<QByteArray> lines = out.left(split).split('\n');
         http.Status = lines.front().split(' ').value(1).toInt();
@@ -215,6 +253,8 @@ protected:
     QProcess serve_;
     QString base_;
     std::string log_;
+    std::string document_;
+    mutable std::vector<QJsonObject> answers_;
 };
 
 TEST_F(ApiEndToEnd, ReadsThePagesOfTheFleetsRegisters) {
@@ -241,6 +281,111 @@ TEST_F(ApiEndToEnd, ReadsThePagesOfTheFleetsRegisters) {
     const Http openapi = Call("GET", "/v1/openapi.json");
     EXPECT_TRUE(
         openapi.Json.value("paths").toObject().contains("/v1/registers/{name}/pages/{page}"));
+}
+
+// Each status a route answers, provoked as a client would provoke it: the
+// check at the end finds each one listed in the document for its route and
+// its body fitting the listed schema.
+TEST_F(ApiEndToEnd, EveryStatusARouteAnswersIsInTheDocument) {
+    // A register nobody serves (for 502), and no backup folder (for 405).
+    StopServe();
+    WriteFleet({{"shop1", server->Port(), 1}, {"gone", 1, 1}});
+    StartServe({"--fleet", Q(Path("fleet.csv")), "serve", "--listen", "127.0.0.1:0",
+                "--token-file", Q(Path("token"))});
+    const QString shop = "/v1/registers/shop1";
+    const QByteArray notJson = "{rows";
+    const auto rows = [](const QJsonArray& list) {
+        return QJsonDocument(QJsonObject{{"rows", list}}).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray badPrice = rows({Department(1, "Bread", "1.2.3")});
+    const QByteArray blankName = rows({QJsonObject{{"PLU", "1"}, {"Name", ""}}});
+    struct Case {
+        QString Method;
+        QString Path;
+        QByteArray Body;
+        QStringList Headers;
+        int Status;
+        const char* Said = ""; // in the body
+        QString Token = kToken;
+    };
+    const Case cases[] = {
+        {"GET", "/v1/registers", {}, {}, 200},
+        {"HEAD", "/v1/registers", {}, {}, 200},
+        {"GET", "/v1/registers", {}, {}, 401, "unauthorized", ""},
+        {"GET", "/v1/registers", "{}", {}, 400, "A GET takes no body"},
+        {"GET", shop + "/pages", {}, {}, 200},
+        {"GET", "/v1/registers/nobody/pages", {}, {}, 404, "nobody"},
+        {"GET", shop + "/pages/departments", {}, {}, 200},
+        {"GET", shop + "/pages/departments-report", {}, {}, 404,
+         "/v1/registers/shop1/reports/departments-report"},
+        {"GET", shop + "/reports/departments", {}, {}, 404, "/v1/registers/shop1/pages/departments"},
+        {"GET", shop + "/reports/departments-report", {}, {}, 200},
+        {"GET", shop + "/pages/logo", {}, {}, 405, "not_supported"},
+        {"GET", "/v1/registers/gone/pages/departments", {}, {}, 502, "register"},
+        {"GET", shop + "/pages/departments", {}, {"Prefer: respond-async"}, 202},
+        {"GET", "/v1/jobs/no-such-job", {}, {}, 404, "not_found"},
+        {"PUT", shop + "/pages/departments", notJson, {}, 400, "not JSON"},
+        {"PUT", shop + "/pages/departments", "{}", {}, 400, "rows"},
+        {"PUT", shop + "/pages/departments", rows({}), {}, 422, "no_rows"},
+        {"PUT", shop + "/pages/departments", badPrice, {}, 422, "invalid_rows"},
+        {"PUT", shop + "/pages/logo", rows({QJsonObject{}}), {}, 405, "not_supported"},
+        {"PUT", shop + "/pages/departments-report", badPrice, {}, 404, "reports/"},
+        {"PATCH", shop + "/pages/departments", badPrice, {}, 405, "not_supported"},
+        {"PATCH", shop + "/pages/items", blankName, {}, 422, "leave the field out"},
+        {"DELETE", shop + "/pages/items/abc", {}, {}, 400, "not a row's key"},
+        {"DELETE", shop + "/pages/items/987654", {}, {}, 404, "nothing was deleted"},
+        {"DELETE", shop + "/pages/departments/1", {}, {}, 405, "not_supported"},
+        {"DELETE", shop + "/pages/items/1", {}, {"Idempotency-Key: " + QString(300, 'k')}, 400,
+         "Idempotency-Key"},
+        {"PUT", shop + "/pages/departments", rows({Department(5, "Tea", "1.00")}),
+         {"Idempotency-Key: contract-1"}, 200},
+        {"PUT", shop + "/pages/departments", rows({Department(5, "Coffee", "1.00")}),
+         {"Idempotency-Key: contract-1"}, 422, "idempotency_key_reused"},
+        {"POST", shop + "/backup", {}, {}, 405, "--backup-dir"},
+        {"GET", "/v1/openapi.json", {}, {}, 200},
+    };
+    for (const Case& c : cases) {
+        const Http http = Answer(*Send(c.Method, c.Path, c.Body, c.Headers, c.Token));
+        EXPECT_EQ(http.Status, c.Status) << c.Method.toStdString() << " " << c.Path.toStdString()
+                                         << ": " << http.Body;
+        EXPECT_THAT(http.Body, HasSubstr(c.Said)) << c.Method.toStdString() << " "
+                                                  << c.Path.toStdString();
+    }
+
+    // OPTIONS says what a path takes; HEAD is GET without its body.
+    Http options = Call("OPTIONS", shop + "/pages/items");
+    EXPECT_EQ(options.Status, 204) << options.Body;
+    EXPECT_EQ(options.Headers["allow"], "GET, HEAD, PUT, PATCH, OPTIONS");
+    EXPECT_EQ(Call("OPTIONS", "/v1/nothing").Status, 404);
+    Http head = Call("HEAD", shop + "/pages");
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_TRUE(head.Body.empty()) << head.Body;
+    EXPECT_NE(head.Headers["content-length"], "0");
+
+    // The pages list says where each is read.
+    const Http pages = Call("GET", shop + "/pages");
+    std::map<QString, QString> paths;
+    for (const QJsonValue& page : pages.Json.value("pages").toArray())
+        paths[page.toObject().value("page").toString()] = page.toObject().value("path").toString();
+    EXPECT_EQ(paths["items"], shop + "/pages/items");
+    EXPECT_EQ(paths["departments-report"], shop + "/reports/departments-report");
+}
+
+// A report's amounts are money: two decimals, quantities three, as the
+// history and the window show them.
+TEST_F(ApiEndToEnd, ReportFiguresAreDecimalTextWithTheirDecimals) {
+    const Http report = Call("GET", "/v1/registers/shop1/reports/departments-report");
+    ASSERT_EQ(report.Status, 200) << report.Body;
+    const QJsonArray rows = report.Json.value("rows").toArray();
+    ASSERT_FALSE(rows.isEmpty()) << report.Body;
+    static const QRegularExpression amount(R"(^-?\d+\.\d\d$)");
+    static const QRegularExpression quantity(R"(^-?\d+\.\d\d\d$)");
+    for (const QJsonValue& row : rows) {
+        EXPECT_TRUE(amount.match(row.toObject().value("Sum").toString()).hasMatch())
+            << report.Body;
+        EXPECT_TRUE(quantity.match(row.toObject().value("QTY").toString()).hasMatch())
+            << report.Body;
+    }
 }
 
 TEST_F(ApiEndToEnd, RefusesAMissingOrWrongToken) {

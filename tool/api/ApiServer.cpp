@@ -32,7 +32,8 @@ void Fill(httplib::Response& response, const ApiResponse& answer) {
     response.status = answer.Status;
     for (const auto& [name, value] : answer.Headers)
         response.set_header(name, value);
-    response.set_content(answer.BodyText(), "application/json");
+    if (answer.Status != 204)
+        response.set_content(answer.BodyText(), "application/json");
 }
 
 ApiRequest RequestOf(const httplib::Request& http, std::string body) {

@@ -128,36 +128,88 @@ ApiResponse RowsRefused(const std::vector<ImportProblem>& problems, qsizetype ro
         QJsonObject{{"rows", ProblemsJson(problems)}});
 }
 
+constexpr ApiRefusal kBadBody{400, "The body is not JSON, or not {\"rows\": [...]}"};
+
+constexpr ApiRefusal kReadRefusals[] = {
+    {405, "The page is not read as rows (the logo)"},
+};
+constexpr ApiRefusal kWriteRefusals[] = {
+    kBadBody,
+    {405, "The page does not write rows (the logo)"},
+    {422, "Rows refused by the page's checks, or no rows; nothing sent"},
+};
+constexpr ApiRefusal kPatchRefusals[] = {
+    kBadBody,
+    {405, "The page does not write selected rows (only pages keyed by a number, such as items, "
+          "do)"},
+    {422, "Rows refused by the page's checks, a row without its key, or a field given as null "
+          "or \"\" (leave it out to keep it); nothing sent"},
+};
+constexpr ApiRefusal kDeleteRefusals[] = {
+    {400, "The key is not a whole number"},
+    {405, "The page does not delete single rows (only pages keyed by a number, such as items, "
+          "do)"},
+};
+constexpr ApiRefusal kBackupRefusals[] = {
+    {405, "The server keeps no backups (started without --backup-dir)"},
+};
+
 constexpr ApiRoute kRoutes[] = {
-    {"GET", "/v1/registers", "The registers this server serves", &ApiService::ListRegisters,
-     "Registers"},
-    {"GET", "/v1/registers/{name}/pages", "The pages of a register's model", &ApiService::ListPages,
-     "Pages"},
-    {"GET", "/v1/registers/{name}/pages/{page}", "Read a page from the register",
-     &ApiService::ReadPage, "Page", false, true},
-    {"PUT", "/v1/registers/{name}/pages/{page}",
+    {"GET", "/v1/registers", "listRegisters", "The registers this server serves",
+     &ApiService::ListRegisters, "Registers"},
+    {"GET", "/v1/registers/{name}/pages", "listPages",
+     "The pages and reports of a register's model, each with its path",
+     &ApiService::ListPages, "Pages"},
+    {"GET", "/v1/registers/{name}/pages/{page}", "readPage",
+     "Read a page from the register (a report is read under reports/, not here)",
+     &ApiService::ReadPage, "Page", false, true, kReadRefusals},
+    {"PUT", "/v1/registers/{name}/pages/{page}", "writePage",
      "Make the page exactly the body: every row is checked (422 with the errors, nothing sent), "
      "the page written with them and, on pages that delete rows (items), the register's rows "
      "the body lacks deleted; on the other pages every row is a fixed place and those the body "
      "lacks keep their values",
-     &ApiService::WritePage, "Written", true, true},
-    {"PATCH", "/v1/registers/{name}/pages/{page}",
+     &ApiService::WritePage, "Written", true, true, kWriteRefusals},
+    {"PATCH", "/v1/registers/{name}/pages/{page}", "writeRows",
      "Change only the fields given of the rows given: the register's rows of their keys are "
      "read, changed, checked (422, nothing written) and written (pages that read and write "
      "selected rows: items)",
-     &ApiService::WriteRows, "Written", true, true},
-    {"DELETE", "/v1/registers/{name}/pages/{page}/{key}",
+     &ApiService::WriteRows, "Written", true, true, kPatchRefusals},
+    {"DELETE", "/v1/registers/{name}/pages/{page}/{key}", "deleteRow",
      "Delete the row of a key (pages that delete selected rows: items)", &ApiService::DeleteRow,
-     "Deleted", false, true},
-    {"GET", "/v1/registers/{name}/reports/{page}", "Read a report page from the register",
-     &ApiService::ReadReport, "Page", false, true},
-    {"POST", "/v1/registers/{name}/backup",
+     "Deleted", false, true, kDeleteRefusals},
+    {"GET", "/v1/registers/{name}/reports/{page}", "readReport",
+     "Read a report from the register (reports are read here only; their amounts with two "
+     "decimals, quantities with three)",
+     &ApiService::ReadReport, "Page", false, true, kReadRefusals},
+    {"POST", "/v1/registers/{name}/backup", "backUp",
      "Read every programmable page into a new backup folder on the server", &ApiService::BackUp,
-     "Backup", false, true},
-    {"GET", "/v1/jobs/{id}", "A job's state, rows done and total, and its result once ended",
-     &ApiService::ShowJob, "Job"},
-    {"GET", "/v1/openapi.json", "This description", &ApiService::ShowOpenApi, "OpenApi"},
+     "Backup", false, true, kBackupRefusals},
+    {"GET", "/v1/jobs/{id}", "showJob",
+     "A job's state, rows done and total, and its result once ended", &ApiService::ShowJob,
+     "Job"},
+    {"GET", "/v1/openapi.json", "showOpenApi", "This description", &ApiService::ShowOpenApi,
+     "OpenApi"},
 };
+
+// Where a page of a register is read: reports under reports/, the others under pages/.
+std::string PagePath(const std::string& registerName, const PageInfo& info) {
+    return fmt::format("/v1/registers/{}/{}/{}", registerName,
+                       info.Group == PageGroup::Reports ? "reports" : "pages", info.ShortName);
+}
+
+// The methods the routes of `path` take, as an Allow header gives them;
+// empty when no route has the path.
+std::string AllowedMethods(const std::string& path) {
+    std::string allowed;
+    std::map<std::string, std::string> params;
+    for (const ApiRoute& route : kRoutes) {
+        if (!Matches(route.Path, path, params))
+            continue;
+        const std::string method = route.Method;
+        allowed += (allowed.empty() ? "" : ", ") + method + (method == "GET" ? ", HEAD" : "");
+    }
+    return allowed.empty() ? allowed : allowed + ", OPTIONS";
+}
 
 } // namespace
 
@@ -260,6 +312,12 @@ std::optional<ApiResponse> ApiService::Admit(const std::string& method, const st
     }
     if (stopped_.load())
         return ErrorResponse(503, "stopping", "The API server is stopping.");
+    if (method == "OPTIONS") {
+        const std::string allowed = AllowedMethods(path);
+        if (allowed.empty())
+            return NotFound("No such resource: " + path);
+        return ApiResponse{204, {}, {{"Allow", allowed}}};
+    }
     std::map<std::string, std::string> params;
     ApiResponse refusal;
     if (FindRoute(method, path, params, refusal) == nullptr)
@@ -280,15 +338,13 @@ ApiResponse ApiService::Handle(ApiRequest request, const std::string& authorizat
 const ApiRoute* ApiService::FindRoute(const std::string& method, const std::string& path,
                                       std::map<std::string, std::string>& params,
                                       ApiResponse& refusal) {
-    std::string allowed;
+    // HEAD is answered as GET is, without the body.
+    const std::string& wanted = method == "HEAD" ? std::string("GET") : method;
+    const std::string allowed = AllowedMethods(path);
     for (const ApiRoute& route : kRoutes) {
         std::map<std::string, std::string> found;
-        if (!Matches(route.Path, path, found))
+        if (wanted != route.Method || !Matches(route.Path, path, found))
             continue;
-        if (method != route.Method) {
-            allowed += (allowed.empty() ? "" : ", ") + std::string(route.Method);
-            continue;
-        }
         params = std::move(found);
         return &route;
     }
@@ -307,7 +363,7 @@ ApiResponse ApiService::Route(ApiRequest& request) {
     const ApiRoute* route = FindRoute(request.Method, request.Path, request.Params, refusal);
     if (route == nullptr)
         return refusal;
-    if (request.Method != "GET" && !request.IdempotencyKey.empty())
+    if (std::string_view(route->Method) != "GET" && !request.IdempotencyKey.empty())
         return Idempotent(request, *route);
     return (this->*route->Handler)(request);
 }
@@ -369,6 +425,13 @@ const PageInfo* ApiService::FindPageOf(const ApiRequest& request, Register*& fou
     if (info == nullptr || !OnModel(info->Models, ModelIndex(model))) {
         refusal = NotFound(fmt::format("The model {} has no page \"{}\".", model.ModelName,
                                        request.Param("page")));
+        return nullptr;
+    }
+    const bool underReports = Segments(request.Path).at(3) == "reports";
+    if ((info->Group == PageGroup::Reports) != underReports) {
+        refusal = NotFound(fmt::format("\"{}\" is {}: it is at {}.", info->ShortName,
+                                       underReports ? "not a report" : "a report",
+                                       PagePath(reg.Config.Name, *info)));
         return nullptr;
     }
     return info;
@@ -439,10 +502,17 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
     if (reg == nullptr)
         return refusal;
     const TEcrModel& model = EcrModel(reg->Config.Connection.EcrModelIndex);
+    QJsonArray pages = PagesJson(model);
+    for (QJsonValueRef entry : pages) {
+        QJsonObject page = entry.toObject();
+        if (const PageInfo* info = FindPage(page.value("page").toString().toStdString()))
+            page.insert("path", Qs(PagePath(reg->Config.Name, *info)));
+        entry = page;
+    }
     return {200,
             QJsonObject{{"register", Qs(reg->Config.Name)},
                         {"model", Qs(model.ModelName)},
-                        {"pages", PagesJson(model)}},
+                        {"pages", pages}},
             {}};
 }
 
@@ -470,8 +540,6 @@ ApiResponse ApiService::ReadReport(const ApiRequest& request) {
     const PageInfo* info = FindPageOf(request, reg, refusal);
     if (info == nullptr)
         return refusal;
-    if (info->Group != PageGroup::Reports)
-        return NotFound(fmt::format("The page \"{}\" is not a report.", info->ShortName));
     return ReadPage(request);
 }
 

@@ -40,14 +40,22 @@ struct ApiConfig {
 
 class ApiService;
 
+// A refusal a route's handler may answer besides those every route may.
+struct ApiRefusal {
+    int Status;
+    const char* Why;
+};
+
 struct ApiRoute {
     const char* Method;
     const char* Path; // "/v1/registers/{name}/pages/{page}"
+    const char* Id;   // the operation's name in the description
     const char* Summary;
     ApiResponse (ApiService::*Handler)(const ApiRequest& request);
     const char* Answer;     // the schema of a success, for the description
     bool TakesRows = false; // a body {"rows": [...]}
     bool Queued = false;    // runs as a job on the register (may be asked in the background)
+    std::span<const ApiRefusal> Refusals = {};
 };
 
 std::span<const ApiRoute> ApiRoutes();
@@ -70,7 +78,8 @@ public:
     ApiResponse Handle(ApiRequest request, const std::string& authorization);
     // What can be said of a request from its head alone: the refusal of a
     // missing or wrong token, of a stopping server, of a path no route has
-    // (404) or of a method the route lacks (405). None when it may go on.
+    // (404) or of a method the route lacks (405), and the whole answer to
+    // OPTIONS (204 with Allow). None when it may go on. HEAD is taken as GET.
     std::optional<ApiResponse> Admit(const std::string& method, const std::string& path,
                                      const std::string& authorization) const;
     // Later requests are refused and the waiting jobs abandoned at once; the
@@ -105,6 +114,8 @@ private:
     ApiResponse Idempotent(ApiRequest& request, const ApiRoute& route);
     Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
     // The page the request names on the register it names (`found`).
+    // A report is named only under reports/, the other pages only under
+    // pages/: the other way is 404 with the right path.
     const PageInfo* FindPageOf(const ApiRequest& request, Register*& found, ApiResponse& refusal);
     // The page the request names, made for it; null with the refusal when
     // the register or the page is not there.

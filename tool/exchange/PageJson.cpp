@@ -4,6 +4,7 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/QtText.h"
 #include "tool/exchange/ColumnMatch.h"
+#include "tool/pages/PageSetup.h"
 
 #include <QJsonValue>
 #include <fmt/format.h>
@@ -17,17 +18,22 @@ namespace tillora {
 
 namespace {
 
-// The text the table file holds for `value`, as UTF-8.
-QString ValueText(const Value& value) {
-    if (value.IsString())
-        return Qs(cp1251::ToUtf8(value.StringView()));
-    return Qs(value.AsText());
-}
-
 struct JsonColumn {
     int Field;
-    std::string Title; // UTF-8
+    std::string Title;                // UTF-8
+    const ColumnDef* Shown = nullptr; // the grid's column, if the field has one
 };
+
+// The text the table file holds for `value`, as UTF-8; a number the grid
+// shows with a fixed count of decimals (a report's amounts "14.40", its
+// quantities "2.000") with those decimals.
+QString ValueText(const Value& value, const JsonColumn& column) {
+    if (value.IsString())
+        return Qs(cp1251::ToUtf8(value.StringView()));
+    if (column.Shown != nullptr)
+        return Qs(CellText(*column.Shown, value));
+    return Qs(value.AsText());
+}
 
 // The grid's columns in its order, then the table file's other fields.
 std::vector<JsonColumn> JsonColumns(const TfrmBaseFrame& page) {
@@ -39,7 +45,7 @@ std::vector<JsonColumn> JsonColumns(const TfrmBaseFrame& page) {
         if (field < 0 || taken[static_cast<std::size_t>(field)])
             continue;
         taken[static_cast<std::size_t>(field)] = true;
-        columns.push_back({field, column.Title.empty() ? column.FieldName : column.Title});
+        columns.push_back({field, column.Title.empty() ? column.FieldName : column.Title, &column});
     }
     for (int field = 0; field < table.FieldCount(); ++field)
         if (!taken[static_cast<std::size_t>(field)] && table.FieldDefAt(field).InFile)
@@ -165,7 +171,7 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
         for (int row = 0; row < table.RecordCount(); ++row) {
             QJsonObject object;
             for (std::size_t c = 0; c < columns.size(); ++c)
-                object.insert(names[c], ValueText(table.RowValue(row, columns[c].Field)));
+                object.insert(names[c], ValueText(table.RowValue(row, columns[c].Field), columns[c]));
             rows.append(object);
         }
     return QJsonObject{{QStringLiteral("page"), Qs(info.ShortName)},

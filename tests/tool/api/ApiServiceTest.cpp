@@ -84,11 +84,28 @@ TEST(ApiService, AdmitsByTheHeadAlone) {
         {"PUT", "/v1/nothing", "Bearer s3cret", 404},
         {"POST", "/v1/registers/shop1/pages/items", "bearer s3cret", 405},
         {"GET", "/v1/jobs/x", "Bearer s3cret", 0},
+        // HEAD goes where GET goes; OPTIONS is answered from the head alone.
+        {"HEAD", "/v1/registers/shop1/pages/items", "Bearer s3cret", 0},
+        {"HEAD", "/v1/registers/shop1/backup", "Bearer s3cret", 405},
+        {"OPTIONS", "/v1/registers/shop1/pages/items", "Bearer s3cret", 204},
+        {"OPTIONS", "/v1/registers/shop1/pages/items", "", 401},
+        {"OPTIONS", "/v1/nothing", "Bearer s3cret", 404},
     };
     for (const Case& c : cases) {
         const std::optional<ApiResponse> refusal = service.Admit(c.Method, c.Path, c.Authorization);
         EXPECT_EQ(refusal ? refusal->Status : 0, c.Status) << c.Method << ' ' << c.Path;
     }
+    const auto allow = [&service](const char* method, const char* path) {
+        const std::optional<ApiResponse> answer = service.Admit(method, path, "Bearer s3cret");
+        for (const auto& [name, value] : answer ? answer->Headers : decltype(answer->Headers){})
+            if (name == "Allow")
+                return value;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(allow("OPTIONS", "/v1/registers/shop1/pages/items"),
+              "GET, HEAD, PUT, PATCH, OPTIONS");
+    EXPECT_EQ(allow("OPTIONS", "/v1/registers/shop1/backup"), "POST, OPTIONS");
+    EXPECT_EQ(allow("PUT", "/v1/registers"), "GET, HEAD, OPTIONS");
     service.Stop();
     const auto stopping = service.Admit("GET", "/v1/registers", "Bearer s3cret");
     ASSERT_TRUE(stopping.has_value());
@@ -109,7 +126,11 @@ TEST(ApiService, RoutesByPathAndMethod) {
         {"GET", "/v1/nothing", 404, "not_found"},
         {"GET", "/v1/registers/shop2/pages", 404, "not_found"},
         {"GET", "/v1/registers/shop1/pages/nopage", 404, "not_found"},
+        // Reports under reports/ only, the other pages under pages/ only.
         {"GET", "/v1/registers/shop1/reports/items", 404, "not_found"},
+        {"GET", "/v1/registers/shop1/pages/departments-report", 404, "not_found"},
+        {"PUT", "/v1/registers/shop1/pages/departments-report", 404, "not_found"},
+        {"HEAD", "/v1/registers", 200, ""},
         {"POST", "/v1/registers", 405, "method_not_allowed"},
         {"DELETE", "/v1/registers/shop1/pages/items", 405, "method_not_allowed"},
         {"GET", "/v1/jobs/unknown", 404, "not_found"},
@@ -129,7 +150,7 @@ TEST(ApiService, RoutesByPathAndMethod) {
     EXPECT_TRUE(names.contains("items") && names.contains("departments")) << pages.BodyText();
     const ApiResponse wrong = service.Handle(Request("POST", "/v1/registers"), "");
     ASSERT_EQ(wrong.Headers.size(), 1U);
-    EXPECT_EQ(wrong.Headers[0], (std::pair<std::string, std::string>{"Allow", "GET"}));
+    EXPECT_EQ(wrong.Headers[0], (std::pair<std::string, std::string>{"Allow", "GET, HEAD, OPTIONS"}));
 }
 
 // Every row is checked before anything is queued: refused rows name their
@@ -182,6 +203,12 @@ TEST(ApiService, DescribesEveryRouteInOpenApi) {
             paths.value(route.Path).toObject().value(QString(route.Method).toLower()).toObject();
         EXPECT_FALSE(operation.isEmpty()) << route.Method << ' ' << route.Path;
         EXPECT_TRUE(operation.value("responses").toObject().contains("401"));
+        EXPECT_EQ(operation.value("operationId").toString(), route.Id);
+        // What the route's own handler may refuse is listed with the others.
+        for (const ApiRefusal& refusal : route.Refusals)
+            EXPECT_TRUE(operation.value("responses").toObject().contains(
+                QString::number(refusal.Status)))
+                << route.Method << ' ' << route.Path << ' ' << refusal.Status;
         if (route.TakesRows) {
             EXPECT_TRUE(operation.contains("requestBody")) << route.Path;
         }

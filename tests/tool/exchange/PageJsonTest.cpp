@@ -115,6 +115,19 @@ TEST(PageJsonTest, AReportGivesTheNamesItShowsAfterTheirNumbers) {
     EXPECT_EQ(fields.indexOf(u"Name"), fields.indexOf(u"Row") + 1);
 }
 
+// A report's figures are money and quantities: decimal text with the
+// decimals the report shows, not the table file's shortest text.
+TEST(PageJsonTest, AReportGivesItsAmountsWithTwoDecimalsAndQuantitiesWithThree) {
+    LoadedPage report("departments-report", "Row;QTY;Sum;\r\n"
+                                            "\"1\";\"2\";\"14.4\";\r\n"
+                                            "\"2\";\"0.125\";\"0\";\r\n"
+                                            "\"3\";\"-1.5\";\"-3.05\";\r\n");
+    QStringList figures;
+    for (const QJsonValue& row : PageJson(report.info, *report.page)[u"rows"].toArray())
+        figures << row[u"QTY"].toString() + "/" + row[u"Sum"].toString();
+    EXPECT_EQ(figures, QStringList({"2.000/14.40", "0.125/0.00", "-1.500/-3.05"}));
+}
+
 TEST(PageJsonTest, RowsRoundTripThroughJson) {
     LoadedPage items("items", kItemsFile);
     const QJsonObject json = PageJson(items.info, *items.page);
