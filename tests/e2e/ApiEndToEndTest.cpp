@@ -151,11 +151,11 @@ protected:
         const QStringList args = curl.arguments();
         const qsizetype method = args.indexOf("-X");
         const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(http.Body));
-        answers_.push_back(QJsonObject{
-            {"method", method >= 0 ? args[method + 1] : QString("HEAD")},
-            {"path", QUrl(args.back()).path()},
-            {"status", http.Status},
-            {"body", body.isObject() ? QJsonValue(body.object()) : QJsonValue()}});
+        answers_.push_back(
+            QJsonObject{{"method", method >= 0 ? args[method + 1] : QString("HEAD")},
+                        {"path", QUrl(args.back()).path()},
+                        {"status", http.Status},
+                        {"body", body.isObject() ? QJsonValue(body.object()) : QJsonValue()}});
         return http;
     }
 
@@ -287,11 +287,10 @@ TEST_F(ApiEndToEnd, ReadsThePagesOfTheFleetsRegisters) {
 // check at the end finds each one listed in the document for its route and
 // its body fitting the listed schema.
 TEST_F(ApiEndToEnd, EveryStatusARouteAnswersIsInTheDocument) {
-    // A register nobody serves (for 502), and no backup folder (for 405).
+    // A register nobody serves (for 502).
     StopServe();
     WriteFleet({{"shop1", server->Port(), 1}, {"gone", 1, 1}});
-    StartServe({"--fleet", Q(Path("fleet.csv")), "serve", "--listen", "127.0.0.1:0",
-                "--token-file", Q(Path("token"))});
+    StartServe(ServeArgs());
     const QString shop = "/v1/registers/shop1";
     const QByteArray notJson = "{rows";
     const auto rows = [](const QJsonArray& list) {
@@ -316,9 +315,18 @@ TEST_F(ApiEndToEnd, EveryStatusARouteAnswersIsInTheDocument) {
         {"GET", shop + "/pages", {}, {}, 200},
         {"GET", "/v1/registers/nobody/pages", {}, {}, 404, "nobody"},
         {"GET", shop + "/pages/departments", {}, {}, 200},
-        {"GET", shop + "/pages/departments-report", {}, {}, 404,
+        {"GET",
+         shop + "/pages/departments-report",
+         {},
+         {},
+         404,
          "/v1/registers/shop1/reports/departments-report"},
-        {"GET", shop + "/reports/departments", {}, {}, 404, "/v1/registers/shop1/pages/departments"},
+        {"GET",
+         shop + "/reports/departments",
+         {},
+         {},
+         404,
+         "/v1/registers/shop1/pages/departments"},
         {"GET", shop + "/reports/departments-report", {}, {}, 200},
         {"GET", shop + "/pages/logo", {}, {}, 405, "not_supported"},
         {"GET", "/v1/registers/gone/pages/departments", {}, {}, 502, "register"},
@@ -335,21 +343,33 @@ TEST_F(ApiEndToEnd, EveryStatusARouteAnswersIsInTheDocument) {
         {"DELETE", shop + "/pages/items/abc", {}, {}, 400, "not a row's key"},
         {"DELETE", shop + "/pages/items/987654", {}, {}, 404, "nothing was deleted"},
         {"DELETE", shop + "/pages/departments/1", {}, {}, 405, "not_supported"},
-        {"DELETE", shop + "/pages/items/1", {}, {"Idempotency-Key: " + QString(300, 'k')}, 400,
+        {"DELETE",
+         shop + "/pages/items/1",
+         {},
+         {"Idempotency-Key: " + QString(300, 'k')},
+         400,
          "Idempotency-Key"},
-        {"PUT", shop + "/pages/departments", rows({Department(5, "Tea", "1.00")}),
-         {"Idempotency-Key: contract-1"}, 200},
-        {"PUT", shop + "/pages/departments", rows({Department(5, "Coffee", "1.00")}),
-         {"Idempotency-Key: contract-1"}, 422, "idempotency_key_reused"},
-        {"POST", shop + "/backup", {}, {}, 405, "--backup-dir"},
+        {"PUT",
+         shop + "/pages/departments",
+         rows({Department(5, "Tea", "1.00")}),
+         {"Idempotency-Key: contract-1"},
+         200},
+        {"PUT",
+         shop + "/pages/departments",
+         rows({Department(5, "Coffee", "1.00")}),
+         {"Idempotency-Key: contract-1"},
+         422,
+         "idempotency_key_reused"},
+        {"POST", shop + "/backup", {}, {}, 201},
+        {"POST", "/v1/registers/gone/backup", {}, {}, 502},
         {"GET", "/v1/openapi.json", {}, {}, 200},
     };
     for (const Case& c : cases) {
         const Http http = Answer(*Send(c.Method, c.Path, c.Body, c.Headers, c.Token));
-        EXPECT_EQ(http.Status, c.Status) << c.Method.toStdString() << " " << c.Path.toStdString()
-                                         << ": " << http.Body;
-        EXPECT_THAT(http.Body, HasSubstr(c.Said)) << c.Method.toStdString() << " "
-                                                  << c.Path.toStdString();
+        EXPECT_EQ(http.Status, c.Status)
+            << c.Method.toStdString() << " " << c.Path.toStdString() << ": " << http.Body;
+        EXPECT_THAT(http.Body, HasSubstr(c.Said))
+            << c.Method.toStdString() << " " << c.Path.toStdString();
     }
 
     // OPTIONS says what a path takes; HEAD is GET without its body.
@@ -381,8 +401,7 @@ TEST_F(ApiEndToEnd, ReportFiguresAreDecimalTextWithTheirDecimals) {
     static const QRegularExpression amount(R"(^-?\d+\.\d\d$)");
     static const QRegularExpression quantity(R"(^-?\d+\.\d\d\d$)");
     for (const QJsonValue& row : rows) {
-        EXPECT_TRUE(amount.match(row.toObject().value("Sum").toString()).hasMatch())
-            << report.Body;
+        EXPECT_TRUE(amount.match(row.toObject().value("Sum").toString()).hasMatch()) << report.Body;
         EXPECT_TRUE(quantity.match(row.toObject().value("QTY").toString()).hasMatch())
             << report.Body;
     }

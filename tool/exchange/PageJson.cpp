@@ -171,7 +171,8 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
         for (int row = 0; row < table.RecordCount(); ++row) {
             QJsonObject object;
             for (std::size_t c = 0; c < columns.size(); ++c)
-                object.insert(names[c], ValueText(table.RowValue(row, columns[c].Field), columns[c]));
+                object.insert(names[c],
+                              ValueText(table.RowValue(row, columns[c].Field), columns[c]));
             rows.append(object);
         }
     return QJsonObject{{QStringLiteral("page"), Qs(info.ShortName)},

@@ -150,7 +150,8 @@ TEST(ApiService, RoutesByPathAndMethod) {
     EXPECT_TRUE(names.contains("items") && names.contains("departments")) << pages.BodyText();
     const ApiResponse wrong = service.Handle(Request("POST", "/v1/registers"), "");
     ASSERT_EQ(wrong.Headers.size(), 1U);
-    EXPECT_EQ(wrong.Headers[0], (std::pair<std::string, std::string>{"Allow", "GET, HEAD, OPTIONS"}));
+    EXPECT_EQ(wrong.Headers[0],
+              (std::pair<std::string, std::string>{"Allow", "GET, HEAD, OPTIONS"}));
 }
 
 // Every row is checked before anything is queued: refused rows name their
@@ -206,8 +207,8 @@ TEST(ApiService, DescribesEveryRouteInOpenApi) {
         EXPECT_EQ(operation.value("operationId").toString(), route.Id);
         // What the route's own handler may refuse is listed with the others.
         for (const ApiRefusal& refusal : route.Refusals)
-            EXPECT_TRUE(operation.value("responses").toObject().contains(
-                QString::number(refusal.Status)))
+            EXPECT_TRUE(
+                operation.value("responses").toObject().contains(QString::number(refusal.Status)))
                 << route.Method << ' ' << route.Path << ' ' << refusal.Status;
         if (route.TakesRows) {
             EXPECT_TRUE(operation.contains("requestBody")) << route.Path;
