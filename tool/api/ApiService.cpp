@@ -501,17 +501,13 @@ ApiResponse ApiService::ListPages(const ApiRequest& request) {
     if (reg == nullptr)
         return refusal;
     const TEcrModel& model = EcrModel(reg->Config.Connection.EcrModelIndex);
-    QJsonArray pages = PagesJson(model);
-    for (QJsonValueRef entry : pages) {
-        QJsonObject page = entry.toObject();
-        if (const PageInfo* info = FindPage(page.value("page").toString().toStdString()))
-            page.insert("path", Qs(PagePath(reg->Config.Name, *info)));
-        entry = page;
-    }
+    const std::string& name = reg->Config.Name;
     return {200,
-            QJsonObject{{"register", Qs(reg->Config.Name)},
-                        {"model", Qs(model.ModelName)},
-                        {"pages", pages}},
+            QJsonObject{
+                {"register", Qs(name)},
+                {"model", Qs(model.ModelName)},
+                {"pages",
+                 PagesJson(model, [&name](const PageInfo& info) { return PagePath(name, info); })}},
             {}};
 }
 

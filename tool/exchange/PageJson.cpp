@@ -181,13 +181,18 @@ QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page) {
                        {QStringLiteral("rows"), rows}};
 }
 
-QJsonArray PagesJson(const TEcrModel& model) {
+QJsonArray PagesJson(const TEcrModel& model,
+                     const std::function<std::string(const PageInfo&)>& pathOf) {
     QJsonArray pages;
-    for (const PageInfo* info : ModelPages(model))
-        pages.append(QJsonObject{{"page", Qs(info->ShortName)},
-                                 {"title", Qs(info->Title)},
-                                 {"table", info->TableNumber},
-                                 {"group", PageGroupName(info->Group)}});
+    for (const PageInfo* info : ModelPages(model)) {
+        QJsonObject page{{"page", Qs(info->ShortName)},
+                         {"title", Qs(info->Title)},
+                         {"table", info->TableNumber},
+                         {"group", PageGroupName(info->Group)}};
+        if (pathOf)
+            page.insert("path", Qs(pathOf(*info)));
+        pages.append(page);
+    }
     return pages;
 }
 

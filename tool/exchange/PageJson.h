@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ namespace tillora {
 QJsonObject PageJson(const PageInfo& info, const TfrmBaseFrame& page);
 
 // [{"page": "items", "title": "...", "table": 1, "group": "..."}, ...]: the
-// pages of `model` in the catalog's order.
-QJsonArray PagesJson(const TEcrModel& model);
+// pages of `model` in the catalog's order; with `pathOf`, each also gives
+// the "path" it is reached at.
+QJsonArray PagesJson(const TEcrModel& model,
+                     const std::function<std::string(const PageInfo&)>& pathOf = {});
 
 // {"error": {"message": "...", "code": "..."}}; both texts UTF-8.
 QJsonObject ErrorJson(const std::string& message, const std::string& code);
