@@ -1,9 +1,11 @@
 #pragma once
-// The HTTP API's behaviour without HTTP: the registers it serves, its routes
-// (one table, which also gives the OpenAPI description), the bearer token,
-// the jobs and their queues, and the answers kept by Idempotency-Key.
+// The HTTP API's behaviour without HTTP: the registers it serves, the
+// handlers of its routes (ApiRoutes), the bearer token (ApiAccess), the jobs
+// and their queues, and the answers kept by Idempotency-Key.
 // Handle() may be called from many threads at once.
+#include "tool/api/ApiAccess.h"
 #include "tool/api/ApiMessage.h"
+#include "tool/api/ApiRoutes.h"
 #include "tool/api/IdempotencyStore.h"
 #include "tool/api/Job.h"
 #include "tool/api/JobStore.h"
@@ -37,28 +39,6 @@ struct ApiConfig {
     std::string Token;        // empty: no authorisation asked
     std::string BackupFolder; // backups go below it, a folder per register and time
 };
-
-class ApiService;
-
-// A refusal a route's handler may answer besides those every route may.
-struct ApiRefusal {
-    int Status;
-    const char* Why;
-};
-
-struct ApiRoute {
-    const char* Method;
-    const char* Path; // "/v1/registers/{name}/pages/{page}"
-    const char* Id;   // the operation's name in the description
-    const char* Summary;
-    ApiResponse (ApiService::*Handler)(const ApiRequest& request);
-    const char* Answer;     // the schema of a success, for the description
-    bool TakesRows = false; // a body {"rows": [...]}
-    bool Queued = false;    // runs as a job on the register (may be asked in the background)
-    std::span<const ApiRefusal> Refusals = {};
-};
-
-std::span<const ApiRoute> ApiRoutes();
 
 // A new backup folder's path below `base`: the register's name, then the
 // time and a random part, so that backups asked at once never share one.
@@ -106,11 +86,6 @@ private:
     struct PageTask;
 
     ApiResponse Route(ApiRequest& request);
-    // The route of the request's method and path, its parameters in `params`;
-    // null with the refusal (404, 405) when there is none.
-    static const ApiRoute* FindRoute(const std::string& method, const std::string& path,
-                                     std::map<std::string, std::string>& params,
-                                     ApiResponse& refusal);
     ApiResponse Idempotent(ApiRequest& request, const ApiRoute& route);
     Register* FindRegister(const ApiRequest& request, ApiResponse& refusal);
     // The page the request names on the register it names (`found`).
@@ -126,6 +101,7 @@ private:
                         Job::Work work);
 
     ApiConfig config_;
+    BearerAccess access_;
     std::map<std::string, std::unique_ptr<Register>> registers_;
     IdempotencyStore idempotency_;
     JobStore jobs_;
