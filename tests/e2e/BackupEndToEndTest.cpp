@@ -2,8 +2,13 @@
 // tillora-cli, kassgate and the simulated register.
 #include "tests/e2e/CliFixture.h"
 
+#include "sim/PtySimulator.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -11,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <set>
 
 namespace tillora {
 namespace {
@@ -22,6 +28,19 @@ protected:
     QString Folder(const std::string& name) const { return QString::fromStdString(Path(name)); }
     std::string PageFile(const std::string& folder, const std::string& file) const {
         return ReadFile(folder + "/" + file);
+    }
+    static QJsonObject Json(const std::string& text) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    }
+    // The rows a --json document names under `name`, each "page key field".
+    static std::set<std::string> LeftOut(const std::string& text, const char* name) {
+        std::set<std::string> rows;
+        for (const QJsonValue& row : Json(text)[name].toArray())
+            rows.insert(
+                QStringList{row["page"].toString(), row["key"].toString(), row["field"].toString()}
+                    .join(' ')
+                    .toStdString());
+        return rows;
     }
     // The page files of a backup (the manifest, with its date, left out).
     std::map<std::string, std::string> Files(const std::string& folder) const {
@@ -151,6 +170,84 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     EXPECT_EQ(odd.Status, 1);
     EXPECT_THAT(odd.Out, HasSubstr("x\\x1B[2Jy"));
     EXPECT_EQ(odd.Out.find('\x1b'), std::string::npos) << odd.Out;
+}
+
+// A register may hold a text it cannot be sent back (ESC, 0x01 typed on its
+// own keyboard). The backup keeps it and warns; a restore into another
+// register writes every other row and names the ones left out; diff --backup
+// compares the rest.
+TEST_F(BackupEndToEndTest, ARowWithABadTextIsNamedAndTheRestIsRestored) {
+    ecrsim::Options shop;
+    shop.items = 5;
+    ecrsim::PtySimulator source{shop};
+    auto& tables = source.Register().Device().Tables();
+    tables.Put(0, 3, {"MI\x1bLK", "1", "", "1.00", "0", "1", "1", ""});
+    tables.Put(2, 4, {"\x01OPER", "42"});
+    const std::string sourcePty = source.Start();
+    {
+        test::KassgateProcess gate({"--serial", QString::fromStdString(sourcePty)});
+        UsePort(gate.Port());
+        const Result backup = Cli({"backup", Folder("shop")});
+        ASSERT_EQ(backup.Status, 0) << backup.Err;
+        EXPECT_THAT(backup.Err, HasSubstr("Warning: items, row PLU 3: The control character ESC "
+                                          "(0x1B) is not a valid symbol in \"Name\""));
+        EXPECT_THAT(backup.Err, HasSubstr("Warning: operators, row Number 4: The control "
+                                          "character 0x01 is not a valid symbol in \"Name\""));
+        const std::string manifest = ReadFile("shop/manifest.ini");
+        EXPECT_THAT(manifest, HasSubstr("BadTexts=1\r\nBadText1=\"items, row PLU 3: "));
+        EXPECT_THAT(manifest, HasSubstr("BadText1=\"operators, row Number 4: "));
+
+        // The register holds what the backup holds; the two rows are not compared.
+        const Result diff = Cli({"diff", "--backup", Folder("shop")});
+        EXPECT_EQ(diff.Status, 4) << diff.Out << diff.Err;
+        EXPECT_EQ(diff.Out, "");
+        EXPECT_THAT(diff.Err, HasSubstr("Not compared: items, row PLU 3: "));
+        EXPECT_THAT(diff.Err, HasSubstr("Not compared: operators, row Number 4: "));
+    }
+    source.Stop();
+
+    ecrsim::Options factory;
+    factory.empty = true;
+    ecrsim::PtySimulator target{factory};
+    const std::string targetPty = target.Start();
+    {
+        test::KassgateProcess gate({"--serial", QString::fromStdString(targetPty)});
+        UsePort(gate.Port());
+        const Result refused = Cli({"restore", Folder("shop")});
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_THAT(refused.Err, HasSubstr("2 rows are left out: a text of theirs cannot be sent "
+                                           "to the ECR."));
+
+        const Result restore = Cli({"--json", "--yes", "restore", Folder("shop")});
+        EXPECT_EQ(restore.Status, 4) << restore.Err;
+        EXPECT_THAT(restore.Err, HasSubstr("Left out: items, row PLU 3: "));
+        EXPECT_THAT(restore.Err, HasSubstr("Items: written"));
+        EXPECT_EQ(LeftOut(restore.Out, "refused"),
+                  (std::set<std::string>{"items 3 Name", "operators 4 Name"}));
+
+        // The pages with a row left out hold the backup's other rows. (The
+        // factory register's own rows that the shop lacks, and its network
+        // settings, which a restore leaves alone unless named, differ.)
+        const Result diff = Cli({"--json", "diff", "--backup", Folder("shop")});
+        EXPECT_EQ(diff.Status, 3) << diff.Out << diff.Err;
+        std::set<std::string> differing;
+        for (const QJsonValue& difference : Json(diff.Out)["differences"].toArray())
+            differing.insert(difference["page"].toString().toStdString());
+        EXPECT_EQ(differing.count("items") + differing.count("operators"), 0u) << diff.Out;
+        EXPECT_EQ(differing.count("ip"), 1u) << diff.Out;
+        EXPECT_EQ(LeftOut(diff.Out, "unread"),
+                  (std::set<std::string>{"items 3 Name", "operators 4 Name"}));
+    }
+    target.Stop();
+
+    // Every other row arrived.
+    std::vector<std::int64_t> items, operators;
+    for (const auto& [row, fields] : target.Register().Device().Tables().Rows(0))
+        items.push_back(row);
+    for (const auto& [row, fields] : target.Register().Device().Tables().Rows(2))
+        operators.push_back(row);
+    EXPECT_EQ(items, (std::vector<std::int64_t>{1, 2, 4, 5}));
+    EXPECT_EQ(operators, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 // A restore, and diff --backup, read only the regular files directly inside the
