@@ -342,6 +342,52 @@ TEST_F(BackupEndToEndTest, FourFleetMembersOnOneServerAllSucceed) {
     }
 }
 
+// Members behind one server run one after another whatever --jobs says: each
+// job here keeps its register longer than the server lets a newcomer wait
+// (10 s), so a member run beside another would be refused busy. A member
+// behind another server runs meanwhile.
+TEST_F(BackupEndToEndTest, FleetMembersSharingAServerTakeTurnsWhileOtherServersRun) {
+    ecrsim::Options slowOptions;
+    slowOptions.items = 30;
+    slowOptions.faults.synMs = 500;
+    ecrsim::PtySimulator slow{slowOptions};
+    ecrsim::Options quickOptions;
+    quickOptions.items = 3;
+    ecrsim::PtySimulator quick{quickOptions};
+    test::KassgateProcess slowGate({"--serial", QString::fromStdString(slow.Start())});
+    test::KassgateProcess quickGate({"--serial", QString::fromStdString(quick.Start())});
+    // The same server twice, written two ways, and another server last.
+    WriteFile("turns.csv", "\"Name\";\"Server\";\"Port\";\r\n"
+                           "\"first\";\"127.0.0.1\";\"" +
+                               std::to_string(slowGate.Port()) +
+                               "\";\r\n"
+                               "\"second\";\"127.1\";\"" +
+                               std::to_string(slowGate.Port()) +
+                               "\";\r\n"
+                               "\"other\";\"127.0.0.1\";\"" +
+                               std::to_string(quickGate.Port()) + "\";\r\n");
+    QProcess fleet;
+    fleet.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
+    fleet.setArguments({"--settings", Folder("settings.ini"), "--fleet", Folder("turns.csv"),
+                        "--jobs", "3", "read", "items", "-o", Folder("items.csv")});
+    fleet.start();
+
+    // The other server's register is asked while the slow one has served
+    // less than half of the two jobs: the first has not ended.
+    ASSERT_TRUE(quick.WaitForFrames(1, std::chrono::milliseconds(test::kProcessWaitMs)));
+    const std::uint64_t slowFramesMeanwhile = slow.FramesServed();
+    ASSERT_TRUE(fleet.waitForFinished(4 * test::kProcessWaitMs));
+    const std::string out = fleet.readAllStandardOutput().toStdString();
+    EXPECT_EQ(fleet.exitCode(), 0) << out << fleet.readAllStandardError().toStdString();
+    EXPECT_LT(slowFramesMeanwhile * 2, slow.FramesServed());
+    for (const char* name : {"first", "second", "other"}) {
+        EXPECT_THAT(out, ::testing::ContainsRegex(std::string(name) + " +ok +[0-9]+ "));
+        EXPECT_THAT(ReadFile(std::string("items-") + name + ".csv"), HasSubstr("ITEM 1"));
+    }
+    EXPECT_THAT(out, HasSubstr("2 members share 127.0.0.1:" + std::to_string(slowGate.Port()) +
+                               " and ran one after another: first, second\n"));
+}
+
 // SIGTERM (or SIGINT) to a fleet run ends the registers' runs in progress,
 // starts no more, and prints the summary so far.
 TEST_F(BackupEndToEndTest, AStoppedFleetEndsItsRunsAndSummarises) {
