@@ -2,8 +2,13 @@
 // tillora-cli, kassgate and the simulated register.
 #include "tests/e2e/CliFixture.h"
 
+#include "sim/PtySimulator.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -11,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <set>
 
 namespace tillora {
 namespace {
@@ -22,6 +28,19 @@ protected:
     QString Folder(const std::string& name) const { return QString::fromStdString(Path(name)); }
     std::string PageFile(const std::string& folder, const std::string& file) const {
         return ReadFile(folder + "/" + file);
+    }
+    static QJsonObject Json(const std::string& text) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    }
+    // The rows a --json document names under `name`, each "page key field".
+    static std::set<std::string> LeftOut(const std::string& text, const char* name) {
+        std::set<std::string> rows;
+        for (const QJsonValue& row : Json(text)[name].toArray())
+            rows.insert(
+                QStringList{row["page"].toString(), row["key"].toString(), row["field"].toString()}
+                    .join(' ')
+                    .toStdString());
+        return rows;
     }
     // The page files of a backup (the manifest, with its date, left out).
     std::map<std::string, std::string> Files(const std::string& folder) const {
@@ -153,6 +172,84 @@ TEST_F(BackupEndToEndTest, AFleetBacksUpEveryRegisterAndNamesTheOneThatFailed) {
     EXPECT_EQ(odd.Out.find('\x1b'), std::string::npos) << odd.Out;
 }
 
+// A register may hold a text it cannot be sent back (ESC, 0x01 typed on its
+// own keyboard). The backup keeps it and warns; a restore into another
+// register writes every other row and names the ones left out; diff --backup
+// compares the rest.
+TEST_F(BackupEndToEndTest, ARowWithABadTextIsNamedAndTheRestIsRestored) {
+    ecrsim::Options shop;
+    shop.items = 5;
+    ecrsim::PtySimulator source{shop};
+    auto& tables = source.Register().Device().Tables();
+    tables.Put(0, 3, {"MI\x1bLK", "1", "", "1.00", "0", "1", "1", ""});
+    tables.Put(2, 4, {"\x01OPER", "42"});
+    const std::string sourcePty = source.Start();
+    {
+        test::KassgateProcess gate({"--serial", QString::fromStdString(sourcePty)});
+        UsePort(gate.Port());
+        const Result backup = Cli({"backup", Folder("shop")});
+        ASSERT_EQ(backup.Status, 0) << backup.Err;
+        EXPECT_THAT(backup.Err, HasSubstr("Warning: items, row PLU 3: The control character ESC "
+                                          "(0x1B) is not a valid symbol in \"Name\""));
+        EXPECT_THAT(backup.Err, HasSubstr("Warning: operators, row Number 4: The control "
+                                          "character 0x01 is not a valid symbol in \"Name\""));
+        const std::string manifest = ReadFile("shop/manifest.ini");
+        EXPECT_THAT(manifest, HasSubstr("BadTexts=1\r\nBadText1=\"items, row PLU 3: "));
+        EXPECT_THAT(manifest, HasSubstr("BadText1=\"operators, row Number 4: "));
+
+        // The register holds what the backup holds; the two rows are not compared.
+        const Result diff = Cli({"diff", "--backup", Folder("shop")});
+        EXPECT_EQ(diff.Status, 4) << diff.Out << diff.Err;
+        EXPECT_EQ(diff.Out, "");
+        EXPECT_THAT(diff.Err, HasSubstr("Not compared: items, row PLU 3: "));
+        EXPECT_THAT(diff.Err, HasSubstr("Not compared: operators, row Number 4: "));
+    }
+    source.Stop();
+
+    ecrsim::Options factory;
+    factory.empty = true;
+    ecrsim::PtySimulator target{factory};
+    const std::string targetPty = target.Start();
+    {
+        test::KassgateProcess gate({"--serial", QString::fromStdString(targetPty)});
+        UsePort(gate.Port());
+        const Result refused = Cli({"restore", Folder("shop")});
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_THAT(refused.Err, HasSubstr("2 rows are left out: a text of theirs cannot be sent "
+                                           "to the ECR."));
+
+        const Result restore = Cli({"--json", "--yes", "restore", Folder("shop")});
+        EXPECT_EQ(restore.Status, 4) << restore.Err;
+        EXPECT_THAT(restore.Err, HasSubstr("Left out: items, row PLU 3: "));
+        EXPECT_THAT(restore.Err, HasSubstr("Items: written"));
+        EXPECT_EQ(LeftOut(restore.Out, "refused"),
+                  (std::set<std::string>{"items 3 Name", "operators 4 Name"}));
+
+        // The pages with a row left out hold the backup's other rows. (The
+        // factory register's own rows that the shop lacks, and its network
+        // settings, which a restore leaves alone unless named, differ.)
+        const Result diff = Cli({"--json", "diff", "--backup", Folder("shop")});
+        EXPECT_EQ(diff.Status, 3) << diff.Out << diff.Err;
+        std::set<std::string> differing;
+        for (const QJsonValue& difference : Json(diff.Out)["differences"].toArray())
+            differing.insert(difference["page"].toString().toStdString());
+        EXPECT_EQ(differing.count("items") + differing.count("operators"), 0u) << diff.Out;
+        EXPECT_EQ(differing.count("ip"), 1u) << diff.Out;
+        EXPECT_EQ(LeftOut(diff.Out, "unread"),
+                  (std::set<std::string>{"items 3 Name", "operators 4 Name"}));
+    }
+    target.Stop();
+
+    // Every other row arrived.
+    std::vector<std::int64_t> items, operators;
+    for (const auto& [row, fields] : target.Register().Device().Tables().Rows(0))
+        items.push_back(row);
+    for (const auto& [row, fields] : target.Register().Device().Tables().Rows(2))
+        operators.push_back(row);
+    EXPECT_EQ(items, (std::vector<std::int64_t>{1, 2, 4, 5}));
+    EXPECT_EQ(operators, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
 // A restore, and diff --backup, read only the regular files directly inside the
 // backup folder, and only as many rows as the manifest says: anything else is
 // refused before the link opens. The file outside holds the very bytes of the
@@ -243,6 +340,52 @@ TEST_F(BackupEndToEndTest, FourFleetMembersOnOneServerAllSucceed) {
         EXPECT_THAT(run.Out, ::testing::ContainsRegex(std::string(name) + " +ok +[0-9]{3,} "));
         EXPECT_THAT(ReadFile(std::string("four/") + name + "/manifest.ini"), HasSubstr("Rows=327"));
     }
+}
+
+// Members behind one server run one after another whatever --jobs says: each
+// job here keeps its register longer than the server lets a newcomer wait
+// (10 s), so a member run beside another would be refused busy. A member
+// behind another server runs meanwhile.
+TEST_F(BackupEndToEndTest, FleetMembersSharingAServerTakeTurnsWhileOtherServersRun) {
+    ecrsim::Options slowOptions;
+    slowOptions.items = 30;
+    slowOptions.faults.synMs = 500;
+    ecrsim::PtySimulator slow{slowOptions};
+    ecrsim::Options quickOptions;
+    quickOptions.items = 3;
+    ecrsim::PtySimulator quick{quickOptions};
+    test::KassgateProcess slowGate({"--serial", QString::fromStdString(slow.Start())});
+    test::KassgateProcess quickGate({"--serial", QString::fromStdString(quick.Start())});
+    // The same server twice, written two ways, and another server last.
+    WriteFile("turns.csv", "\"Name\";\"Server\";\"Port\";\r\n"
+                           "\"first\";\"127.0.0.1\";\"" +
+                               std::to_string(slowGate.Port()) +
+                               "\";\r\n"
+                               "\"second\";\"127.1\";\"" +
+                               std::to_string(slowGate.Port()) +
+                               "\";\r\n"
+                               "\"other\";\"127.0.0.1\";\"" +
+                               std::to_string(quickGate.Port()) + "\";\r\n");
+    QProcess fleet;
+    fleet.setProgram(QStringLiteral(TILLORA_CLI_PROGRAM));
+    fleet.setArguments({"--settings", Folder("settings.ini"), "--fleet", Folder("turns.csv"),
+                        "--jobs", "3", "read", "items", "-o", Folder("items.csv")});
+    fleet.start();
+
+    // The other server's register is asked while the slow one has served
+    // less than half of the two jobs: the first has not ended.
+    ASSERT_TRUE(quick.WaitForFrames(1, std::chrono::milliseconds(test::kProcessWaitMs)));
+    const std::uint64_t slowFramesMeanwhile = slow.FramesServed();
+    ASSERT_TRUE(fleet.waitForFinished(4 * test::kProcessWaitMs));
+    const std::string out = fleet.readAllStandardOutput().toStdString();
+    EXPECT_EQ(fleet.exitCode(), 0) << out << fleet.readAllStandardError().toStdString();
+    EXPECT_LT(slowFramesMeanwhile * 2, slow.FramesServed());
+    for (const char* name : {"first", "second", "other"}) {
+        EXPECT_THAT(out, ::testing::ContainsRegex(std::string(name) + " +ok +[0-9]+ "));
+        EXPECT_THAT(ReadFile(std::string("items-") + name + ".csv"), HasSubstr("ITEM 1"));
+    }
+    EXPECT_THAT(out, HasSubstr("2 members share 127.0.0.1:" + std::to_string(slowGate.Port()) +
+                               " and ran one after another: first, second\n"));
 }
 
 // SIGTERM (or SIGINT) to a fleet run ends the registers' runs in progress,

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace tillora {
 
@@ -58,6 +59,26 @@ QByteArray ReadBytes(const std::string& path) {
     return file.read(TableFile::kMaxFileSize + 1);
 }
 
+// A value the manifest's reader (QSettings) takes as it is: quoted, so that
+// ";" and "," are text, with "\\" and "\"" escaped.
+std::string IniQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// How many rows the bad texts are in (a row may hold more than one).
+std::size_t RowsOf(const std::vector<BadText>& texts) {
+    std::set<std::pair<std::string, int>> rows;
+    for (const BadText& text : texts)
+        rows.emplace(text.Page, text.Row);
+    return rows.size();
+}
+
 std::string Checksum(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
@@ -92,6 +113,28 @@ std::string BackupFileName(const PageInfo& page) {
     return std::string(page.ShortName) + ".csv";
 }
 
+QByteArray ManifestText(const BackupManifest& manifest) {
+    QByteArray text = "[Backup]\r\n";
+    text += QByteArray::fromStdString(
+        fmt::format("Model={}\r\nEcrLogNo={}\r\nServer={}\r\nCreated={}\r\nPages=", manifest.Model,
+                    manifest.EcrLogNo, manifest.Server, manifest.Created));
+    for (std::size_t i = 0; i < manifest.Pages.size(); ++i)
+        text += QByteArray::fromStdString((i == 0 ? "" : ",") + manifest.Pages[i].ShortName);
+    text += "\r\n";
+    for (const BackupManifest::Page& page : manifest.Pages) {
+        text += QByteArray::fromStdString(
+            fmt::format("\r\n[{}]\r\nFile={}\r\nRows={}\r\nSha256={}\r\n", page.ShortName,
+                        page.File, page.Rows, page.Checksum));
+        if (page.BadTexts.empty())
+            continue;
+        text += QByteArray::fromStdString(fmt::format("BadTexts={}\r\n", page.BadTexts.size()));
+        for (std::size_t i = 0; i < page.BadTexts.size(); ++i)
+            text += QByteArray::fromStdString(
+                fmt::format("BadText{}={}\r\n", i + 1, IniQuoted(page.BadTexts[i])));
+    }
+    return text;
+}
+
 BackupManifest ReadManifest(const std::string& folder) {
     const std::string path = PathIn(folder, kManifestName);
     if (!QFile::exists(Qs(path)))
@@ -105,9 +148,16 @@ BackupManifest ReadManifest(const std::string& folder) {
     // QSettings reads a value with commas as a list.
     for (const QString& name : ini.value("Backup/Pages").toStringList()) {
         ini.beginGroup(name);
-        manifest.Pages.push_back({name.toStdString(), ini.value("File").toString().toStdString(),
+        BackupManifest::Page page{name.toStdString(),
+                                  ini.value("File").toString().toStdString(),
                                   ini.value("Rows").toInt(),
-                                  ini.value("Sha256").toString().toStdString()});
+                                  ini.value("Sha256").toString().toStdString(),
+                                  {}};
+        // As many as there are, whatever the count beside them says.
+        for (int i = 1; ini.contains(QString("BadText%1").arg(i)); ++i)
+            page.BadTexts.push_back(
+                ini.value(QString("BadText%1").arg(i)).toString().toStdString());
+        manifest.Pages.push_back(std::move(page));
         ini.endGroup();
     }
     if (ini.status() != QSettings::NoError || manifest.Pages.empty())
@@ -158,26 +208,22 @@ BackupManifest TRegisterBackup::Backup(const std::string& folder, bool replace) 
         const QByteArray bytes = QByteArray::fromStdString(TableFile::Write(page->MemTable));
         const int rows = page->MemTable.RecordCount();
         SaveWholeFile(PathIn(folder, file), bytes);
-        manifest.Pages.push_back({std::string(info->ShortName), file, rows, Checksum(bytes)});
+        std::vector<std::string> badTexts;
+        for (const BadText& text : FindBadTexts(info->ShortName, page->MemTable)) {
+            badTexts.push_back(text.Line());
+            say_(fmt::format("Warning: {} A restore leaves this row out.", text.Line()));
+        }
+        manifest.Pages.push_back(
+            {std::string(info->ShortName), file, rows, Checksum(bytes), std::move(badTexts)});
         say_(fmt::format("{}: {} rows", info->ShortName, rows));
     }
 
-    QByteArray text = "[Backup]\r\n";
-    text += QByteArray::fromStdString(
-        fmt::format("Model={}\r\nEcrLogNo={}\r\nServer={}\r\nCreated={}\r\nPages=", manifest.Model,
-                    manifest.EcrLogNo, manifest.Server, manifest.Created));
-    for (std::size_t i = 0; i < manifest.Pages.size(); ++i)
-        text += QByteArray::fromStdString((i == 0 ? "" : ",") + manifest.Pages[i].ShortName);
-    text += "\r\n";
-    for (const BackupManifest::Page& page : manifest.Pages)
-        text += QByteArray::fromStdString(
-            fmt::format("\r\n[{}]\r\nFile={}\r\nRows={}\r\nSha256={}\r\n", page.ShortName,
-                        page.File, page.Rows, page.Checksum));
-    SaveWholeFile(manifestPath, text);
+    SaveWholeFile(manifestPath, ManifestText(manifest));
     return manifest;
 }
 
-bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::string>& names) {
+RestoreOutcome TRegisterBackup::Restore(const std::string& folder,
+                                        const std::vector<std::string>& names) {
     const BackupManifest manifest = ReadManifest(folder);
     if (manifest.Model != model_.ModelName)
         throw Error(fmt::format("The backup is of the model {}, the register is a {}.",
@@ -190,6 +236,7 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
     // Every file is checked and loaded before anything is sent.
     TConfirmedHost confirmed(host_);
     std::vector<std::unique_ptr<TfrmBaseFrame>> pages;
+    RestoreOutcome outcome;
     for (const PageInfo* info : ProgrammablePages(model_, host_)) {
         const auto entry =
             std::find_if(manifest.Pages.begin(), manifest.Pages.end(),
@@ -199,27 +246,40 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
             (names.empty() ? info->Restore == RestoreWhen::WhenNamed : !named))
             continue;
         const std::string path = PathIn(folder, entry->File);
-        if (Checksum(ReadBytes(path)) != entry->Checksum)
+        const QByteArray bytes = ReadBytes(path);
+        if (Checksum(bytes) != entry->Checksum)
             throw Error(
                 fmt::format("{} has changed since the backup: its checksum differs.", path));
         std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, confirmed);
-        page->LoadInputFile(path);
-        const int rows = page->MemTable.RecordCount();
-        if (rows != entry->Rows)
-            throw Error(
-                fmt::format("{} holds {} rows, its manifest says {}.", path, rows, entry->Rows));
-        pages.push_back(std::move(page));
+        LoadedPageFile loaded = LoadLeavingOutBadTexts(*page, path, bytes);
+        if (loaded.Rows != entry->Rows)
+            throw Error(fmt::format("{} holds {} rows, its manifest says {}.", path, loaded.Rows,
+                                    entry->Rows));
+        const bool nothingLeft = !loaded.LeftOut.empty() && page->MemTable.IsEmpty();
+        outcome.LeftOut.insert(outcome.LeftOut.end(), loaded.LeftOut.begin(), loaded.LeftOut.end());
+        if (!nothingLeft)
+            pages.push_back(std::move(page));
     }
     if (pages.empty())
-        throw Error("Nothing to restore.");
+        throw Error(outcome.LeftOut.empty()
+                        ? "Nothing to restore."
+                        : "Nothing to restore: every row holds a text that cannot be sent to "
+                          "the ECR.");
+    for (const BadText& text : outcome.LeftOut)
+        say_(fmt::format("Left out: {}", text.Line()));
 
     std::string list;
     for (const auto& page : pages)
         list += (list.empty() ? "" : ", ") + page->Title();
-    if (!host_.AskYesNo(
-            fmt::format("Restore {} into ECR {} from the backup of {} ({})\r\nAre you sure ?", list,
-                        host_.MainSettings().EcrLogNo, manifest.Created, manifest.Server)))
-        return false;
+    const std::string leftOut =
+        outcome.LeftOut.empty()
+            ? ""
+            : fmt::format("{} rows are left out: a text of theirs cannot be sent to the ECR.\r\n",
+                          RowsOf(outcome.LeftOut));
+    if (!host_.AskYesNo(fmt::format(
+            "Restore {} into ECR {} from the backup of {} ({})\r\n{}Are you sure ?", list,
+            host_.MainSettings().EcrLogNo, manifest.Created, manifest.Server, leftOut)))
+        return outcome;
     std::string written;
     for (const auto& page : pages) {
         page->FindAction(ActionRole::WriteAll)->Handler();
@@ -228,9 +288,11 @@ bool TRegisterBackup::Restore(const std::string& folder, const std::vector<std::
                                          written.empty() ? "no page was written whole"
                                                          : "written whole before it: " + written));
         written += (written.empty() ? "" : ", ") + page->Title();
+        outcome.Pages.emplace_back(page->Info().ShortName);
         say_(fmt::format("{}: written", page->Title()));
     }
-    return true;
+    outcome.Done = true;
+    return outcome;
 }
 
 std::vector<RowDifference> TRegisterBackup::Diff(const PageInfo& info, const std::string& file) {
@@ -239,12 +301,26 @@ std::vector<RowDifference> TRegisterBackup::Diff(const PageInfo& info, const std
     return Compare(info, *fromFile);
 }
 
-std::vector<RowDifference> TRegisterBackup::Compare(const PageInfo& info,
-                                                    const TfrmBaseFrame& page) {
+std::vector<RowDifference> TRegisterBackup::DiffBackupFile(const PageInfo& info,
+                                                           const std::string& file,
+                                                           std::vector<BadText>& leftOut) {
+    const std::unique_ptr<TfrmBaseFrame> fromFile = NewPage(info, host_);
+    const LoadedPageFile loaded = LoadLeavingOutBadTexts(*fromFile, file, ReadBytes(file));
+    std::set<std::string> skipped;
+    for (const BadText& text : loaded.LeftOut)
+        skipped.insert(text.Key);
+    leftOut.insert(leftOut.end(), loaded.LeftOut.begin(), loaded.LeftOut.end());
+    return Compare(info, *fromFile, skipped);
+}
+
+std::vector<RowDifference> TRegisterBackup::Compare(const PageInfo& info, const TfrmBaseFrame& page,
+                                                    const std::set<std::string>& skipped) {
     const std::unique_ptr<TfrmBaseFrame> fromRegister = NewPage(info, host_);
     ReadPage(*fromRegister);
 
     std::multimap<std::string, std::string> held = KeyedRows(*fromRegister);
+    for (const std::string& key : skipped)
+        held.erase(key);
     std::vector<RowDifference> differences;
     for (const auto& [key, row] : KeyedRows(page)) {
         const auto same = held.find(key);

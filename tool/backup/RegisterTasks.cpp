@@ -4,6 +4,7 @@
 #include <QFile>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tillora {
@@ -45,14 +46,20 @@ void BackUpRegister(TPageHost& host, const TEcrModel& model, int decPoint,
     std::vector<std::string> lines;
     TRegisterBackup backup(host, model, decPoint,
                            [&](const std::string& line) { lines.push_back(line); });
+    BackupManifest manifest;
     try {
-        backup.Backup(folder, replace);
+        manifest = backup.Backup(folder, replace);
     } catch (const ECancelled& e) {
         Tell(host, fmt::format("{}\r\nThe folder holds no complete backup.", e.what()), mkWarning);
         return;
     }
-    Tell(host, fmt::format("The backup of ECR {} is in \"{}\":{}", host.MainSettings().EcrLogNo,
-                           folder, Lines(lines)));
+    const bool badTexts =
+        std::any_of(manifest.Pages.begin(), manifest.Pages.end(),
+                    [](const BackupManifest::Page& page) { return !page.BadTexts.empty(); });
+    Tell(host,
+         fmt::format("The backup of ECR {} is in \"{}\":{}", host.MainSettings().EcrLogNo, folder,
+                     Lines(lines)),
+         badTexts ? mkWarning : mkInformation);
 }
 
 void RestoreRegister(TPageHost& host, const TEcrModel& model, int decPoint,
@@ -60,15 +67,23 @@ void RestoreRegister(TPageHost& host, const TEcrModel& model, int decPoint,
     std::vector<std::string> lines;
     TRegisterBackup backup(host, model, decPoint,
                            [&](const std::string& line) { lines.push_back(line); });
+    RestoreOutcome outcome;
     try {
-        if (!backup.Restore(folder, {}))
+        outcome = backup.Restore(folder, {});
+        if (!outcome.Done)
             return;
     } catch (const ECancelled& e) {
         Tell(host, e.what(), mkWarning);
         return;
     }
-    Tell(host, fmt::format("ECR {} has been restored from \"{}\":{}", host.MainSettings().EcrLogNo,
-                           folder, Lines(lines)));
+    if (outcome.LeftOut.empty())
+        Tell(host, fmt::format("ECR {} has been restored from \"{}\":{}",
+                               host.MainSettings().EcrLogNo, folder, Lines(lines)));
+    else
+        Tell(host,
+             fmt::format("ECR {} has been restored from \"{}\" but for the rows left out:{}",
+                         host.MainSettings().EcrLogNo, folder, Lines(lines)),
+             mkWarning);
 }
 
 std::map<std::string, std::string> CompareWithRegister(TPageHost& host, const TEcrModel& model,

@@ -64,7 +64,9 @@ void AddGlobalOptions(CLI::App& app, Options& options) {
                    "its environment, not in its arguments; SIGINT or SIGTERM ends the runs in "
                    "progress, starts no more and prints the summary so far")
         ->type_name("FILE");
-    app.add_option("--jobs", options.Jobs, "Registers served at once with --fleet (default 4)")
+    app.add_option("--jobs", options.Jobs,
+                   "Servers served at once with --fleet (default 4); the registers behind one "
+                   "server (its address and port) run one after another")
         ->type_name("N")
         ->check(CLI::Range(1, 64));
     app.add_flag("--yes,-y", options.Yes,

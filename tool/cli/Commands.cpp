@@ -374,6 +374,21 @@ int Report(CliRun& run) {
 
 // ---- backup, restore, diff ----
 
+// restore, diff --backup: rows were left out (each named on standard error),
+// for a text of theirs that cannot be sent to the ECR; the rest was done.
+constexpr int kExitLeftOut = 4;
+
+// [{"page": ..., "key": ..., "field": ..., "message": ...}, ...]
+QJsonArray BadTextsJson(const std::vector<BadText>& texts) {
+    QJsonArray array;
+    for (const BadText& text : texts)
+        array.append(QJsonObject{{"page", Qs(text.Page)},
+                                 {"key", Qs(text.Key)},
+                                 {"field", Qs(text.Field)},
+                                 {"message", Qs(text.Problem)}});
+    return array;
+}
+
 void BackupOptions(CLI::App& command, Options& options) {
     command.add_option("DIR", options.Folder, "Folder (an existing backup needs --yes)")
         ->required();
@@ -416,20 +431,20 @@ int Restore(CliRun& run) {
     for (const QString& name :
          QString::fromStdString(run.Opts().PageList).split(',', Qt::SkipEmptyParts))
         names.push_back(name.trimmed().toStdString());
-    if (!run.BackupTool().Restore(run.Opts().Folder, names))
+    const RestoreOutcome outcome = run.BackupTool().Restore(run.Opts().Folder, names);
+    if (!outcome.Done)
         return kExitError;
     if (run.Opts().Json) {
-        // The pages the restore wrote: those named, or every one restored always.
         std::vector<BackupManifest::Page> written;
-        for (const BackupManifest::Page& page : ReadManifest(run.Opts().Folder).Pages) {
-            const PageInfo* info = FindPage(page.ShortName);
-            const bool named = std::find(names.begin(), names.end(), page.ShortName) != names.end();
-            if (info != nullptr && (names.empty() ? info->Restore == RestoreWhen::Always : named))
+        for (const BackupManifest::Page& page : ReadManifest(run.Opts().Folder).Pages)
+            if (std::find(outcome.Pages.begin(), outcome.Pages.end(), page.ShortName) !=
+                outcome.Pages.end())
                 written.push_back(page);
-        }
-        PrintJson(run.Env().Out, FolderDocument(run.Opts().Folder, written));
+        QJsonObject document = FolderDocument(run.Opts().Folder, written);
+        document.insert("refused", BadTextsJson(outcome.LeftOut));
+        PrintJson(run.Env().Out, document);
     }
-    return kExitOk;
+    return outcome.LeftOut.empty() ? kExitOk : kExitLeftOut;
 }
 
 void DiffOptions(CLI::App& command, Options& options) {
@@ -446,7 +461,8 @@ std::string CheckDiff(const CLI::App& /*command*/, Options& options) {
                : "";
 }
 
-// Exit 0 when the register holds what the file(s) hold, 3 when not.
+// Exit 0 when the register holds what the file(s) hold, 3 when not, 4 when
+// it holds what a backup holds but for rows left out.
 int Diff(CliRun& run) {
     const Options& options = run.Opts();
     TRegisterBackup tool = run.BackupTool();
@@ -463,8 +479,11 @@ int Diff(CliRun& run) {
     bool equal = true;
     std::ostream& out = run.Env().Out;
     QJsonArray json;
+    std::vector<BadText> leftOut;
     for (const auto& [info, file] : compared) {
-        const std::vector<RowDifference> differences = tool.Diff(*info, file);
+        const std::vector<RowDifference> differences =
+            options.Folder.empty() ? tool.Diff(*info, file)
+                                   : tool.DiffBackupFile(*info, file, leftOut);
         equal = equal && differences.empty();
         if (options.Json) {
             for (const RowDifference& d : differences)
@@ -481,10 +500,16 @@ int Diff(CliRun& run) {
                                                : d.Kind == '+' ? d.File
                                                                : d.Register));
     }
-    if (options.Json)
-        PrintJson(out, QJsonObject{{"equal", equal}, {"differences", json}});
+    for (const BadText& text : leftOut)
+        run.Env().Err << "Not compared: " << text.Line() << '\n';
+    if (options.Json) {
+        QJsonObject document{{"equal", equal}, {"differences", json}};
+        if (!options.Folder.empty())
+            document.insert("unread", BadTextsJson(leftOut));
+        PrintJson(out, document);
+    }
     out << std::flush;
-    return equal ? kExitOk : kExitDifferent;
+    return !equal ? kExitDifferent : leftOut.empty() ? kExitOk : kExitLeftOut;
 }
 
 constexpr CliCommand kCommands[] = {
@@ -505,15 +530,21 @@ constexpr CliCommand kCommands[] = {
     {"report", "PAGE --pdf FILE | --json",
      "Read a report page from the ECR and print it to a PDF file (or its rows as JSON)",
      &ReportOptions, &CheckReport, &Report},
-    {"backup", "DIR", "Read every programmable page of the ECR into a folder, with a manifest",
+    {"backup", "DIR",
+     "Read every programmable page of the ECR into a folder, with a manifest; a row holding a "
+     "text the ECR cannot be sent back (a control character such as ESC) is kept, and named in "
+     "a warning and in the manifest",
      &BackupOptions, nullptr, &Backup, true, &Options::Folder},
     {"restore", "DIR [--pages LIST]",
      "Write a backup into the ECR (every file is checked before anything is sent: only regular "
-     "files directly inside DIR, each with the checksum and row count of the manifest)",
+     "files directly inside DIR, each with the checksum and row count of the manifest). A row "
+     "holding a text the ECR cannot be sent (a control character such as ESC) is left out and "
+     "named, the rest is written, and the exit status is 4",
      &RestoreOptions, nullptr, &Restore, true},
     {"diff", "PAGE FILE | --backup DIR",
      "List what a write of a file (or a backup) would change in the ECR; exit 3 when anything "
-     "would",
+     "would. A backup's rows that a restore leaves out are named on standard error and not "
+     "compared (exit 4 when nothing else differs)",
      &DiffOptions, &CheckDiff, &Diff, true},
     {"import", "PAGE SOURCE -o FILE [--map FIELD=COLUMN,...] [--skip-bad]",
      "Turn a price list (CSV, TSV, XLSX, ODS) into the page's table file, every row checked as "

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -202,10 +203,32 @@ Outcome RunOne(const FleetRun& run, const FleetMember& member, FleetControl& con
     return outcome;
 }
 
+// The address as the link reads it (inet_aton, so 127.1 is 127.0.0.1), or the
+// text itself (UTF-8) when it is none.
+std::string AddressOf(const std::string& server) {
+    in_addr address{};
+    if (server.find('\0') != std::string::npos || ::inet_aton(server.c_str(), &address) == 0)
+        return cp1251::ToUtf8(server);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+// The servers whose members took turns: more than one member each.
+std::vector<const ServerTurns*> Shared(const std::vector<ServerTurns>& servers) {
+    std::vector<const ServerTurns*> shared;
+    for (const ServerTurns& server : servers)
+        if (server.Members.size() > 1)
+            shared.push_back(&server);
+    return shared;
+}
+
 // {"registers": [{"name", "status", "exit", "rows", "seconds", "output", "message"}],
-//  "failed": N}; "exit" and "rows" are null where the run did not tell them.
+//  "failed": N, "shared": [{"server", "registers": [name, ...]}]}; "exit" and
+// "rows" are null where the run did not tell them.
 int PrintSummaryJson(const FleetRun& run, const std::vector<FleetMember>& fleet,
-                     const std::vector<Outcome>& outcomes, std::ostream& out) {
+                     const std::vector<ServerTurns>& servers, const std::vector<Outcome>& outcomes,
+                     std::ostream& out) {
     QJsonArray registers;
     int failed = 0;
     for (std::size_t i = 0; i < fleet.size(); ++i) {
@@ -224,7 +247,15 @@ int PrintSummaryJson(const FleetRun& run, const std::vector<FleetMember>& fleet,
                            : QString::fromStdString(PerMember(run.Outputs.front(), fleet[i].Name))},
             {"message", QString::fromStdString(o.Message)}});
     }
-    PrintJson(out, QJsonObject{{"registers", registers}, {"failed", failed}});
+    QJsonArray shared;
+    for (const ServerTurns* server : Shared(servers)) {
+        QJsonArray names;
+        for (const std::size_t i : server->Members)
+            names.append(QString::fromStdString(fleet[i].Name));
+        shared.append(
+            QJsonObject{{"server", QString::fromStdString(server->Server)}, {"registers", names}});
+    }
+    PrintJson(out, QJsonObject{{"registers", registers}, {"failed", failed}, {"shared", shared}});
     return failed == 0 ? 0 : 1;
 }
 
@@ -260,6 +291,20 @@ std::vector<FleetMember> LoadFleet(const std::string& path) {
     return fleet;
 }
 
+std::vector<ServerTurns> GroupByServer(const std::vector<FleetMember>& fleet) {
+    std::vector<ServerTurns> servers;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        const std::string server = fmt::format("{}:{}", AddressOf(fleet[i].Server), fleet[i].Port);
+        const auto same = std::find_if(servers.begin(), servers.end(),
+                                       [&](const ServerTurns& s) { return s.Server == server; });
+        if (same == servers.end())
+            servers.push_back({server, {i}});
+        else
+            same->Members.push_back(i);
+    }
+    return servers;
+}
+
 std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& member) {
     std::vector<std::string> args{"--server", member.Server,
                                   "--port",   std::to_string(member.Port),
@@ -276,22 +321,28 @@ int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::os
     std::vector<Outcome> outcomes(fleet.size());
     for (Outcome& outcome : outcomes)
         outcome.Message = "not run: the fleet was stopped";
+    // A worker takes a server and runs its members one after another.
+    const std::vector<ServerTurns> servers = GroupByServer(fleet);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     const std::size_t jobs =
-        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(run.Jobs, 1)), 1, fleet.size());
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(run.Jobs, 1)), 1, servers.size());
     FleetControl control;
     for (std::size_t w = 0; w < jobs; ++w)
         workers.emplace_back([&, w] {
-            for (std::size_t i = next++; i < fleet.size() && !control.Stopped(); i = next++)
-                outcomes[i] = RunOne(run, fleet[i], control, w);
+            for (std::size_t s = next++; s < servers.size() && !control.Stopped(); s = next++)
+                for (const std::size_t i : servers[s].Members) {
+                    if (control.Stopped())
+                        break;
+                    outcomes[i] = RunOne(run, fleet[i], control, w);
+                }
             control.WorkerDone();
         });
     control.WaitFor(jobs);
     for (std::thread& worker : workers)
         worker.join();
     if (run.Json)
-        return PrintSummaryJson(run, fleet, outcomes, out);
+        return PrintSummaryJson(run, fleet, servers, outcomes, out);
 
     // Names and messages come from a file and from registers: shown escaped.
     std::vector<std::string> names;
@@ -309,6 +360,13 @@ int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::os
         out << fmt::format("{:<{}}  {:<7}  {:>8}  {:>8.1f}  {}\n", names[i], width,
                            o.Status == 0 ? "ok" : "failed", o.Rows, o.Seconds,
                            ForTerminalCell(o.Message));
+    }
+    for (const ServerTurns* server : Shared(servers)) {
+        std::string members;
+        for (const std::size_t i : server->Members)
+            members += (members.empty() ? "" : ", ") + names[i];
+        out << fmt::format("{} members share {} and ran one after another: {}\n",
+                           server->Members.size(), ForTerminalCell(server->Server), members);
     }
     out << std::flush;
     return all ? 0 : 1;

@@ -44,8 +44,22 @@ struct FleetRun {
 // before its extension).
 std::vector<std::string> MemberArgs(const FleetRun& run, const FleetMember& member);
 
+// Members that share a server: the same address, however the fleet file
+// writes it (127.0.0.1, 127.1), and the same port. A server serves one tool at
+// a time and refuses a newcomer busy after a wait, so they run one after
+// another whatever --jobs says; different servers run at once.
+struct ServerTurns {
+    std::string Server;               // "ADDRESS:PORT", the address as the link reads it
+    std::vector<std::size_t> Members; // indexes into the fleet, in its order
+};
+
+// The fleet's members by server, the servers in the order of their first member.
+std::vector<ServerTurns> GroupByServer(const std::vector<FleetMember>& fleet);
+
 // Runs the fleet and prints the summary on `out` (a table, or JSON); 0 when
-// every register succeeded, 1 otherwise.
+// every register succeeded, 1 otherwise. Up to run.Jobs servers are served at
+// once, each by one run at a time; the summary names the servers whose
+// members took turns.
 int RunFleet(const FleetRun& run, const std::vector<FleetMember>& fleet, std::ostream& out);
 
 } // namespace tillora

@@ -3,6 +3,7 @@
 // middle is not taken for a finished backup or restore.
 #include "tool/backup/RegisterTasks.h"
 
+#include "sim/PtySimulator.h"
 #include "tests/support/KassgateProcess.h"
 #include "tests/support/ScriptedHost.h"
 #include "tool/catalog/PageCatalog.h"
@@ -84,6 +85,30 @@ TEST_F(RegisterTasksTest, ACancelledRestoreSaysWhatWasWrittenWhole) {
     host.Run = nullptr;
     RestoreRegister(host, model, 2, folder);
     EXPECT_THAT(host.Questions.back(), StartsWith("ECR 1 has been restored from"));
+}
+
+// A register that holds a text it cannot be sent back: the backup warns, and
+// the restore asks naming how many rows it leaves out, then says which.
+TEST_F(RegisterTasksTest, ARowWithABadTextIsNamedAtBackupAndLeftOutAtRestore) {
+    ecrsim::Options options;
+    options.items = 4;
+    ecrsim::PtySimulator ecr{options};
+    ecr.Register().Device().Tables().Put(0, 3, {"MI\x1bLK", "1", "", "1.00", "0", "1", "1", ""});
+    test::KassgateProcess serial({"--serial", QString::fromStdString(ecr.Start())});
+    host.Values.ServerPort = serial.Port();
+
+    BackUpRegister(host, model, 2, folder);
+    ASSERT_TRUE(HasManifest());
+    EXPECT_THAT(host.Questions.back(),
+                HasSubstr("Warning: items, row PLU 3: The control character ESC (0x1B)"));
+
+    RestoreRegister(host, model, 2, folder);
+    EXPECT_THAT(host.Questions.end()[-2],
+                HasSubstr("1 rows are left out: a text of theirs cannot be sent to the ECR."));
+    EXPECT_THAT(host.Questions.back(),
+                StartsWith("ECR 1 has been restored from \"" + folder +
+                           "\" but for the rows left out:\r\nLeft out: items, row PLU 3: "));
+    EXPECT_THAT(host.Questions.back(), HasSubstr("Items: written"));
 }
 
 TEST_F(RegisterTasksTest, CompareMarksTheRowsAWriteWouldChange) {
