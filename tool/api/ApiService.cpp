@@ -536,20 +536,30 @@ ApiResponse ApiService::BackUp(const ApiRequest& request) {
     return Enqueue(*reg, request, "backup", [settings, folder](JobProgress& progress) {
         ApiHost host(settings);
         host.Attach(progress);
+        // The page counts are in the answer; the warnings go with it.
         TRegisterBackup backup(host, EcrModel(settings.EcrModelIndex), settings.DecPoint,
-                               [](const std::string&) {});
+                               [&host](const std::string& said) {
+                                   if (said.starts_with("Warning: "))
+                                       host.Note(said);
+                               });
         const BackupManifest manifest = backup.Backup(folder, /*replace=*/false);
         QJsonArray pages;
-        for (const BackupManifest::Page& page : manifest.Pages)
+        for (const BackupManifest::Page& page : manifest.Pages) {
+            QJsonArray badTexts;
+            for (const std::string& line : page.BadTexts)
+                badTexts.append(Qs(line));
             pages.append(QJsonObject{{"page", Qs(page.ShortName)},
                                      {"file", Qs(page.File)},
                                      {"rows", page.Rows},
-                                     {"checksum", Qs(page.Checksum)}});
+                                     {"checksum", Qs(page.Checksum)},
+                                     {"badTexts", badTexts}});
+        }
         return ApiResponse{201,
                            QJsonObject{{"folder", Qs(folder)},
                                        {"created", Qs(manifest.Created)},
                                        {"model", Qs(manifest.Model)},
-                                       {"pages", pages}},
+                                       {"pages", pages},
+                                       {"notes", NotesJson(host)}},
                            {}};
     });
 }

@@ -147,9 +147,19 @@ QJsonObject Schemas() {
                  {"model", string},
                  {"pages",
                   List(Object(
-                      {{"page", string}, {"file", string}, {"rows", integer}, {"checksum", string}},
-                      {"page", "file", "rows", "checksum"}))}},
-                {"folder", "created", "model", "pages"})},
+                      {{"page", string},
+                       {"file", string},
+                       {"rows", integer},
+                       {"checksum", string},
+                       {"badTexts", QJsonObject{{"type", "array"},
+                                                {"items", string},
+                                                {"description",
+                                                 "Rows kept as the register holds them whose text "
+                                                 "cannot be sent back (a control character, say): "
+                                                 "a restore leaves them out, named"}}}},
+                      {"page", "file", "rows", "checksum", "badTexts"}))},
+                 {"notes", notes}},
+                {"folder", "created", "model", "pages", "notes"})},
         {"Job",
          Object(
              {{"id", string},
