@@ -860,10 +860,9 @@ PageReport ContractPage(const ViewContract& view, int seed) {
             for (int d = 0; d < page.Figures[f].Decimals; ++d)
                 unit /= 10;
             const std::int64_t places = key * 100000 + static_cast<std::int64_t>(f) * 1000 + seed;
-            row.Figures.push_back(
-                key == 2 && f == 0
-                    ? std::nullopt
-                    : std::optional(Fixed::FromRaw((key == 100 ? -1 : 1) * places * unit + 0)));
+            row.Figures.push_back(key == 2 && f == 0 ? std::nullopt
+                                                     : std::optional(Fixed::FromRaw(
+                                                           (key == 100 ? -1 : 1) * places * unit)));
         }
         page.Rows.push_back(std::move(row));
     }
