@@ -6,6 +6,7 @@
 #include "tool/data/Fixed.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/history/HistoryStore.h"
+#include "tool/history/HistoryViews.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <map>
@@ -24,6 +26,7 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A table file's rows as field name -> text (the quotes taken off).
 std::vector<std::map<std::string, std::string>> FileRows(const std::string& text) {
@@ -220,6 +223,90 @@ TEST_P(HistoryEndToEndTest, HistoryOfADatabaseThatIsNotThereFailsAndMakesNothing
     }
     if (sqlite) {
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(named)));
+    }
+}
+
+// A database URL means that database: postgres:// with an IPv6 host and
+// libpq's options reaches the server; anything else with "://" is refused
+// before a register is read or a file made.
+TEST_P(HistoryEndToEndTest, ADatabaseUrlReachesItsServerOrIsRefused) {
+    if (GetParam() == HistoryBackend::PostgreSql) {
+        const HistoryTarget named = ParseHistoryTarget(db);
+        const QString host = postgres->LoopbackHost();
+        const QString url =
+            QStringLiteral("postgres://%1@%2:%3/%4?application_name=collect-e2e&connect_timeout=5")
+                .arg(QString::fromStdString(named.User),
+                     host.contains(':') ? "[" + host + "]" : host)
+                .arg(named.Port)
+                .arg(QString::fromStdString(named.Database));
+        const Result collected = Cli({"collect", "--db", url, "--register", "shop"});
+        ASSERT_EQ(collected.Status, 0) << collected.Err;
+        THistoryDatabase database(db, HistoryAccess::Read);
+        EXPECT_EQ(THistoryStore(database).Snapshots().size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists("postgres:"));
+        return;
+    }
+    for (const char* url : {"mysql://shop@127.0.0.1/sales", "postgre://shop@127.0.0.1/sales",
+                            "postgres://shop@127.0.0.1/sales?sslmod=require"}) {
+        SCOPED_TRACE(url);
+        const Result collected = Cli({"collect", "--db", url, "--register", "shop"});
+        EXPECT_NE(collected.Status, 0);
+        EXPECT_THAT(collected.Err, HasSubstr(url));
+        EXPECT_THAT(collected.Out, Not(HasSubstr("stored")));
+        for (const char* made : {"mysql:", "postgre:", "postgres:"})
+            EXPECT_FALSE(QFileInfo::exists(made)) << made;
+    }
+}
+
+// The views over what a real register reported: every figure of each report
+// page is a named column of its view, of the page's decimals, and each
+// row's values are those `history --json` gives.
+TEST_P(HistoryEndToEndTest, TheViewsShowWhatHistoryShows) {
+    ASSERT_EQ(Collect({"--register", "shop"}).Status, 0);
+    THistoryDatabase database(db, HistoryAccess::Read);
+    for (const ReportView& view : ReportViews()) {
+        SCOPED_TRACE(view.View);
+        const Result history =
+            Cli({"history", view.Page, "--db", QString::fromStdString(db), "--json"});
+        ASSERT_EQ(history.Status, 0) << history.Err;
+        const QJsonObject answer =
+            QJsonDocument::fromJson(QByteArray::fromStdString(history.Out)).object();
+        const QJsonArray figures = answer["figures"].toArray();
+        ASSERT_EQ(static_cast<std::size_t>(figures.size()), view.Figures.size());
+        for (const QJsonValue& figure : figures) {
+            const auto column = std::find_if(
+                view.Figures.begin(), view.Figures.end(), [&figure](const ViewFigure& f) {
+                    return figure["field"].toString() == QString::fromUtf8(f.Field);
+                });
+            ASSERT_NE(column, view.Figures.end()) << figure["field"].toString().toStdString();
+            EXPECT_EQ(figure["decimals"].toInt(), column->Decimals) << column->Column;
+        }
+        std::map<qint64, QJsonObject> byKey;
+        for (const QJsonValue& line : answer["lines"].toArray())
+            byKey[line["key"].toInteger()] = line["figures"].toObject();
+        ASSERT_FALSE(byKey.empty());
+        QString columns;
+        for (const ViewFigure& figure : view.Figures)
+            columns += QStringLiteral(", CAST(%1 AS TEXT)").arg(figure.Column);
+        QSqlQuery query(database.Db());
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("SELECT %1%2 FROM %3").arg(view.KeyColumn, columns, view.View)));
+        std::size_t rows = 0;
+        while (query.next()) {
+            ++rows;
+            const qint64 key = query.value(0).toLongLong();
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(byKey.contains(key));
+            for (std::size_t f = 0; f < view.Figures.size(); ++f) {
+                const QJsonValue expected = byKey[key][view.Figures[f].Field];
+                const QVariant got = query.value(static_cast<int>(f) + 1);
+                if (expected.isNull())
+                    EXPECT_TRUE(got.isNull()) << view.Figures[f].Column;
+                else
+                    EXPECT_EQ(got.toString(), expected.toString()) << view.Figures[f].Column;
+            }
+        }
+        EXPECT_EQ(rows, byKey.size());
     }
 }
 

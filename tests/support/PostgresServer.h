@@ -1,11 +1,14 @@
 #pragma once
 // A PostgreSQL server of the test's own: a new cluster in a temporary folder,
-// listening on a free loopback port and on a socket in that folder, with
-// trust authentication for its superuser "tillora". As root it runs as the
-// unprivileged user "nobody", as the server insists. Stopped with the object.
+// listening on a free loopback port (127.0.0.1, and ::1 where the machine has
+// it) and on a socket in that folder, with trust authentication for its
+// superuser "tillora" and a password for the user kPasswordUser over TCP. As
+// root it runs as the unprivileged user "nobody", as the server insists.
+// Stopped with the object.
 #include "tests/support/KassgateProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -49,10 +52,25 @@ public:
         if (!Run(initdb, {"-D", DataDir(), "-U", "tillora", "--auth=trust", "--no-locale", "-E",
                           "UTF8", "--no-sync"}))
             return;
+        // The first line that fits decides: the password user never gets trust.
+        QFile hba(DataDir() + "/pg_hba.conf");
+        if (!hba.open(QIODevice::ReadOnly)) {
+            problem_ = "cannot read pg_hba.conf";
+            return;
+        }
+        const QByteArray rules = hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            hba.write(QByteArray("host all ") + kPasswordUser + " 127.0.0.1/32 scram-sha-256\n" +
+                      "host all " + kPasswordUser + " ::1/128 scram-sha-256\n" + rules) < 0) {
+            problem_ = "cannot write pg_hba.conf";
+            return;
+        }
+        hba.close();
         port_ = FreePort();
         started_ =
             Run(pgCtl_, {"-D", DataDir(), "-l", dir_.filePath("server.log"), "-w", "-t", "60", "-o",
-                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c "
+                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1,::1 -c "
                                         "fsync=off -c full_page_writes=off")
                              .arg(port_)
                              .arg(dir_.path()),
@@ -65,7 +83,18 @@ public:
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
+    static constexpr const char* kPasswordUser = "tillora_pw";
+
     bool Started() const { return started_; }
+    // The loopback address to reach the server by: "::1" when it listens
+    // there, else "127.0.0.1".
+    QString LoopbackHost() const {
+        QFile log(dir_.filePath("server.log"));
+        return log.open(QIODevice::ReadOnly) &&
+                       log.readAll().contains("listening on IPv6 address \"::1\"")
+                   ? "::1"
+                   : "127.0.0.1";
+    }
     // The server programs are not on this machine at all.
     bool BinariesMissing() const { return binariesMissing_; }
     const std::string& Problem() const { return problem_; }
@@ -75,6 +104,27 @@ public:
     // A new, empty database; its URL for the tool.
     std::string NewDatabase() {
         const QString name = QStringLiteral("history%1").arg(++databases_);
+        Admin({"CREATE DATABASE " + name});
+        return QStringLiteral("postgresql://tillora@127.0.0.1:%1/%2")
+            .arg(port_)
+            .arg(name)
+            .toStdString();
+    }
+
+    // kPasswordUser with `password`, owner of a new, empty database; the
+    // database's name.
+    QString NewPasswordDatabase(const QString& password) {
+        const QString name = QStringLiteral("history%1").arg(++databases_);
+        Admin({QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                              "'%1') THEN CREATE ROLE %1 LOGIN; END IF; END$$")
+                   .arg(kPasswordUser),
+               QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(kPasswordUser, password),
+               QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, kPasswordUser)});
+        return name;
+    }
+
+private:
+    void Admin(const QStringList& statements) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "test-postgres-admin");
             db.setHostName("127.0.0.1");
@@ -84,18 +134,15 @@ public:
             if (!db.open())
                 throw std::runtime_error("test server: " + db.lastError().text().toStdString());
             QSqlQuery query(db);
-            if (!query.exec("CREATE DATABASE " + name))
-                throw std::runtime_error("test server: " + query.lastError().text().toStdString());
+            for (const QString& sql : statements)
+                if (!query.exec(sql))
+                    throw std::runtime_error("test server: " +
+                                             query.lastError().text().toStdString());
             db.close();
         }
         QSqlDatabase::removeDatabase("test-postgres-admin");
-        return QStringLiteral("postgresql://tillora@127.0.0.1:%1/%2")
-            .arg(port_)
-            .arg(name)
-            .toStdString();
     }
 
-private:
     static QString Program(const QString& name) {
         QStringList folders;
         for (const QString& version :

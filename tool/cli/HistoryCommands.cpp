@@ -163,8 +163,8 @@ static void AddDatabase(CLI::App& command, HistoryOptions& options) {
     command
         .add_option("--db", options.Db,
                     "History database: a SQLite file (default: history.sqlite in the user's data "
-                    "folder) or postgresql://USER@HOST[:PORT]/DATABASE (the password from "
-                    "PGPASSWORD or a pgpass file)")
+                    "folder) or postgresql://USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...] "
+                    "(libpq's options; the password from PGPASSFILE, ~/.pgpass or PGPASSWORD)")
         ->type_name("DB");
 }
 

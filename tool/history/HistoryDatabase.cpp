@@ -2,6 +2,7 @@
 
 #include "tool/data/Error.h"
 #include "tool/history/HistorySql.h"
+#include "tool/history/HistoryViews.h"
 #include "tool/history/PeriodTotals.h"
 
 #include <QByteArray>
@@ -11,8 +12,11 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUrlQuery>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -25,7 +29,30 @@ namespace {
 struct Migration {
     std::vector<QString> Statements;
     bool PostgreSqlOnly = false;
+    // Statements that differ between the backends, run after the others.
+    std::vector<QString> (*OfBackend)(HistoryBackend) = nullptr;
 };
+
+// The figures' scale beside their decimals, a key on the schema's version,
+// and the views.
+std::vector<QString> ReadableSchema(HistoryBackend backend) {
+    std::vector<QString> statements{QStringLiteral("ALTER TABLE report_figure ADD COLUMN scale "
+                                                   "INTEGER NOT NULL DEFAULT %1")
+                                        .arg(kFigureScale)};
+    if (backend == HistoryBackend::PostgreSql) {
+        statements.push_back("ALTER TABLE schema_version ADD PRIMARY KEY (version)");
+    } else {
+        for (const char* sql :
+             {"CREATE TABLE schema_version_keyed (version INTEGER NOT NULL PRIMARY KEY)",
+              "INSERT INTO schema_version_keyed SELECT DISTINCT version FROM schema_version",
+              "DROP TABLE schema_version",
+              "ALTER TABLE schema_version_keyed RENAME TO schema_version"})
+            statements.emplace_back(sql);
+    }
+    for (QString& sql : HistoryViewStatements(backend))
+        statements.push_back(std::move(sql));
+    return statements;
+}
 
 // The texts PostgreSQL keeps escaped: those written before they were had
 // their backslashes as they came.
@@ -85,6 +112,7 @@ const std::vector<Migration>& Migrations() {
         // registers by month is not summed row by row at every question.
         {{PeriodTotalsTable(), FillPeriodTotals(kWeekTotals), FillPeriodTotals(kMonthTotals)}},
         {EscapeStoredBackslashes(), true},
+        {{}, false, &ReadableSchema},
     };
     return migrations;
 }
@@ -151,6 +179,140 @@ QString ReadOnlySqliteName(const QFileInfo& file) {
 
 } // namespace
 
+namespace {
+
+const char* const kUrlForm = "postgresql://USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]";
+
+[[noreturn]] void RefuseUrl(const std::string& text, const std::string& why) {
+    throw Error(fmt::format("\"{}\": {}; a PostgreSQL database is named {}", text, why, kUrlForm));
+}
+
+std::string Decoded(std::string_view part) {
+    return QUrl::fromPercentEncoding(QByteArray(part.data(), static_cast<qsizetype>(part.size())))
+        .toStdString();
+}
+
+int PortOf(const std::string& text, std::string_view port) {
+    int value = 0;
+    for (const char c : port)
+        value = c >= '0' && c <= '9' && value < 65536 ? value * 10 + (c - '0') : 65536;
+    if (port.empty() || value < 1 || value > 65535)
+        RefuseUrl(text, "a port is a number of 1 to 65535");
+    return value;
+}
+
+// HOST, [IPV6] or either with ":PORT".
+void ReadHostAndPort(const std::string& text, std::string_view host, HistoryTarget& target) {
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos || close == 1)
+            RefuseUrl(text, "an IPv6 host is an address in brackets, e.g. [::1]");
+        const std::string_view after = host.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':'))
+            RefuseUrl(text, "after an IPv6 host in brackets comes only :PORT");
+        if (!after.empty())
+            target.Port = PortOf(text, after.substr(1));
+        target.Host = Decoded(host.substr(1, close - 1));
+        return;
+    }
+    if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        target.Port = PortOf(text, host.substr(colon + 1));
+        host = host.substr(0, colon);
+    }
+    if (host.empty())
+        RefuseUrl(text, "no host");
+    target.Host = Decoded(host);
+}
+
+// What libpq's options the URL must not carry, and why.
+std::string RefusedOption(const std::string& key) {
+    if (key == "password" || key == "sslpassword")
+        return "a password does not belong in the database URL, where every user sees it: "
+               "put it in the file PGPASSFILE names or in ~/.pgpass";
+    if (key == "host" || key == "hostaddr" || key == "port" || key == "user" || key == "dbname")
+        return "the " + key + " belongs in the URL itself, not in its options";
+    return {};
+}
+
+void ReadOptions(const std::string& text, std::string_view query, HistoryTarget& target) {
+    const QUrlQuery items(QString::fromStdString(std::string(query)));
+    for (const auto& [rawKey, rawValue] : items.queryItems(QUrl::FullyDecoded)) {
+        const std::string key = rawKey.toStdString();
+        const std::string value = rawValue.toStdString();
+        if (const std::string why = RefusedOption(key); !why.empty())
+            throw Error(fmt::format("The database URL's option \"{}\": {}.", key, why));
+        const auto& known = PostgresUrlOptions();
+        if (!std::binary_search(known.begin(), known.end(), key))
+            RefuseUrl(text, fmt::format("\"{}\" is no connection option the history takes "
+                                        "(it takes {})",
+                                        key, fmt::join(known, ", ")));
+        for (const auto& option : target.Options)
+            if (option.first == key)
+                RefuseUrl(text, fmt::format("the option \"{}\" is given twice", key));
+        if (value.empty())
+            RefuseUrl(text, fmt::format("the option \"{}\" has no value", key));
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return c == ';' || static_cast<unsigned char>(c) < 0x20; }))
+            RefuseUrl(text, fmt::format("the value of \"{}\" holds a \";\" or a control "
+                                        "character",
+                                        key));
+        target.Options.emplace_back(key, value);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& PostgresUrlOptions() {
+    static const std::vector<std::string> options = [] {
+        std::vector<std::string> names{"application_name",
+                                       "channel_binding",
+                                       "connect_timeout",
+                                       "fallback_application_name",
+                                       "gssencmode",
+                                       "gsslib",
+                                       "keepalives",
+                                       "keepalives_count",
+                                       "keepalives_idle",
+                                       "keepalives_interval",
+                                       "krbsrvname",
+                                       "load_balance_hosts",
+                                       "passfile",
+                                       "require_auth",
+                                       "requirepeer",
+                                       "ssl_max_protocol_version",
+                                       "ssl_min_protocol_version",
+                                       "sslcert",
+                                       "sslcertmode",
+                                       "sslcompression",
+                                       "sslcrl",
+                                       "sslcrldir",
+                                       "sslkey",
+                                       "sslmode",
+                                       "sslnegotiation",
+                                       "sslrootcert",
+                                       "sslsni",
+                                       "target_session_attrs",
+                                       "tcp_user_timeout"};
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    return options;
+}
+
+QString PostgresConnectOptions(const HistoryTarget& target) {
+    QStringList options;
+    bool timeout = false;
+    for (const auto& [key, value] : target.Options) {
+        QString quoted = QString::fromStdString(value);
+        quoted.replace("\\", "\\\\").replace("'", "\\'");
+        options << QStringLiteral("%1='%2'").arg(QString::fromStdString(key), quoted);
+        timeout = timeout || key == "connect_timeout";
+    }
+    if (!timeout)
+        options << "connect_timeout=15";
+    return options.join(';');
+}
+
 HistoryTarget ParseHistoryTarget(const std::string& text) {
     HistoryTarget target;
     // libpq takes both schemes; anything else with "://" is no file name
@@ -163,52 +325,36 @@ HistoryTarget ParseHistoryTarget(const std::string& text) {
         if (text.empty())
             throw Error("The history database is not named.");
         if (text.find("://") != std::string::npos)
-            throw Error(fmt::format("\"{}\" is no database the history knows: give a file, or "
-                                    "postgresql://USER@HOST[:PORT]/DATABASE",
-                                    text));
+            throw Error(fmt::format("\"{}\" is no database the history knows: give a file, or {}",
+                                    text, kUrlForm));
         target.Path = text;
         return target;
     }
-    const auto refuse = [&text](const char* why) {
-        throw Error(fmt::format("\"{}\": {}; a PostgreSQL database is named "
-                                "postgresql://USER@HOST[:PORT]/DATABASE",
-                                text, why));
-    };
-    const auto decoded = [](std::string_view part) {
-        return QUrl::fromPercentEncoding(
-                   QByteArray(part.data(), static_cast<qsizetype>(part.size())))
-            .toStdString();
-    };
-    const std::string_view rest = std::string_view(text).substr(scheme.size());
+    std::string_view rest = std::string_view(text).substr(scheme.size());
+    if (rest.find('#') != std::string_view::npos)
+        RefuseUrl(text, "a \"#\" has no meaning in it");
+    std::string_view query;
+    if (const std::size_t mark = rest.find('?'); mark != std::string_view::npos) {
+        query = rest.substr(mark + 1);
+        rest = rest.substr(0, mark);
+    }
     const std::size_t at = rest.find('@');
     if (at == std::string_view::npos || at == 0)
-        refuse("no user");
+        RefuseUrl(text, "no user");
     if (rest.substr(0, at).find(':') != std::string_view::npos)
         throw Error("A password does not belong in the database URL, where every user sees it: "
-                    "give it in PGPASSWORD or a pgpass file.");
+                    "put it in the file PGPASSFILE names or in ~/.pgpass (or PGPASSWORD).");
     const std::size_t slash = rest.find('/', at);
     if (slash == std::string_view::npos)
-        refuse("no database");
-    std::string_view host = rest.substr(at + 1, slash - at - 1);
+        RefuseUrl(text, "no database");
+    ReadHostAndPort(text, rest.substr(at + 1, slash - at - 1), target);
     const std::string_view database = rest.substr(slash + 1);
-    if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view port = host.substr(colon + 1);
-        int value = 0;
-        for (const char c : port)
-            value = c >= '0' && c <= '9' && value < 65536 ? value * 10 + (c - '0') : 65536;
-        if (port.empty() || value < 1 || value > 65535)
-            refuse("a port is a number of 1 to 65535");
-        target.Port = value;
-        host = host.substr(0, colon);
-    }
-    if (host.empty())
-        refuse("no host");
-    if (database.empty() || database.find_first_of("/?#") != std::string_view::npos)
-        refuse("no single database name");
+    if (database.empty() || database.find('/') != std::string_view::npos)
+        RefuseUrl(text, "no single database name");
+    ReadOptions(text, query, target);
     target.Backend = HistoryBackend::PostgreSql;
-    target.User = decoded(rest.substr(0, at));
-    target.Host = decoded(host);
-    target.Database = decoded(database);
+    target.User = Decoded(rest.substr(0, at));
+    target.Database = Decoded(database);
     return target;
 }
 
@@ -226,8 +372,11 @@ THistoryDatabase::THistoryDatabase(const std::string& target, HistoryAccess acce
     : target_(ParseHistoryTarget(target)), access_(access), wait_(wait),
       where_(target_.Backend == HistoryBackend::Sqlite
                  ? target_.Path
-                 : fmt::format("{}@{}:{}/{}", target_.User, target_.Host, target_.Port,
-                               target_.Database)),
+                 : fmt::format("{}@{}:{}/{}", target_.User,
+                               target_.Host.find(':') == std::string::npos
+                                   ? target_.Host
+                                   : "[" + target_.Host + "]",
+                               target_.Port, target_.Database)),
       connection_(NewConnectionName()) {
     try {
         Open();
@@ -292,7 +441,7 @@ void THistoryDatabase::Open() {
         db.setPort(target_.Port);
         db.setUserName(QString::fromStdString(target_.User));
         db.setDatabaseName(QString::fromStdString(target_.Database));
-        db.setConnectOptions("connect_timeout=15");
+        db.setConnectOptions(PostgresConnectOptions(target_));
     }
     if (!db.open())
         throw Error(fmt::format("Cannot open the history database {}: {}", where_,
@@ -326,22 +475,28 @@ void THistoryDatabase::Migrate() {
             ExecSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock));
         if (!HasSchemaTable(db, target_.Backend))
             ExecSql(db, "CREATE TABLE schema_version (version INTEGER NOT NULL)");
-        if (target_.Backend == HistoryBackend::PostgreSql)
-            ExecSql(db, "LOCK TABLE schema_version IN EXCLUSIVE MODE");
         const int version = ReadVersion(db);
         RefuseNewer(version);
+        // A schema up to date asks no more of a collector's role than to read
+        // the version; only an upgrade, which the schema's owner runs, locks.
         if (version == LatestHistorySchema()) {
             write.Commit();
             return;
         }
+        if (target_.Backend == HistoryBackend::PostgreSql)
+            ExecSql(db, "LOCK TABLE schema_version IN EXCLUSIVE MODE");
         // An upgrade of a large history may take longer than a statement
         // may; waits for a lock keep their deadline.
         if (target_.Backend == HistoryBackend::PostgreSql)
             ExecSql(db, "SET LOCAL statement_timeout = 0");
         const Migration& migration = Migrations()[static_cast<std::size_t>(version)];
-        if (!migration.PostgreSqlOnly || target_.Backend == HistoryBackend::PostgreSql)
+        if (!migration.PostgreSqlOnly || target_.Backend == HistoryBackend::PostgreSql) {
             for (const QString& sql : migration.Statements)
                 ExecSql(db, ForBackend(sql, target_.Backend));
+            if (migration.OfBackend != nullptr)
+                for (const QString& sql : migration.OfBackend(target_.Backend))
+                    ExecSql(db, sql);
+        }
         ExecSql(db, "DELETE FROM schema_version");
         QSqlQuery set = Prepare(db, "INSERT INTO schema_version (version) VALUES (?)");
         Exec(set, {version + 1});

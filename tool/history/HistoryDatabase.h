@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tillora {
 
@@ -23,15 +25,27 @@ struct HistoryTarget {
     std::string Host; // a name, an address, or a folder with the server's socket
     int Port = 5432;
     std::string Database;
+    // libpq's connection options from the URL's query, e.g. {"sslmode", "require"}.
+    std::vector<std::pair<std::string, std::string>> Options;
 };
 
 inline constexpr std::string_view kPostgresScheme = "postgresql://";
 inline constexpr std::string_view kPostgresShortScheme = "postgres://";
 
-// A file path, or postgresql://USER@HOST[:PORT]/DATABASE (HOST may be
-// %-encoded, e.g. a socket folder). Raises tillora::Error for a URL that is not
-// of that form or that carries a password.
+// A file path, or postgresql://USER@HOST[:PORT]/DATABASE[?OPTION=VALUE&...]
+// (or postgres://). HOST may be an IPv6 address in brackets or %-encoded,
+// e.g. a socket folder; the options are libpq's connection options. Raises
+// tillora::Error for anything else with "://", for a URL that is not of that
+// form, that carries a password or names an option libpq's URL does not take
+// here.
 HistoryTarget ParseHistoryTarget(const std::string& text);
+
+// The libpq options a URL may carry, sorted.
+const std::vector<std::string>& PostgresUrlOptions();
+
+// The target's options as Qt's PostgreSQL driver takes them: "key='value'"
+// separated by ";", with connect_timeout=15 unless the URL gives one.
+QString PostgresConnectOptions(const HistoryTarget& target);
 
 // history.sqlite in the user's data folder (XDG_DATA_HOME/tillora on Linux).
 std::string DefaultHistoryPath();
@@ -39,6 +53,10 @@ std::string DefaultHistoryPath();
 // The most figures a report row keeps: each page's figures take the row's
 // figure columns f0, f1, ... in the order they were first stored.
 inline constexpr int kFigureSlots = 24;
+
+// A figure column holds the figure times 10^kFigureScale (report_figure's
+// `scale`); `decimals` is how many of those places the register gives it.
+inline constexpr int kFigureScale = 4;
 
 // The schema versions this tool knows; each migration moves the database one
 // version up inside a transaction of its own.

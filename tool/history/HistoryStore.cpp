@@ -16,6 +16,29 @@ namespace {
 
 const QDate kDayZero(1970, 1, 1);
 
+// The advisory lock a snapshot is stored under on PostgreSQL ("tillorf").
+constexpr long long kFigureLock = 0x74696c6c6f7266;
+
+static_assert(Fixed::kScale == 10000, "report_figure's scale says 4");
+
+// A figure the register gave with more places than its decimals would be
+// cut by anything that reads it at its scale: refused, saying where.
+void CheckPlaces(const PageReport& page, const ReportRow& row) {
+    for (std::size_t f = 0; f < row.Figures.size() && f < page.Figures.size(); ++f) {
+        const FigureDef& figure = page.Figures[f];
+        if (!row.Figures[f] || figure.Decimals < 0 || figure.Decimals >= kFigureScale)
+            continue;
+        std::int64_t unit = 1;
+        for (int place = figure.Decimals; place < kFigureScale; ++place)
+            unit *= 10;
+        if (row.Figures[f]->Raw() % unit != 0)
+            throw Error(fmt::format("{}, row {}, {}: {} has more than the {} decimals the "
+                                    "register gives it",
+                                    page.Page, row.Key, figure.Field, row.Figures[f]->ToString(),
+                                    figure.Decimals));
+    }
+}
+
 QVariant FigureValue(const std::optional<Fixed>& value) {
     return value ? QVariant(static_cast<qlonglong>(value->Raw()))
                  : QVariant(QMetaType(QMetaType::LongLong));
@@ -66,9 +89,9 @@ std::vector<int> THistoryStore::FigureSlots(const PageReport& page) {
                                         kFigureSlots));
             QSqlQuery add =
                 Prepare(database_.Db(), "INSERT INTO report_figure (page, slot, field, title, "
-                                        "decimals) VALUES (?, ?, ?, ?, ?)");
-            Exec(add,
-                 {Kept(page.Page), slot, Kept(figure.Field), Kept(figure.Title), figure.Decimals});
+                                        "decimals, scale) VALUES (?, ?, ?, ?, ?, ?)");
+            Exec(add, {Kept(page.Page), slot, Kept(figure.Field), Kept(figure.Title),
+                       figure.Decimals, kFigureScale});
             stored.push_back({slot, figure});
             found = stored.end() - 1;
         }
@@ -90,9 +113,10 @@ std::int64_t THistoryStore::Write(const Snapshot& snapshot) {
     const QSqlDatabase db = database_.Db();
     THistoryWrite write(database_);
     if (database_.Backend() == HistoryBackend::PostgreSql)
-        // Two collectors that add a page's figures at once would give
-        // them the same columns.
-        ExecSql(db, "LOCK TABLE report_figure IN SHARE ROW EXCLUSIVE MODE");
+        // Two collectors that add a page's figures at once would give them
+        // the same columns. An advisory lock, which a collector's role may
+        // take with no right to change report_figure's rows.
+        ExecSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kFigureLock));
     const SnapshotDays days = DaysOf(snapshot.Taken.date());
     QSqlQuery add =
         Prepare(db, "INSERT INTO snapshot (register_name, server, port, ecr, taken_at, utc_offset, "
@@ -118,6 +142,7 @@ std::int64_t THistoryStore::Write(const Snapshot& snapshot) {
         QSqlQuery row = Prepare(
             db, QStringLiteral("INSERT INTO report_row (%1) VALUES (%2)").arg(columns, marks));
         for (const ReportRow& r : page.Rows) {
+            CheckPlaces(page, r);
             row.bindValue(0, static_cast<qlonglong>(id));
             row.bindValue(1, Kept(page.Page));
             row.bindValue(2, static_cast<qlonglong>(r.Key));

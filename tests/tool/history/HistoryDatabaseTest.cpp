@@ -5,10 +5,13 @@
 #include "tests/support/PostgresServer.h"
 #include "tool/data/Error.h"
 #include "tool/history/HistorySql.h"
+#include "tool/history/HistoryViews.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <latch>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -27,23 +31,77 @@ namespace {
 // ---- The DB text ------------------------------------------------------------
 
 TEST(HistoryTarget, NamesAFileOrAPostgresDatabase) {
+    using Options = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         std::string Text;
         HistoryBackend Backend;
         std::string User, Host;
         int Port;
         std::string Database;
+        Options Taken;
+        const char* Connect; // what Qt's driver is given
     };
     const Case cases[] = {
-        {"history.sqlite", HistoryBackend::Sqlite, "", "", 5432, ""},
-        {"postgresql://shop@db.example/sales", HistoryBackend::PostgreSql, "shop", "db.example",
-         5432, "sales"},
-        {"postgresql://shop@10.0.0.5:6543/sales", HistoryBackend::PostgreSql, "shop", "10.0.0.5",
-         6543, "sales"},
-        {"postgresql://shop@%2Frun%2Fpostgresql/sales", HistoryBackend::PostgreSql, "shop",
-         "/run/postgresql", 5432, "sales"},
-        {"postgres://tillora@127.0.0.1:47311/history", HistoryBackend::PostgreSql, "tillora",
-         "127.0.0.1", 47311, "history"},
+        {"history.sqlite", HistoryBackend::Sqlite, "", "", 5432, "", {}, ""},
+        {"postgresql://shop@db.example/sales",
+         HistoryBackend::PostgreSql,
+         "shop",
+         "db.example",
+         5432,
+         "sales",
+         {},
+         "connect_timeout=15"},
+        {"postgresql://shop@10.0.0.5:6543/sales",
+         HistoryBackend::PostgreSql,
+         "shop",
+         "10.0.0.5",
+         6543,
+         "sales",
+         {},
+         "connect_timeout=15"},
+        {"postgresql://shop@%2Frun%2Fpostgresql/sales",
+         HistoryBackend::PostgreSql,
+         "shop",
+         "/run/postgresql",
+         5432,
+         "sales",
+         {},
+         "connect_timeout=15"},
+        {"postgres://tillora@127.0.0.1:47311/history",
+         HistoryBackend::PostgreSql,
+         "tillora",
+         "127.0.0.1",
+         47311,
+         "history",
+         {},
+         "connect_timeout=15"},
+        {"postgres://shop@[::1]:5433/sales",
+         HistoryBackend::PostgreSql,
+         "shop",
+         "::1",
+         5433,
+         "sales",
+         {},
+         "connect_timeout=15"},
+        {"postgresql://shop@[fe80::1%25eth0]/sales",
+         HistoryBackend::PostgreSql,
+         "shop",
+         "fe80::1%eth0",
+         5432,
+         "sales",
+         {},
+         "connect_timeout=15"},
+        {"postgresql://shop@db/sales?sslmode=verify-full&sslrootcert=/etc/ssl/my%20ca.pem"
+         "&connect_timeout=3",
+         HistoryBackend::PostgreSql, "shop", "db", 5432, "sales",
+         Options{{"sslmode", "verify-full"},
+                 {"sslrootcert", "/etc/ssl/my ca.pem"},
+                 {"connect_timeout", "3"}},
+         "sslmode='verify-full';sslrootcert='/etc/ssl/my ca.pem';connect_timeout='3'"},
+        // A quote or backslash in a value stays inside it.
+        {"postgresql://shop@db/sales?application_name=it%27s%5C", HistoryBackend::PostgreSql,
+         "shop", "db", 5432, "sales", Options{{"application_name", "it's\\"}},
+         "application_name='it\\'s\\\\';connect_timeout=15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -57,26 +115,65 @@ TEST(HistoryTarget, NamesAFileOrAPostgresDatabase) {
         EXPECT_EQ(target.Host, c.Host);
         EXPECT_EQ(target.Port, c.Port);
         EXPECT_EQ(target.Database, c.Database);
+        EXPECT_EQ(target.Options, c.Taken);
+        EXPECT_EQ(PostgresConnectOptions(target).toStdString(), c.Connect);
     }
 }
 
 TEST(HistoryTarget, RefusesAPasswordAndBrokenUrls) {
-    try {
-        ParseHistoryTarget("postgresql://shop:s3cret@db/sales");
-        FAIL() << "a password in the URL was taken";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("PGPASSWORD"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
-    }
     for (const char* text :
-         {"postgresql://db/sales", "postgresql://shop@db", "postgresql://shop@/sales",
-          "postgresql://shop@db:0/sales", "postgresql://shop@db:99999/sales",
-          "postgresql://shop@db:x/sales", "postgresql://shop@db/a/b",
-          "postgresql://shop@db/sales?sslmode=disable", "",
-          // Not a file named so: refused before anything is made.
-          "mysql://shop@db/sales", "sqlite:///tmp/h.db", "postgre://shop@db/sales"}) {
+         {"postgresql://shop:s3cret@db/sales", "postgres://shop@db/sales?password=s3cret",
+          "postgresql://shop@db/sales?sslpassword=s3cret"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ParseHistoryTarget(text), Error);
+        try {
+            ParseHistoryTarget(text);
+            FAIL() << "a password in the URL was taken";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("PGPASSFILE"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+        }
+    }
+    struct Case {
+        const char* Text;
+        const char* Said; // the part of the message that names the fault
+    };
+    const Case cases[] = {
+        {"postgresql://db/sales", "no user"},
+        {"postgresql://shop@db", "no database"},
+        {"postgresql://shop@/sales", "no host"},
+        {"postgresql://shop@db:0/sales", "port"},
+        {"postgresql://shop@db:99999/sales", "port"},
+        {"postgresql://shop@db:x/sales", "port"},
+        {"postgresql://shop@db/a/b", "no single database"},
+        {"postgresql://shop@db/?sslmode=disable", "no single database"},
+        {"postgresql://shop@db/sales#top", "#"},
+        {"postgresql://shop@[::1/sales", "brackets"},
+        {"postgresql://shop@[]/sales", "brackets"},
+        {"postgresql://shop@[::1]x/sales", ":PORT"},
+        {"postgresql://shop@[::1]:0/sales", "port"},
+        {"postgresql://shop@db/sales?sslmod=require", "\"sslmod\" is no connection option"},
+        {"postgresql://shop@db/sales?client_encoding=LATIN1", "\"client_encoding\""},
+        {"postgresql://shop@db/sales?host=other", "belongs in the URL"},
+        {"postgresql://shop@db/sales?dbname=other", "belongs in the URL"},
+        {"postgresql://shop@db/sales?sslmode=require&sslmode=disable", "given twice"},
+        {"postgresql://shop@db/sales?sslmode=", "no value"},
+        {"postgresql://shop@db/sales?sslmode", "no value"},
+        {"postgresql://shop@db/sales?application_name=a%3Bhost%3Devil", "\";\""},
+        {"postgresql://shop@db/sales?application_name=a%0Ab", "control"},
+        {"", "not named"},
+        // Not a file named so: refused before anything is made.
+        {"mysql://shop@db/sales", "no database the history knows"},
+        {"sqlite:///tmp/h.db", "no database the history knows"},
+        {"postgre://shop@db/sales", "no database the history knows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        try {
+            ParseHistoryTarget(c.Text);
+            ADD_FAILURE() << "taken";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Said), std::string::npos) << e.what();
+        }
     }
 }
 
@@ -90,6 +187,24 @@ PageReport Departments(std::vector<std::pair<std::int64_t, double>> turnover) {
                              {Fixed::FromInt(1), Fixed::FromRaw(static_cast<std::int64_t>(
                                                      sum * static_cast<double>(Fixed::kScale)))}});
     return page;
+}
+
+// Takes back what the schema of the views added, and says the database is
+// of `version`: as a tool of that version left it.
+void BackTo(THistoryDatabase& database, HistoryBackend backend, int version) {
+    const QSqlDatabase db = database.Db();
+    for (const std::string& view : HistoryViewNames())
+        ExecSql(db, "DROP VIEW " + QString::fromStdString(view));
+    ExecSql(db, "ALTER TABLE report_figure DROP COLUMN scale");
+    if (backend == HistoryBackend::PostgreSql) {
+        ExecSql(db, "ALTER TABLE schema_version DROP CONSTRAINT schema_version_pkey");
+    } else {
+        ExecSql(db, "CREATE TABLE unkeyed (version INTEGER NOT NULL)");
+        ExecSql(db, "DROP TABLE schema_version");
+        ExecSql(db, "ALTER TABLE unkeyed RENAME TO schema_version");
+    }
+    ExecSql(db, "DELETE FROM schema_version");
+    ExecSql(db, QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(version));
 }
 
 QDateTime At(const char* iso) {
@@ -142,6 +257,68 @@ TEST_P(HistoryDatabaseTest, SchemaIsCreatedOnceAndANewerOneRefused) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("schema 99"), std::string::npos) << e.what();
     }
+}
+
+// A URL of libpq's form reaches the server it names: over IPv6 where the
+// test's server listens there, with its options, the password from the file
+// PGPASSFILE names and from nowhere else.
+TEST_P(HistoryDatabaseTest, AUrlReachesItsServerWithThePasswordOfThePasswordFile) {
+    if (GetParam() != HistoryBackend::PostgreSql)
+        GTEST_SKIP() << "a PostgreSQL URL";
+    const QString name = postgres->NewPasswordDatabase("pa:ss\\word");
+    const QString host = postgres->LoopbackHost();
+    const std::string url =
+        QStringLiteral("postgres://%1@%2:%3/%4?application_name=tillora-test&sslmode=disable")
+            .arg(test::PostgresServer::kPasswordUser, host.contains(':') ? "[" + host + "]" : host)
+            .arg(postgres->Port())
+            .arg(name)
+            .toStdString();
+    const QString passfile = dir.filePath("pgpass");
+    const QString emptyfile = dir.filePath("empty");
+    for (const auto& [file, text] :
+         {std::pair{passfile, QStringLiteral("*:%1:%2:%3:pa\\:ss\\\\word\n")
+                                  .arg(postgres->Port())
+                                  .arg(name)
+                                  .arg(test::PostgresServer::kPasswordUser)},
+          std::pair{emptyfile, QString()}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+        ASSERT_TRUE(out.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray before = qgetenv("PGPASSFILE");
+    const bool hadBefore = qEnvironmentVariableIsSet("PGPASSFILE");
+    const QByteArray passwordBefore = qgetenv("PGPASSWORD");
+    const bool hadPassword = qEnvironmentVariableIsSet("PGPASSWORD");
+    qunsetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", emptyfile.toLocal8Bit());
+    EXPECT_THROW(THistoryDatabase without(url), Error);
+    qputenv("PGPASSFILE", passfile.toLocal8Bit());
+    std::string problem;
+    try {
+        THistoryDatabase database(url);
+        THistoryStore(database).Store({{"shop", "127.0.0.1", 4999, 1},
+                                       At("2026-03-01T10:00:00Z"),
+                                       "v",
+                                       {Departments({{1, 10}})}});
+        QSqlQuery query = Prepare(
+            database.Db(), "SELECT host(inet_server_addr()), current_setting('application_name')");
+        Exec(query);
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), host);
+        EXPECT_EQ(query.value(1).toString(), "tillora-test");
+        EXPECT_EQ(THistoryStore(database).Snapshots().size(), 1u);
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (hadBefore)
+        qputenv("PGPASSFILE", before);
+    else
+        qunsetenv("PGPASSFILE");
+    if (hadPassword)
+        qputenv("PGPASSWORD", passwordBefore);
+    EXPECT_EQ(problem, "");
 }
 
 TEST_P(HistoryDatabaseTest, ASnapshotReadsBackAsStored) {
@@ -369,7 +546,7 @@ TEST_P(HistoryDatabaseTest, HistorySumsTheLastSnapshotOfEachRegisterAndDay) {
         EXPECT_EQ(HistoryRegisters(database), (std::vector<std::string>{"A", "B"}));
         // A database of the first schema: the next migration sums what it holds.
         ExecSql(database.Db(), "DROP TABLE period_total");
-        ExecSql(database.Db(), "UPDATE schema_version SET version = 1");
+        BackTo(database, GetParam(), 1);
     }
     THistoryDatabase upgraded(target);
     EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
@@ -443,7 +620,7 @@ TEST_P(HistoryDatabaseTest, AnUpgradeEscapesTheBackslashesOfOlderTexts) {
                         QStringLiteral("UPDATE %1 SET register_name = replace(register_name, "
                                        "chr(92) || chr(92), chr(92))")
                             .arg(table));
-        ExecSql(database.Db(), "UPDATE schema_version SET version = 2");
+        BackTo(database, GetParam(), 2);
     }
     THistoryDatabase upgraded(target);
     EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
@@ -602,6 +779,324 @@ TEST_P(HistoryDatabaseTest, AReaderWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
     EXPECT_FALSE(QFileInfo::exists(file + "-shm"));
     EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+}
+
+// ---- The views --------------------------------------------------------------
+
+// What the views promise, as docs/history-schema.md says: each view's page,
+// key and name columns, and the field and decimals of each named column.
+struct ViewColumn {
+    const char* Column;
+    const char* Field;
+    int Decimals;
+};
+struct ViewContract {
+    const char* View;
+    const char* Page;
+    const char* Key;
+    const char* Name;
+    std::vector<ViewColumn> Columns;
+};
+
+const std::vector<ViewContract>& Contract() {
+    static const std::vector<ViewContract> views{
+        {"department_sales",
+         "departments-report",
+         "department",
+         "name",
+         {{"quantity", "QTY", 3}, {"turnover", "Sum", 2}}},
+        {"stock_group_sales",
+         "groups-report",
+         "stock_group",
+         "name",
+         {{"quantity", "QTY", 3}, {"turnover", "Sum", 2}}},
+        {"item_sales",
+         "items-report",
+         "plu",
+         "name",
+         {{"quantity", "Qty", 3}, {"turnover", "Total", 2}}},
+        {"operator_sales",
+         "operator-registers",
+         "operator",
+         "name",
+         {{"clients", "NumClients", 0},
+          {"sales", "SumProd", 2},
+          {"allowances", "SumNadb", 2},
+          {"discounts", "SumOtst", 2},
+          {"void_amount", "SumVOID", 2},
+          {"void_count", "NumVOID", 0},
+          {"storno_amount", "SumStorNo", 2},
+          {"storno_count", "NumStorNo", 0},
+          {"cancelled_amount", "SumAnul", 2},
+          {"cancelled_count", "NumAnul", 0},
+          {"paid_alt_currency", "PlSumMain", 2},
+          {"paid_alt_in_main", "PlSumAlt", 2},
+          {"received_main", "RAMain", 2},
+          {"received_alt", "RAAlt", 2},
+          {"paid_out_main", "POMain", 2},
+          {"paid_out_alt", "POAlt", 2},
+          {"payment_cash", "Total0", 2},
+          {"payment_1", "Total1", 2},
+          {"payment_2", "Total2", 2},
+          {"payment_3", "Total3", 2},
+          {"payment_4", "Total4", 2},
+          {"payment_5", "Total5", 2}}},
+        {"register_totals", "ecr-registers", "position", "description", {{"value", "Value", 2}}},
+    };
+    return views;
+}
+
+// A page of the contract: its figures in the opposite order to the view's
+// columns (so that no column sits in the slot of its place), each value
+// distinct, some negative, one missing.
+PageReport ContractPage(const ViewContract& view, int seed) {
+    PageReport page{view.Page, {}, {}};
+    for (auto column = view.Columns.rbegin(); column != view.Columns.rend(); ++column)
+        page.Figures.push_back({column->Field, column->Column, column->Decimals});
+    for (const std::int64_t key : {1, 2, 100}) {
+        ReportRow row{key, "Name " + std::to_string(key), {}};
+        for (std::size_t f = 0; f < page.Figures.size(); ++f) {
+            std::int64_t unit = Fixed::kScale;
+            for (int d = 0; d < page.Figures[f].Decimals; ++d)
+                unit /= 10;
+            const std::int64_t places = key * 100000 + static_cast<std::int64_t>(f) * 1000 + seed;
+            row.Figures.push_back(key == 2 && f == 0 ? std::nullopt
+                                                     : std::optional(Fixed::FromRaw(
+                                                           (key == 100 ? -1 : 1) * places * unit)));
+        }
+        page.Rows.push_back(std::move(row));
+    }
+    return page;
+}
+
+// Each view's figures, summed by day over the rows that stand for their day,
+// are the history's own sums, to the last decimal; each value has the
+// decimals of its column; the times are times.
+TEST_P(HistoryDatabaseTest, EachViewGivesTheHistorysFiguresByName) {
+    const std::pair<const char*, const char*> snapshots[] = {{"A", "2026-03-01T09:00:00Z"},
+                                                             {"A", "2026-03-01T20:00:00Z"},
+                                                             {"B", "2026-03-01T12:00:00Z"},
+                                                             {"A", "2026-03-02T21:30:05+02:00"}};
+    int seed = 0;
+    for (const auto& [name, taken] : snapshots) {
+        std::vector<PageReport> pages;
+        ++seed;
+        for (const ViewContract& view : Contract())
+            pages.push_back(ContractPage(view, seed));
+        THistoryDatabase database(target);
+        THistoryStore(database).Store({{name, "127.0.0.1", 4999, 1}, At(taken), "v", pages});
+    }
+    THistoryDatabase database(target, HistoryAccess::Read);
+    const auto select = [&database](const QString& sql) {
+        QSqlQuery query(database.Db());
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+        return query;
+    };
+    for (const ViewContract& view : Contract()) {
+        SCOPED_TRACE(view.View);
+        QString columns;
+        for (const ViewColumn& column : view.Columns)
+            columns += QStringLiteral(", %1").arg(column.Column);
+        QSqlQuery rows = select(QStringLiteral("SELECT day, %1, %2%3 FROM %4 WHERE last_of_day")
+                                    .arg(view.Key, view.Name, columns, view.View));
+        std::map<std::pair<std::string, std::int64_t>, std::vector<std::optional<Fixed>>> sums;
+        while (rows.next()) {
+            const std::int64_t key = rows.value(1).toLongLong();
+            EXPECT_EQ(rows.value(2).toString().toStdString(), "Name " + std::to_string(key));
+            auto& sum = sums[{rows.value(0).toString().toStdString(), key}];
+            sum.resize(view.Columns.size());
+            for (std::size_t c = 0; c < view.Columns.size(); ++c) {
+                const QVariant value = rows.value(static_cast<int>(c) + 3);
+                if (value.isNull())
+                    continue;
+                const std::string text = value.toString().toStdString();
+                const std::size_t point = text.find('.');
+                EXPECT_EQ(point == std::string::npos ? 0 : text.size() - point - 1,
+                          static_cast<std::size_t>(view.Columns[c].Decimals))
+                    << view.Columns[c].Column << " " << text;
+                const std::optional<Fixed> parsed = Fixed::Parse(text);
+                ASSERT_TRUE(parsed) << text;
+                sum[c] = Fixed::FromRaw((sum[c] ? sum[c]->Raw() : 0) + parsed->Raw());
+            }
+        }
+        const HistoryResult history =
+            QueryHistory(database, {view.Page, {}, {}, HistoryPeriod::Day, {}, false});
+        ASSERT_EQ(history.Lines.size(), sums.size());
+        ASSERT_EQ(history.Lines.size(), 6u); // three keys on each of two days
+        for (const HistoryLine& line : history.Lines) {
+            SCOPED_TRACE(line.Period + " " + std::to_string(line.Key));
+            const auto found = sums.find({line.Period, line.Key});
+            ASSERT_NE(found, sums.end());
+            for (std::size_t c = 0; c < view.Columns.size(); ++c) {
+                std::size_t f = 0;
+                while (f < history.Figures.size() &&
+                       history.Figures[f].Field != view.Columns[c].Field)
+                    ++f;
+                ASSERT_LT(f, history.Figures.size()) << view.Columns[c].Field;
+                EXPECT_EQ(found->second[c], line.Figures[f]) << view.Columns[c].Column;
+            }
+        }
+    }
+    // The snapshots: times as times, and which stands for its day.
+    QSqlQuery taken = select("SELECT register_name, taken_at, day, last_of_day FROM snapshots "
+                             "ORDER BY snapshot_id");
+    const bool standing[] = {false, true, true, true};
+    const char* days[] = {"2026-03-01", "2026-03-01", "2026-03-01", "2026-03-02"};
+    for (std::size_t i = 0; i < std::size(snapshots); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(taken.next());
+        EXPECT_EQ(taken.value(0).toString().toStdString(), snapshots[i].first);
+        if (GetParam() == HistoryBackend::PostgreSql)
+            EXPECT_EQ(taken.value(1).toDateTime(), At(snapshots[i].second));
+        else
+            EXPECT_EQ(taken.value(1).toString(),
+                      At(snapshots[i].second).toUTC().toString(Qt::ISODate));
+        EXPECT_EQ(taken.value(2).toString(), days[i]);
+        EXPECT_EQ(taken.value(3).toBool(), standing[i]);
+    }
+    if (GetParam() == HistoryBackend::PostgreSql) {
+        // Sums in SQL stay exact decimals.
+        QSqlQuery sum = select("SELECT CAST(sum(turnover) AS TEXT), pg_typeof(sum(turnover)) "
+                               "FROM department_sales WHERE last_of_day AND department = 1");
+        ASSERT_TRUE(sum.next());
+        const HistoryResult month =
+            QueryHistory(database, {"departments-report", {}, {}, HistoryPeriod::Month, {}, false});
+        EXPECT_EQ(sum.value(0).toString().toStdString(),
+                  month.Lines.at(0).Figures.at(0)->Format(2));
+        EXPECT_EQ(sum.value(1).toString(), "numeric");
+    }
+}
+
+TEST_P(HistoryDatabaseTest, AFigureFinerThanItsDecimalsIsRefusedAndNothingStored) {
+    PageReport page = Departments({{1, 10}, {2, 0.125}});
+    THistoryDatabase database(target);
+    THistoryStore store(database);
+    try {
+        store.Store({{"shop", "s", 1, 1}, At("2026-03-01T10:00:00Z"), "v", {page}});
+        FAIL() << "stored";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("departments-report, row 2, Sum: 0.125"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(store.Snapshots().empty());
+}
+
+// A database of the schema before the views: the upgrade keeps its rows,
+// says their scale, keys the version and makes the views over them.
+TEST_P(HistoryDatabaseTest, AnUpgradeMakesTheViewsOverWhatWasKept) {
+    Store("shop", "2026-03-01T10:00:00Z", Departments({{1, 15.5}}));
+    {
+        THistoryDatabase database(target);
+        BackTo(database, GetParam(), 3);
+    }
+    // A reader does not upgrade it.
+    EXPECT_THROW((THistoryDatabase{target, HistoryAccess::Read}), Error);
+    THistoryDatabase upgraded(target);
+    EXPECT_EQ(upgraded.SchemaVersion(), LatestHistorySchema());
+    QSqlQuery query = Prepare(upgraded.Db(), "SELECT CAST(turnover AS TEXT), (SELECT MIN(scale) "
+                                             "FROM report_figure) FROM department_sales");
+    Exec(query);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), "15.50");
+    EXPECT_EQ(query.value(1).toInt(), kFigureScale);
+    query.finish();
+    EXPECT_THROW(ExecSql(upgraded.Db(), "INSERT INTO schema_version VALUES (4)"), Error);
+}
+
+// The roles of docs/history-schema.md, as it gives them.
+QStringList DocumentedStatements(const char* role) {
+    QFile doc(TILLORA_SOURCE_DIR "/docs/history-schema.md");
+    if (!doc.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(doc.readAll());
+    for (qsizetype at = text.indexOf("```sql"); at >= 0; at = text.indexOf("```sql", at + 1)) {
+        const qsizetype end = text.indexOf("```", at + 6);
+        const QString block = text.mid(at + 6, end - at - 6);
+        if (!block.contains(QStringLiteral("CREATE ROLE %1").arg(role)))
+            continue;
+        QStringList statements;
+        for (const QString& sql : block.split(';'))
+            if (!sql.trimmed().isEmpty())
+                statements << sql.trimmed();
+        return statements;
+    }
+    return {};
+}
+
+// An analyst reads every view and nothing else, and writes nothing; a
+// collector stores snapshots with no right to change or remove one.
+TEST_P(HistoryDatabaseTest, TheDocumentedRolesMayDoWhatTheyNeedAndNoMore) {
+    if (GetParam() != HistoryBackend::PostgreSql)
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    Store("shop", "2026-03-01T10:00:00Z", Departments({{1, 10}}));
+    const std::string database = target.substr(target.rfind('/') + 1);
+    const QString analyst = QString::fromStdString("analyst_" + database);
+    const QString collector = QString::fromStdString("collector_" + database);
+    {
+        THistoryDatabase owner(target);
+        for (const auto& [documented, role] :
+             {std::pair{"tillora_analyst", analyst}, std::pair{"tillora_collector", collector}}) {
+            const QStringList statements = DocumentedStatements(documented);
+            ASSERT_FALSE(statements.empty()) << documented;
+            for (QString sql : statements)
+                ExecSql(owner.Db(), sql.replace(documented, role));
+        }
+    }
+    const auto as = [this](const QString& role) {
+        std::string url = target;
+        return url.replace(url.find("tillora@"), 7, role.toStdString());
+    };
+    // The collector stores through the tool, and may do nothing else.
+    {
+        THistoryDatabase asCollector(as(collector));
+        THistoryStore(asCollector)
+            .Store({{"late", "s", 1, 1}, At("2026-03-02T10:00:00Z"), "v", {Departments({{1, 5}})}});
+        THistoryStore(asCollector)
+            .Store({{"late", "s", 1, 1}, At("2026-03-02T11:00:00Z"), "v", {Departments({{1, 7}})}});
+        for (const char* sql : {"DELETE FROM snapshot", "UPDATE report_row SET f0 = 0",
+                                "DELETE FROM report_figure", "DROP VIEW department_sales",
+                                "CREATE TABLE mine (x INTEGER)", "TRUNCATE period_total"}) {
+            SCOPED_TRACE(sql);
+            EXPECT_THROW(ExecSql(asCollector.Db(), sql), Error);
+        }
+    }
+    const HistoryTarget reader = ParseHistoryTarget(as(analyst));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "analyst");
+        db.setHostName(QString::fromStdString(reader.Host));
+        db.setPort(reader.Port);
+        db.setUserName(QString::fromStdString(reader.User));
+        db.setDatabaseName(QString::fromStdString(reader.Database));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        for (const std::string& view : HistoryViewNames()) {
+            SCOPED_TRACE(view);
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1").arg(view.c_str())))
+                << query.lastError().text().toStdString();
+        }
+        QSqlQuery sum(db);
+        ASSERT_TRUE(sum.exec("SELECT CAST(sum(turnover) AS TEXT) FROM department_sales WHERE "
+                             "last_of_day"));
+        ASSERT_TRUE(sum.next());
+        EXPECT_EQ(sum.value(0).toString(), "17.00"); // 10 and the later 7
+        for (const char* sql :
+             {"SELECT * FROM snapshot", "SELECT * FROM report_row", "SELECT * FROM report_figure",
+              "SELECT * FROM period_total", "SELECT * FROM schema_version",
+              "INSERT INTO snapshots (register_name) VALUES ('x')", "DELETE FROM department_sales",
+              "CREATE TABLE mine (x INTEGER)"}) {
+            SCOPED_TRACE(sql);
+            QSqlQuery refused(db);
+            EXPECT_FALSE(refused.exec(sql));
+            // Not allowed (a view of a join cannot take a write at all).
+            EXPECT_TRUE(refused.lastError().nativeErrorCode() == "42501" ||
+                        refused.lastError().nativeErrorCode() == "55000")
+                << refused.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("analyst");
 }
 
 TEST(HistoryReading, NeedsAHistoryDatabaseThatIsThere) {
