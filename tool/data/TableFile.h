@@ -35,6 +35,9 @@ public:
     // refused before its rows are read.
     static constexpr std::int64_t kMaxFileRows = 1'000'000;
     static constexpr std::size_t kMaxLineFields = 256;
+    // What Load reads of a file and Save writes at a time: a file is never
+    // held whole, only the table's rows are.
+    static constexpr std::size_t kReadBlock = 1024 * 1024;
 
     // The file's text for the table's posted rows: Windows-1251, or UTF-8
     // with a byte-order mark in the rare case that the Windows-1251 bytes
