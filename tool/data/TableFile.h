@@ -64,8 +64,10 @@ public:
     static constexpr std::chrono::milliseconds kDeviceDeadline{15000};
     static void Save(const MemTable& table, const std::string& path,
                      std::chrono::milliseconds deadline = kDeviceDeadline);
-    // A file that cannot be read, or is larger than kMaxFileSize, leaves the
-    // table as it was.
+    // A file that cannot be opened, or is larger than kMaxFileSize, leaves
+    // the table as it was. A regular file is read a block at a time, twice
+    // (its encoding and its rows counted first), and never held whole; a
+    // device or a pipe is read whole, up to kMaxFileSize.
     static void Load(MemTable& table, const std::string& path);
     // Load for a command line: every error names the file, a refused row
     // also its line ("items.csv, line 4: ...").
