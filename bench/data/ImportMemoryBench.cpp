@@ -2,8 +2,9 @@
 // table file saved: `import items PRICES.csv -o items.csv` in one process.
 // The price list is a ";"-separated file of 100,000 items with the item
 // page's field names as its header. It states the price list's size
-// (file_MB), how far the import raised the process's peak (rise_MB) and that
-// over the file's size (of_file). Goal: under 3.
+// (file_MB), how far reading the sheet raised the process's peak (sheet_MB),
+// how far the whole import raised it (rise_MB) and that over the file's
+// size (of_file). Goal: under 3.
 //
 // Linux only: the peak is the kernel's VmHWM, reset through
 // /proc/self/clear_refs.
@@ -71,6 +72,7 @@ void BM_ImportMemory(benchmark::State& state) {
         {
             ItemsPage items;
             const Sheet sheet = ReadSheet(source, {});
+            state.counters["sheet_MB"] = StatusMegabytes("VmHWM") - base;
             const ColumnMapping mapping =
                 MatchColumns(items.page->MemTable, items.page->Columns(), sheet.Header);
             const ImportReport report = ImportSheet(*items.page, sheet, mapping);
