@@ -1,11 +1,20 @@
-// The memory a table file of items takes while it loads: 100,000 and
-// 1,000,000 items (the most a file may hold) with the item page's fields,
-// each row checked as the pages check texts. Each run states the peak
-// resident memory of the process while loading (peak_MB), how far the load
-// raised it (load_MB: the file's bytes and the rows together) and what one
-// row costs (bytes_per_row). Goal: under 100 MB for 100,000 items.
+// The memory a table file takes while it loads and while it is saved.
 //
-// Linux only: the peak is the kernel's VmHWM, reset before each load
+// BM_LoadItemsMemory: 100,000 and 1,000,000 items (the most a file may hold)
+// with the item page's fields, each row checked as the pages check texts;
+// it states the peak resident memory of the process while loading
+// (peak_MB), how far the load raised it (load_MB: the file's bytes and the
+// rows together) and what one row costs (bytes_per_row). Goal: under 100 MB
+// for 100,000 items.
+//
+// BM_WideFileLoad and BM_WideFileSave: a file of 1,000,000 rows of about
+// 260 bytes (the item fields and four notes of 36 characters), near the
+// largest a table file may be. Each states the file's size (file_MB), how
+// far the step raised the process's peak above what it held before the
+// table was made (rise_MB) and that rise over the file's size (of_file):
+// loading it, and saving it from the table loaded. Goal: under 3.
+//
+// Linux only: the peak is the kernel's VmHWM, reset before each step
 // through /proc/self/clear_refs.
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
@@ -96,6 +105,99 @@ BENCHMARK(BM_LoadItemsMemory)
     ->Arg(1'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A table of the item fields and four notes, and its file of `rows` rows.
+void DefineWide(MemTable& table) {
+    table.AddField("PLU", tillora::FieldType::LargeInt);
+    table.AddField("Name", tillora::FieldType::String, 22);
+    table.AddField("VAT", tillora::FieldType::Integer);
+    table.AddField("Prc", tillora::FieldType::String, 10);
+    table.AddField("PrcType", tillora::FieldType::Integer);
+    table.AddField("Stn", tillora::FieldType::Integer);
+    table.AddField("Grp", tillora::FieldType::Integer);
+    table.AddField("Bar", tillora::FieldType::String, 15);
+    for (const char* note : {"Note1", "Note2", "Note3", "Note4"})
+        table.AddField(note, tillora::FieldType::String, 40);
+    table.SetKeyField("PLU");
+    table.Open();
+}
+
+std::string WriteWideFile(int rows) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "bench_table_memory_wide.csv").string();
+    std::ofstream out(path, std::ios::binary);
+    out << "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";"
+           "\"Note1\";\"Note2\";\"Note3\";\"Note4\";\r\n";
+    for (int i = 0; i < rows; ++i) {
+        out << '"' << 4800000000000 + std::int64_t{i} * 37 << "\";\"Item number "
+            << 10000 + i % 90000 << "\";\"" << 1 + i % 8 << "\";\"" << i % 1000 << '.'
+            << 10 + i % 90 << "\";\"" << i % 3 << "\";\"" << 1 + i % 99 << "\";\"" << 1 + i % 50
+            << "\";\"" << 3800000000000 + i << "\";";
+        for (int note = 0; note < 4; ++note)
+            out << "\"Note " << note << " of item " << 1000000 + i << " in its own shop\";";
+        out << "\r\n";
+    }
+    return path;
+}
+
+constexpr int kWideRows = 1'000'000;
+
+// The process's peak over `base` while `step` runs, and over the file's size.
+template <typename Step>
+void StatePeak(benchmark::State& state, double base, double fileMegabytes, Step step) {
+    ResetPeak();
+    state.ResumeTiming();
+    step();
+    state.PauseTiming();
+    const double rise = StatusMegabytes("VmHWM") - base;
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["rise_MB"] = rise;
+    state.counters["of_file"] = rise / fileMegabytes;
+}
+
+void BM_WideFileLoad(benchmark::State& state) {
+    const std::string path = WriteWideFile(kWideRows);
+    const double file = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double base = StatusMegabytes("VmRSS");
+        {
+            MemTable table;
+            DefineWide(table);
+            StatePeak(state, base, file, [&] { TableFile::Load(table, path); });
+            if (table.RecordCount() != kWideRows)
+                state.SkipWithError("the file did not load whole");
+        }
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WideFileLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WideFileSave(benchmark::State& state) {
+    const std::string path = WriteWideFile(kWideRows);
+    const std::string saved = path + ".saved";
+    const double file = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double base = StatusMegabytes("VmRSS");
+        {
+            MemTable table;
+            DefineWide(table);
+            TableFile::Load(table, path);
+            malloc_trim(0);
+            StatePeak(state, base, file, [&] { TableFile::Save(table, saved); });
+            if (std::filesystem::file_size(saved) != std::filesystem::file_size(path))
+                state.SkipWithError("the file saved is not the file loaded");
+        }
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    std::remove(saved.c_str());
+}
+BENCHMARK(BM_WideFileSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace {
 constexpr char kQuote = '"';
 constexpr char kDelimiter = ';';
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string TooLargeMessage(const std::string& path) {
+    return fmt::sprintf("The file \"%s\" is larger than %d MB: it is not a table file.", path,
+                        static_cast<int>(TableFile::kMaxFileSize / (1024 * 1024)));
+}
 
 std::string TooManyFieldsMessage() {
     return fmt::format("The line has more than {} fields: no table has so many.",
@@ -135,14 +141,30 @@ private:
     std::string unquoted_;
 };
 
-class LineReader {
+// The lines of a file, blank ones skipped, and the number of the last one.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // The next line that holds anything; it stays valid until the next call.
+    virtual bool Next(std::string_view& line) = 0;
+    // The line number (from 1) of the last line Next gave.
+    virtual int Number() const = 0;
+};
+
+// A line end that ends a line of the count: LF, and CR but in CR LF.
+bool CountsALine(char c, std::optional<char> next) {
+    return c == '\n' || (c == '\r' && next != '\n');
+}
+
+class LineReader : public LineSource {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
-    bool Next(std::string_view& line) {
+    bool Next(std::string_view& line) override {
         for (; pos_ < text_.size() && IsLineEnd(text_[pos_]); ++pos_)
-            if (text_[pos_] == '\n' ||
-                (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
+            if (CountsALine(text_[pos_], pos_ + 1 == text_.size()
+                                             ? std::nullopt
+                                             : std::optional<char>(text_[pos_ + 1])))
                 ++number_;
         if (pos_ >= text_.size())
             return false;
@@ -153,13 +175,76 @@ public:
         pos_ = end;
         return true;
     }
-    // The line number (from 1) of the last line Next gave.
-    int Number() const { return number_; }
+    int Number() const override { return number_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int number_ = 1;
+};
+
+// The lines of a file read a block at a time, as LineReader gives those of
+// its whole text; only the line being read is held whole.
+class FileLines : public LineSource {
+public:
+    FileLines(QFile& file, const std::string& path) : file_(file), path_(path) {}
+
+    bool Next(std::string_view& line) override {
+        for (;;) {
+            if (pos_ == buffer_.size() && !Fill())
+                return false;
+            const char c = buffer_[pos_];
+            if (!IsLineEnd(c))
+                break;
+            if (c == '\r' && pos_ + 1 == buffer_.size() && Fill())
+                continue; // a CR at the block's end: what follows it says how it counts
+            if (CountsALine(c, pos_ + 1 == buffer_.size() ? std::nullopt
+                                                          : std::optional<char>(buffer_[pos_ + 1])))
+                ++number_;
+            ++pos_;
+        }
+        std::size_t end = pos_;
+        for (;;) {
+            while (end < buffer_.size() && !IsLineEnd(buffer_[end]))
+                ++end;
+            if (end < buffer_.size())
+                break;
+            const std::size_t read = end - pos_;
+            if (!Fill())
+                break;
+            end = pos_ + read;
+        }
+        line = std::string_view(buffer_).substr(pos_, end - pos_);
+        pos_ = end;
+        return true;
+    }
+    int Number() const override { return number_; }
+    std::int64_t BytesRead() const { return read_; }
+
+private:
+    // Reads another block after what is left of the last; false at the end.
+    bool Fill() {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        const std::size_t kept = buffer_.size();
+        buffer_.resize(kept + TableFile::kReadBlock);
+        const qint64 got = file_.read(buffer_.data() + kept, TableFile::kReadBlock);
+        buffer_.resize(kept + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+        if (got < 0)
+            throw Error(fmt::sprintf("Cannot open file \"%s\". %s", path_,
+                                     file_.errorString().toStdString()));
+        read_ += got;
+        if (read_ > TableFile::kMaxFileSize)
+            throw Error(TooLargeMessage(path_));
+        return got > 0;
+    }
+
+    QFile& file_;
+    const std::string& path_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    int number_ = 1;
+    std::int64_t read_ = 0;
 };
 
 // Fills the row being inserted from one data line.
@@ -239,9 +324,32 @@ bool IsUtf8File(std::string_view text) {
     return guess.Reading == cp1251::EncodingGuess::Is::Utf8;
 }
 
+// The runs of bytes beyond ASCII in `text`, each followed by a blank. The
+// encoding guess judges only those runs, and quotes, delimiters, escapes
+// and line ends are ASCII, so the runs of a file's lines or of a table's
+// texts are judged as the whole file would be.
+void AppendNonAsciiRuns(std::string_view text, std::string& runs) {
+    bool inRun = false;
+    for (char c : text) {
+        const bool high = static_cast<unsigned char>(c) >= 0x80;
+        if (high)
+            runs += c;
+        else if (inRun)
+            runs += ' ';
+        inRun = high;
+    }
+    if (inRun)
+        runs += ' ';
+}
+
 // Whether a text the tool writes would be read as anything but Windows-1251.
 bool ReadsAsUtf8(std::string_view text) {
     return cp1251::GuessEncoding(text).Reading != cp1251::EncodingGuess::Is::Cp1251;
+}
+
+std::string TooManyRowsMessage() {
+    return fmt::format("The file has more than {} rows: no table holds so many.",
+                       TableFile::kMaxFileRows);
 }
 
 // Counts the data lines first, so that a file past the limit is refused
@@ -252,16 +360,10 @@ void CheckRowCount(std::string_view text) {
     std::int64_t count = -1; // the header is no row
     while (lines.Next(line))
         if (++count > TableFile::kMaxFileRows)
-            throw Error(fmt::format("The file has more than {} rows: no table holds so many.",
-                                    TableFile::kMaxFileRows));
+            throw Error(TooManyRowsMessage());
 }
 
-void ReadRows(MemTable& table, std::string_view text) {
-    const bool utf8 = IsUtf8File(text);
-    if (text.starts_with(kUtf8Bom))
-        text.remove_prefix(kUtf8Bom.size());
-    CheckRowCount(text);
-    LineReader lines(text);
+void ReadRows(MemTable& table, LineSource& lines, bool utf8) {
     std::string_view line;
     if (!lines.Next(line))
         return;
@@ -276,7 +378,10 @@ void ReadRows(MemTable& table, std::string_view text) {
         columns.push_back(field >= 0 && table.FieldDefAt(field).InFile ? field : -1);
     }
     RowFiller filler(table, std::move(columns), utf8);
+    std::int64_t rows = 0;
     while (lines.Next(line)) {
+        if (++rows > TableFile::kMaxFileRows) // a file that grew since it was counted
+            throw Error(TooManyRowsMessage());
         try {
             table.Append();
             filler.Fill(line);
@@ -287,12 +392,101 @@ void ReadRows(MemTable& table, std::string_view text) {
     }
 }
 
-} // namespace
+// Replaces the table's rows by what `read` puts in, under one reset; a
+// refusal keeps the rows before it.
+template <typename Read> void ReplaceRows(MemTable& table, Read read) {
+    struct Suspended {
+        MemTable& table;
+        explicit Suspended(MemTable& t) : table(t) { table.DisableControls(); }
+        ~Suspended() { table.EnableControls(); }
+    } suspended(table);
+    try {
+        table.EmptyTable();
+        read();
+    } catch (...) {
+        table.Cancel(); // the refused row; the rows before it stay
+        if (table.Active())
+            table.First();
+        throw;
+    }
+    table.First();
+}
 
-std::string TableFile::Write(const MemTable& table) {
+// A regular file read twice a block at a time: first its encoding found
+// out and its rows counted, then its rows read; never held whole.
+void ReadFileRows(MemTable& table, QFile& file, const std::string& path) {
+    const QByteArray first = file.read(static_cast<qint64>(kUtf8Bom.size()));
+    bool utf8 =
+        std::string_view(first.constData(), static_cast<std::size_t>(first.size())) == kUtf8Bom;
+    const qint64 start = utf8 ? static_cast<qint64>(kUtf8Bom.size()) : 0;
+    const auto rewind = [&] {
+        if (!file.seek(start))
+            throw Error(fmt::sprintf("Cannot open file \"%s\". %s", path,
+                                     file.errorString().toStdString()));
+    };
+    rewind();
+    std::int64_t size = 0;
+    {
+        FileLines lines(file, path);
+        std::string runs;
+        std::string_view line;
+        std::int64_t count = -1; // the header is no row
+        while (lines.Next(line)) {
+            if (++count > TableFile::kMaxFileRows)
+                throw Error(TooManyRowsMessage());
+            if (!utf8)
+                AppendNonAsciiRuns(line, runs);
+        }
+        size = lines.BytesRead();
+        if (!utf8) {
+            const cp1251::EncodingGuess guess = cp1251::GuessEncoding(runs);
+            if (guess.Reading == cp1251::EncodingGuess::Is::Utf8WithStrayBytes) {
+                // Its lines are told from the whole text, read once more.
+                runs = {};
+                rewind();
+                const QByteArray text = file.read(TableFile::kMaxFileSize);
+                utf8 = IsUtf8File(
+                    std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+            } else {
+                utf8 = guess.Reading == cp1251::EncodingGuess::Is::Utf8;
+            }
+        }
+    }
+    rewind();
+    FileLines lines(file, path);
+    ReadRows(table, lines, utf8);
+    if (lines.BytesRead() != size)
+        throw Error(fmt::sprintf("The file \"%s\" changed while it was read.", path));
+}
+
+// The file's text for the table, given to `put` in parts of whole lines.
+template <typename Put> void WriteParts(const MemTable& table, Put put) {
     const std::vector<FieldDef>& fields = table.FieldDefs();
+    // Texts whose Windows-1251 bytes all pair into UTF-8 of characters that
+    // code page holds ("РљР°" is D0 9A D0 B0, "Ка" in UTF-8) would read back
+    // as other texts. Such a file is written as UTF-8 with its byte-order
+    // mark, which reads back to the same bytes.
+    std::string runs;
+    for (const FieldDef& def : fields)
+        if (def.InFile)
+            AppendNonAsciiRuns(def.Name, runs);
+    for (int row = 0; row < table.RecordCount(); ++row)
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (const Value& value = table.RowValue(row, static_cast<int>(f));
+                fields[f].InFile && value.IsString())
+                AppendNonAsciiRuns(value.StringView(), runs);
+    const bool utf8 = ReadsAsUtf8(runs);
+    runs = {};
+    if (utf8)
+        put(kUtf8Bom);
     std::string out;
-    out.reserve(static_cast<std::size_t>(table.RecordCount() + 1) * (fields.size() * 12 + 2));
+    const auto flush = [&] {
+        if (utf8)
+            put(cp1251::ToUtf8(out));
+        else
+            put(out);
+        out.clear();
+    };
     for (const FieldDef& def : fields) {
         if (!def.InFile)
             continue;
@@ -318,43 +512,41 @@ std::string TableFile::Write(const MemTable& table) {
             out += kDelimiter;
         }
         out += "\r\n";
+        if (out.size() >= TableFile::kReadBlock)
+            flush();
     }
-    // Texts whose Windows-1251 bytes all pair into UTF-8 of characters that
-    // code page holds ("РљР°" is D0 9A D0 B0, "Ка" in UTF-8) would read back
-    // as other texts. Such a file is written as UTF-8 with its byte-order
-    // mark, which reads back to the same bytes.
-    if (ReadsAsUtf8(out))
-        return std::string(kUtf8Bom) + cp1251::ToUtf8(out);
-    return out;
+    flush();
+}
+
+} // namespace
+
+std::string TableFile::Write(const MemTable& table) {
+    std::string text;
+    WriteParts(table, [&](std::string_view part) { text += part; });
+    return text;
 }
 
 void TableFile::Read(MemTable& table, std::string_view text) {
-    struct Suspended {
-        MemTable& table;
-        explicit Suspended(MemTable& t) : table(t) { table.DisableControls(); }
-        ~Suspended() { table.EnableControls(); }
-    } suspended(table);
-    try {
-        table.EmptyTable();
-        ReadRows(table, text);
-    } catch (...) {
-        table.Cancel(); // the refused row; the rows before it stay
-        if (table.Active())
-            table.First();
-        throw;
-    }
-    table.First();
+    ReplaceRows(table, [&] {
+        const bool utf8 = IsUtf8File(text);
+        if (text.starts_with(kUtf8Bom))
+            text.remove_prefix(kUtf8Bom.size());
+        CheckRowCount(text);
+        LineReader lines(text);
+        ReadRows(table, lines, utf8);
+    });
 }
 
 void TableFile::Save(const MemTable& table, const std::string& path,
                      std::chrono::milliseconds deadline) {
-    std::string text = Write(table);
     const QFileInfo target(QString::fromStdString(path));
     if (target.exists() && !target.isFile() && !target.isDir()) {
-        WriteToDevice(text, path, deadline);
+        WriteToDevice(Write(table), path, deadline);
         return;
     }
-    SaveWholeFile(path, text);
+    WholeFileWriter file(path);
+    WriteParts(table, [&](std::string_view part) { file.Write(part); });
+    file.Commit();
 }
 
 void TableFile::Load(MemTable& table, const std::string& path) {
@@ -365,13 +557,18 @@ void TableFile::Load(MemTable& table, const std::string& path) {
     };
     if (!file.open(QIODevice::ReadOnly))
         throw fail();
+    if (!file.isSequential()) {
+        if (file.size() > kMaxFileSize)
+            throw Error(TooLargeMessage(path));
+        ReplaceRows(table, [&] { ReadFileRows(table, file, path); });
+        return;
+    }
     // A device or a pipe may never end: read no more than a table file can hold.
     QByteArray data = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw fail();
     if (data.size() > kMaxFileSize)
-        throw Error(fmt::sprintf("The file \"%s\" is larger than %d MB: it is not a table file.",
-                                 path, static_cast<int>(kMaxFileSize / (1024 * 1024))));
+        throw Error(TooLargeMessage(path));
     file.close();
     Read(table, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
@@ -383,6 +580,8 @@ void TableFile::LoadNamingThePlace(MemTable& table, const std::string& path) {
         throw Error(fmt::format("{}, line {}: {}", path, e.Line(), e.what()));
     } catch (const Error& e) {
         throw Error(fmt::format("{}: {}", path, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw Error(fmt::format("{}: there is not enough memory to load it.", path));
     }
 }
 

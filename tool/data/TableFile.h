@@ -35,6 +35,9 @@ public:
     // refused before its rows are read.
     static constexpr std::int64_t kMaxFileRows = 1'000'000;
     static constexpr std::size_t kMaxLineFields = 256;
+    // What Load reads of a file and Save writes at a time: a file is never
+    // held whole, only the table's rows are.
+    static constexpr std::size_t kReadBlock = 1024 * 1024;
 
     // The file's text for the table's posted rows: Windows-1251, or UTF-8
     // with a byte-order mark in the rare case that the Windows-1251 bytes
@@ -61,8 +64,10 @@ public:
     static constexpr std::chrono::milliseconds kDeviceDeadline{15000};
     static void Save(const MemTable& table, const std::string& path,
                      std::chrono::milliseconds deadline = kDeviceDeadline);
-    // A file that cannot be read, or is larger than kMaxFileSize, leaves the
-    // table as it was.
+    // A file that cannot be opened, or is larger than kMaxFileSize, leaves
+    // the table as it was. A regular file is read a block at a time, twice
+    // (its encoding and its rows counted first), and never held whole; a
+    // device or a pipe is read whole, up to kMaxFileSize.
     static void Load(MemTable& table, const std::string& path);
     // Load for a command line: every error names the file, a refused row
     // also its line ("items.csv, line 4: ...").

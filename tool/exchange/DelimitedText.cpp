@@ -272,10 +272,10 @@ Sheet ReadDelimitedText(std::string_view bytes, const SheetOptions& options, boo
 
     std::vector<SheetRow> rows;
     RecordReader records(text, *delimiter);
+    SheetBudget budget("");
     SheetRow row;
     while (records.Next(row)) {
-        if (static_cast<std::int64_t>(rows.size()) >= SheetLimits::kMaxRows)
-            throw Error(fmt::format("The file has more than {} rows.", SheetLimits::kMaxRows));
+        budget.Take(row);
         rows.push_back(row);
     }
     Sheet sheet = SheetFromRows(std::move(rows));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tillora {
@@ -57,6 +58,41 @@ struct SheetLimits {
     static constexpr std::int64_t kMaxRows = 1'000'000;
     static constexpr std::size_t kMaxColumns = 256;
     static constexpr std::int64_t kMaxBytes = 256LL * 1024 * 1024;
+    // The longest text of one cell (UTF-8 bytes). A register's fields hold
+    // tens of characters; a cell far longer is no value of a price list,
+    // and a file that repeats one would expand without end.
+    static constexpr std::size_t kMaxCellBytes = 8 * 1024;
+    // What the rows of one sheet may take in memory, cells and texts
+    // together (RowCost): twice what a price list of the most rows takes.
+    static constexpr std::int64_t kMaxHeldBytes = 512LL * 1024 * 1024;
+};
+
+// "A", "Z", "AA": a column (from 0) as spreadsheets name it.
+std::string ColumnName(std::size_t column);
+
+// The memory a row takes: its slots, its cells' slots and their texts.
+std::int64_t RowCost(const SheetRow& row);
+
+// Keeps a reader's rows within SheetLimits: refuses a cell past
+// kMaxCellBytes with its row and column, and the row at which the rows
+// would pass kMaxRows or kMaxHeldBytes, before anything is copied.
+class SheetBudget {
+public:
+    // `place` begins every message (the file and its sheet); empty: the
+    // caller puts the file's name before the message.
+    explicit SheetBudget(std::string place) : place_(std::move(place)) {}
+
+    void CheckCell(int row, std::size_t column, std::size_t bytes) const;
+    // Checks the row's cells and counts `copies` of it, numbered from
+    // row.Number on.
+    void Take(const SheetRow& row, std::int64_t copies = 1);
+
+private:
+    std::string Where(int row) const;
+
+    std::string place_;
+    std::int64_t rows_ = 0;
+    std::int64_t held_ = 0;
 };
 
 // Reads the file at `path` (UTF-8) by its extension: .csv, .tsv, .txt as

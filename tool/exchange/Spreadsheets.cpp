@@ -3,6 +3,7 @@
 #include "tool/data/Error.h"
 #include "tool/exchange/ZipPackage.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <fmt/format.h>
@@ -36,16 +37,30 @@ struct CellValue {
     CellKind Kind = CellKind::Text;
 };
 
-// Collects the rows of one sheet, each cell at its column; columns past the
-// limit that hold something are refused.
+// The last row a spreadsheet program numbers (LibreOffice's 16,777,216);
+// a file that puts cells past it is damaged or made to be.
+constexpr std::int64_t kLastRowNumber = 16'777'216;
+
+// Collects the rows of one sheet, each cell at its column, within
+// SheetLimits: a cell too long, a row past the columns, the rows or the
+// memory a sheet may take is refused before it is copied.
 class RowCollector {
 public:
-    explicit RowCollector(std::string path) : path_(std::move(path)) {}
+    explicit RowCollector(std::string path) : path_(std::move(path)), budget_(path_) {}
 
-    void StartRow(int number) { row_ = SheetRow{number, {}, {}}; }
-    void Cell(std::size_t column, CellValue cell) {
+    // The sheet read, for the messages.
+    void InSheet(const std::string& name) {
+        budget_ = SheetBudget(fmt::format("{}, sheet \"{}\"", path_, name));
+    }
+    // Rows past the last a spreadsheet has are refused once they hold anything.
+    void StartRow(std::int64_t number) {
+        row_ = SheetRow{static_cast<int>(std::min(number, kLastRowNumber + 1)), {}, {}};
+    }
+    void Cell(std::size_t column, const CellValue& cell) {
         if (cell.Text.empty())
             return;
+        CheckRowNumber(row_.Number);
+        budget_.CheckCell(row_.Number, column, cell.Text.size());
         if (column >= SheetLimits::kMaxColumns)
             throw Error(fmt::format("{}: row {} has more than {} columns.", path_, row_.Number,
                                     SheetLimits::kMaxColumns));
@@ -53,7 +68,7 @@ public:
             row_.Cells.resize(column + 1);
             row_.Kinds.resize(column + 1, CellKind::Text);
         }
-        row_.Cells[column] = std::move(cell.Text);
+        row_.Cells[column] = cell.Text;
         row_.Kinds[column] = cell.Kind;
     }
     bool RowEmpty() const { return row_.Cells.empty(); }
@@ -65,10 +80,9 @@ public:
         if (std::all_of(row_.Kinds.begin(), row_.Kinds.end(),
                         [](CellKind kind) { return kind == CellKind::Text; }))
             row_.Kinds.clear();
+        CheckRowNumber(row_.Number + std::int64_t{copies} - 1);
+        budget_.Take(row_, copies);
         for (int i = 0; i < copies; ++i) {
-            if (static_cast<std::int64_t>(rows_.size()) >= SheetLimits::kMaxRows)
-                throw Error(fmt::format("{}: the sheet has more than {} rows.", path_,
-                                        SheetLimits::kMaxRows));
             rows_.push_back(row_);
             rows_.back().Number = row_.Number + i;
         }
@@ -76,10 +90,43 @@ public:
     std::vector<SheetRow> Take() { return std::move(rows_); }
 
 private:
+    void CheckRowNumber(std::int64_t number) const {
+        if (number > kLastRowNumber)
+            throw Error(fmt::format("{}: a row holds cells past row {}, the last a spreadsheet "
+                                    "has.",
+                                    path_, kLastRowNumber));
+    }
+
     std::string path_;
+    SheetBudget budget_;
     SheetRow row_;
     std::vector<SheetRow> rows_;
 };
+
+// A part's XML read through a device, a block at a time: a reader given the
+// bytes whole decodes them whole, twice their size again.
+class PartXml {
+public:
+    PartXml(ZipReader& zip, const QString& part) : data_(zip.Read(part)), buffer_(&data_) {
+        buffer_.open(QIODevice::ReadOnly);
+        xml.setDevice(&buffer_);
+    }
+    PartXml(const PartXml&) = delete;
+    PartXml& operator=(const PartXml&) = delete;
+
+    QXmlStreamReader xml;
+
+private:
+    QByteArray data_;
+    QBuffer buffer_;
+};
+
+// A cell's text cut just past the longest a cell may hold: it is refused
+// then, and a file that repeats it takes no more.
+void CutPastCellLimit(QString& text) {
+    if (text.size() > static_cast<qsizetype>(SheetLimits::kMaxCellBytes))
+        text.truncate(static_cast<qsizetype>(SheetLimits::kMaxCellBytes) + 1);
+}
 
 // ---- dates and times ----
 
@@ -265,23 +312,33 @@ QString InlineText(QXmlStreamReader& xml) {
             ++skip;
         else if (xml.isEndElement() && xml.name() == u"rPh")
             --skip;
-        else if (xml.isStartElement() && xml.name() == u"t" && skip == 0)
+        else if (xml.isStartElement() && xml.name() == u"t" && skip == 0) {
             text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        else if (xml.isEndElement() && xml.name() == end)
+            CutPastCellLimit(text);
+        } else if (xml.isEndElement() && xml.name() == end)
             break;
     }
     return text;
 }
 
-std::vector<QString> SharedStrings(ZipReader& zip, const std::string& path) {
-    std::vector<QString> strings;
+// The texts cells name by number; one longer than a cell may hold is kept
+// cut (CutPastCellLimit), to be refused where a cell names it.
+std::vector<std::string> SharedStrings(ZipReader& zip, const std::string& path) {
+    std::vector<std::string> strings;
     if (!zip.Has(QStringLiteral("xl/sharedStrings.xml")))
         return strings;
-    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/sharedStrings.xml")));
+    PartXml part(zip, QStringLiteral("xl/sharedStrings.xml"));
+    QXmlStreamReader& xml = part.xml;
+    std::int64_t held = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
-            strings.push_back(InlineText(xml));
+        if (!xml.isStartElement() || xml.name() != u"si")
+            continue;
+        strings.push_back(InlineText(xml).toStdString());
+        held += static_cast<std::int64_t>(sizeof(std::string) + strings.back().size());
+        if (held > SheetLimits::kMaxHeldBytes)
+            throw Error(fmt::format("{}: its shared strings take more than {} MB.", path,
+                                    SheetLimits::kMaxHeldBytes / (1024 * 1024)));
     }
     CheckXml(xml, path, "xl/sharedStrings.xml");
     return strings;
@@ -289,6 +346,7 @@ std::vector<QString> SharedStrings(ZipReader& zip, const std::string& path) {
 
 // What the workbook part says of the sheet to read.
 struct Workbook {
+    std::string SheetName;
     QString SheetPart;
     QString StylesPart;
     bool Date1904 = false;
@@ -305,7 +363,8 @@ Workbook XlsxWorkbook(ZipReader& zip, const std::string& path, const std::string
     QString id;
     std::vector<std::string> names;
     {
-        QXmlStreamReader xml(zip.Read(QStringLiteral("xl/workbook.xml")));
+        PartXml xmlPart(zip, QStringLiteral("xl/workbook.xml"));
+        QXmlStreamReader& xml = xmlPart.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -317,8 +376,10 @@ Workbook XlsxWorkbook(ZipReader& zip, const std::string& path, const std::string
             if (xml.name() != u"sheet")
                 continue;
             names.push_back(Attribute(xml, u"name").toStdString());
-            if (id.isEmpty() && (sheetName.empty() || names.back() == sheetName))
+            if (id.isEmpty() && (sheetName.empty() || names.back() == sheetName)) {
                 id = Attribute(xml, u"id");
+                book.SheetName = names.back();
+            }
         }
         CheckXml(xml, path, "xl/workbook.xml");
     }
@@ -330,7 +391,8 @@ Workbook XlsxWorkbook(ZipReader& zip, const std::string& path, const std::string
                                       : fmt::format("{}: no sheet \"{}\" (the sheets: {}).", path,
                                                     sheetName, list));
     }
-    QXmlStreamReader rels(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    PartXml relsPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    QXmlStreamReader& rels = relsPart.xml;
     while (!rels.atEnd()) {
         rels.readNext();
         if (!rels.isStartElement() || rels.name() != u"Relationship")
@@ -355,7 +417,8 @@ std::vector<NumberFormat> XlsxCellFormats(ZipReader& zip, const std::string& pat
     if (!zip.Has(part))
         return formats;
     std::map<int, QString> codes;
-    QXmlStreamReader xml(zip.Read(part));
+    PartXml xmlPart(zip, part);
+    QXmlStreamReader& xml = xmlPart.xml;
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -379,7 +442,7 @@ std::vector<NumberFormat> XlsxCellFormats(ZipReader& zip, const std::string& pat
 // The formulas shared from one cell to others, by their "si".
 using SharedFormulas = std::map<QString, QString>;
 
-CellValue XlsxCell(QXmlStreamReader& xml, const std::vector<QString>& shared,
+CellValue XlsxCell(QXmlStreamReader& xml, const std::vector<std::string>& shared,
                    const std::vector<NumberFormat>& formats, bool date1904,
                    SharedFormulas& formulas) {
     const QString type = Attribute(xml, u"t");
@@ -402,6 +465,7 @@ CellValue XlsxCell(QXmlStreamReader& xml, const std::vector<QString>& shared,
             const QString si = Attribute(xml, u"si");
             const bool sharedFormula = Attribute(xml, u"t") == u"shared";
             QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            CutPastCellLimit(text);
             if (sharedFormula && !text.isEmpty())
                 formulas[si] = text;
             else if (sharedFormula)
@@ -417,7 +481,7 @@ CellValue XlsxCell(QXmlStreamReader& xml, const std::vector<QString>& shared,
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
         return {ok && index >= 0 && static_cast<std::size_t>(index) < shared.size()
-                    ? shared[static_cast<std::size_t>(index)].toStdString()
+                    ? shared[static_cast<std::size_t>(index)]
                     : std::string(),
                 CellKind::Text};
     }
@@ -522,7 +586,8 @@ private:
 void ReadOdsStyles(ZipReader& zip, const std::string& path, OdsStyles& styles) {
     if (!zip.Has(QStringLiteral("styles.xml")))
         return;
-    QXmlStreamReader xml(zip.Read(QStringLiteral("styles.xml")));
+    PartXml xmlPart(zip, QStringLiteral("styles.xml"));
+    QXmlStreamReader& xml = xmlPart.xml;
     while (!xml.atEnd()) {
         xml.readNext();
         styles.Take(xml);
@@ -535,7 +600,10 @@ void AppendParagraph(QXmlStreamReader& xml, QString& text) {
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         xml.readNext();
-        if (xml.isCharacters()) {
+        if (text.size() > static_cast<qsizetype>(SheetLimits::kMaxCellBytes)) {
+            // too long already: read to its end, take no more
+            depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+        } else if (xml.isCharacters()) {
             text += xml.text();
         } else if (xml.isStartElement()) {
             ++depth;
@@ -646,6 +714,7 @@ CellValue OdsCell(QXmlStreamReader& xml, int pad) {
                 text += u'\n';
             paragraphs = true;
             AppendParagraph(xml, text);
+            CutPastCellLimit(text);
         } else if (xml.isEndElement() && xml.name() == end) {
             break;
         }
@@ -679,19 +748,21 @@ Sheet ReadXlsx(const std::string& path, const std::string& sheetName) {
     ZipReader zip(path);
     if (!zip.Has(QStringLiteral("xl/workbook.xml")))
         throw Error(fmt::format("{}: not an XLSX workbook.", path));
-    const std::vector<QString> shared = SharedStrings(zip, path);
+    const std::vector<std::string> shared = SharedStrings(zip, path);
     const Workbook book = XlsxWorkbook(zip, path, sheetName);
     const std::vector<NumberFormat> formats = XlsxCellFormats(zip, path, book.StylesPart);
     SharedFormulas formulas;
-    QXmlStreamReader xml(zip.Read(book.SheetPart));
+    PartXml xmlPart(zip, book.SheetPart);
+    QXmlStreamReader& xml = xmlPart.xml;
     RowCollector rows(path);
-    int nextRow = 1;
+    rows.InSheet(book.SheetName);
+    std::int64_t nextRow = 1;
     std::size_t nextColumn = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"row") {
             bool ok = false;
-            const int number = Attribute(xml, u"r").toInt(&ok);
+            const qlonglong number = Attribute(xml, u"r").toLongLong(&ok);
             nextRow = ok && number > 0 ? number : nextRow;
             rows.StartRow(nextRow);
             nextColumn = 0;
@@ -714,14 +785,15 @@ Sheet ReadOds(const std::string& path, const std::string& sheetName) {
         throw Error(fmt::format("{}: not an OpenDocument spreadsheet.", path));
     OdsStyles styles;
     ReadOdsStyles(zip, path, styles);
-    QXmlStreamReader xml(zip.Read(QStringLiteral("content.xml")));
+    PartXml xmlPart(zip, QStringLiteral("content.xml"));
+    QXmlStreamReader& xml = xmlPart.xml;
     RowCollector rows(path);
     std::vector<std::string> names;
     std::vector<QString> columnStyles; // the sheet's columns' default cell styles
     bool inSheet = false;
     bool done = false;
     int tableDepth = 0;
-    int nextRow = 1;
+    std::int64_t nextRow = 1;
     std::size_t column = 0;
     int rowCopies = 1;
     while (!xml.atEnd() && !done) {
@@ -731,6 +803,8 @@ Sheet ReadOds(const std::string& path, const std::string& sheetName) {
             if (tableDepth == 1) {
                 names.push_back(Attribute(xml, u"name").toStdString());
                 inSheet = sheetName.empty() || names.back() == sheetName;
+                if (inSheet)
+                    rows.InSheet(names.back());
             }
         } else if (xml.isEndElement() && xml.name() == u"table") {
             done = --tableDepth == 0 && inSheet;

@@ -71,6 +71,28 @@ std::vector<std::string> Dump(const MemTable& table) {
     return rows;
 }
 
+// Reads `text` as Load reads a file that holds it.
+void LoadText(MemTable& table, const std::string& text) {
+    const fs::path path =
+        fs::temp_directory_path() / ("tillora_load_text_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << text;
+    struct Removed {
+        fs::path path;
+        ~Removed() { fs::remove(path); }
+    } removed{path};
+    TableFile::Load(table, path.string());
+}
+
+// The two ways a text is read: given whole, and loaded from a file a block
+// at a time.
+const struct {
+    const char* Name;
+    void (*Read)(MemTable&, const std::string&);
+} kReaders[] = {
+    {"Read", [](MemTable& table, const std::string& text) { TableFile::Read(table, text); }},
+    {"Load", LoadText},
+};
+
 // The error's message; a refused file row's with its line, as "Line N: ...".
 std::string ErrorOf(const std::function<void()>& action) {
     try {
@@ -326,10 +348,11 @@ TEST_F(ReadLines, ReadsFilesAsTheFormatAllows) {
          "\"Line\";\"Text\";\r\n1;\"\xC0\x80\";\r\n2;\"\xED\xA0\x80\";\r\n3;\"\xD0\x9A\";\r\n",
          {"1|[\xC0\x80]|-|-", "2|[\xED\xA0\x80]|-|-", "3|[\xD0\x9A]|-|-"}},
     };
-    for (const auto& c : cases) {
-        TableFile::Read(table, c.text);
-        EXPECT_EQ(Dump(table), c.rows) << c.name;
-    }
+    for (const auto& reader : kReaders)
+        for (const auto& c : cases) {
+            reader.Read(table, c.text);
+            EXPECT_EQ(Dump(table), c.rows) << reader.Name << ": " << c.name;
+        }
 }
 
 TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
@@ -383,12 +406,14 @@ TEST_F(ReadLines, TheFirstBadRowEndsTheLoadAndTheRowsBeforeItStay) {
          "page, cannot hold it.",
          {"1|[\xCA]|-|-"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ErrorOf([&] { TableFile::Read(table, c.text); }), c.message) << c.name;
-        EXPECT_EQ(Dump(table), c.rows) << c.name;
-        EXPECT_EQ(table.State(), TableState::Browse) << c.name;
-        EXPECT_EQ(table.RecNo(), c.rows.empty() ? 0 : 1) << c.name;
-    }
+    for (const auto& reader : kReaders)
+        for (const auto& c : cases) {
+            const std::string name = std::string(reader.Name) + ": " + c.name;
+            EXPECT_EQ(ErrorOf([&] { reader.Read(table, c.text); }), c.message) << name;
+            EXPECT_EQ(Dump(table), c.rows) << name;
+            EXPECT_EQ(table.State(), TableState::Browse) << name;
+            EXPECT_EQ(table.RecNo(), c.rows.empty() ? 0 : 1) << name;
+        }
 }
 
 TEST_F(ReadLines, AFileOfMoreRowsThanATableHoldsIsRefusedBeforeItsRowsAreRead) {
@@ -397,11 +422,47 @@ TEST_F(ReadLines, AFileOfMoreRowsThanATableHoldsIsRefusedBeforeItsRowsAreRead) {
     text.reserve(text.size() + row.size() * (TableFile::kMaxFileRows + 1));
     for (std::int64_t i = 0; i <= TableFile::kMaxFileRows; ++i)
         text += row;
-    AddRow(table, {"7"});
-    // Every row holds the key 1: read, the second would be refused as a duplicate.
-    EXPECT_EQ(ErrorOf([&] { TableFile::Read(table, text); }),
-              "The file has more than 1000000 rows: no table holds so many.");
-    EXPECT_EQ(Dump(table), std::vector<std::string>{}); // emptied, nothing read
+    for (const auto& reader : kReaders) {
+        AddRow(table, {"7"});
+        // Every row holds the key 1: read, the second would be refused as a duplicate.
+        EXPECT_EQ(ErrorOf([&] { reader.Read(table, text); }),
+                  "The file has more than 1000000 rows: no table holds so many.")
+            << reader.Name;
+        EXPECT_EQ(Dump(table), std::vector<std::string>{}) << reader.Name; // emptied, nothing read
+    }
+}
+
+// Load reads a file a block at a time: a line end or a line that straddles
+// the end of a block is read as a whole text reads it, and the lines after
+// it keep their numbers.
+TEST_F(ReadLines, LoadReadsLinesAcrossItsBlocksAsTheWholeTextReads) {
+    const std::string header = "\"Line\";\"Extra\";\r\n";
+    // A first row whose line runs to `end` (from the file's start), its
+    // second column a filler the table has no field for.
+    const auto firstRow = [&](std::size_t end) {
+        return "\"1\";" + std::string(end - header.size() - 4, 'x');
+    };
+    const std::size_t block = TableFile::kReadBlock;
+    const std::string rest = "\"2\";\"y\";\r\n\"101\";\r\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"CR LF split by the block's end", header + firstRow(block - 1) + "\r\n" + rest},
+        {"a CR alone ends the block", header + firstRow(block - 1) + "\r" + rest},
+        {"a line end ends the block", header + firstRow(block - 2) + "\r\n" + rest},
+        {"a line longer than a block", header + firstRow(2 * block + 10) + "\r\n" + rest},
+        {"a NUL and CRs across the block's end",
+         header + firstRow(block - 2) + std::string("\r\0\r\r\n", 5) + rest},
+    };
+    for (const auto& c : cases) {
+        const std::string read = ErrorOf([&] { TableFile::Read(table, c.Text); });
+        const std::vector<std::string> rows = Dump(table);
+        ASSERT_THAT(read, HasSubstr("Incorrect number of lines!")) << c.Name;
+        EXPECT_EQ(rows, (std::vector<std::string>{"1|-|-|-", "2|-|-|-"})) << c.Name;
+        EXPECT_EQ(ErrorOf([&] { LoadText(table, c.Text); }), read) << c.Name;
+        EXPECT_EQ(Dump(table), rows) << c.Name;
+    }
 }
 
 class ResetCounter : public TableListener {
@@ -549,6 +610,24 @@ TEST_F(TableFiles, FailedSaveLeavesThePreviousFileWhole) {
             EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".csv.")))
                 << "a temporary file was left behind";
     }
+}
+
+// A table whose file runs past a block and must be written as UTF-8: each
+// part is converted as the whole text would be.
+TEST_F(TableFiles, ALargeTableSavedInPartsReadsBack) {
+    for (int i = 201; i <= 30000; ++i) // "РљР°" in Windows-1251: "Ка" as UTF-8 bytes
+        AddRow(items, {std::to_string(i).c_str(), "\xD0\x9A\xD0\xB0", "1", "1.00", "0", "1", "1",
+                       "4600000000001"});
+    const fs::path path = dir / "items.csv";
+    TableFile::Save(items, path.string());
+    const std::string saved = Contents(path);
+    ASSERT_GT(saved.size(), TableFile::kReadBlock);
+    EXPECT_TRUE(saved.starts_with("\xEF\xBB\xBF"));
+    EXPECT_EQ(saved, TableFile::Write(items));
+    MemTable back;
+    DefineItems(back);
+    TableFile::Load(back, path.string());
+    EXPECT_EQ(Dump(back), Dump(items));
 }
 
 TEST_F(TableFiles, FailedLoadNamesTheFileAndKeepsTheTable) {

@@ -45,9 +45,12 @@ public:
 
     // An XLSX file of one sheet written by hand, for what libxlsxwriter
     // does not write: `sheetData` its rows, `styles` what styles.xml holds
-    // (numFmts, cellXfs; empty: no styles part), `date1904` its epoch.
+    // (numFmts, cellXfs; empty: no styles part), `date1904` its epoch,
+    // `sharedStrings` the <si> elements of xl/sharedStrings.xml (empty: no
+    // such part).
     std::string XlsxByHand(const std::string& name, const std::string& sheetData,
-                           const std::string& styles = {}, bool date1904 = false) const {
+                           const std::string& styles = {}, bool date1904 = false,
+                           const std::string& sharedStrings = {}) const {
         const QByteArray main =
             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
         const QByteArray rels =
@@ -87,6 +90,11 @@ public:
             parts.push_back({QStringLiteral("xl/styles.xml"),
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet " + main + ">" +
                                  QByteArray::fromStdString(styles) + "</styleSheet>",
+                             false});
+        if (!sharedStrings.empty())
+            parts.push_back({QStringLiteral("xl/sharedStrings.xml"),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " + main + ">" +
+                                 QByteArray::fromStdString(sharedStrings) + "</sst>",
                              false});
         WriteZip(Path(name), parts);
         return Path(name);

@@ -6,6 +6,7 @@
 #include "tool/exchange/DelimitedText.h"
 #include "tool/exchange/Sheet.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,103 @@ TEST(SpreadsheetTest, ReadsAnOdsWithRepeatedRowsAndCells) {
             ReadSheet(path, SheetOptions{"", "", "Stock"});
         },
         ::testing::ThrowsMessage<Error>(HasSubstr("(the sheets: Prices)")));
+}
+
+// Files made to expand past any memory: a cell far longer than a register's
+// field, repeated by reference or by a repeat count, and rows repeated past
+// what a sheet may hold. Each is refused where it is, before it is copied.
+TEST(SpreadsheetTest, RefusesFilesThatExpandPastTheLimits) {
+    FixtureFolder folder;
+    const std::string big(1024 * 1024, 'x');
+    const std::string header = "<row r=\"1\"><c t=\"inlineStr\"><is><t>Code</t></is></c>"
+                               "<c t=\"inlineStr\"><is><t>Name</t></is></c></row>";
+    // One long shared string that 20,000 cells name: 20 GB as copies.
+    std::string named = header;
+    for (int row = 2; row < 20'002; ++row)
+        named +=
+            fmt::format("<row r=\"{}\"><c><v>{}</v></c><c t=\"s\"><v>0</v></c></row>", row, row);
+    // A paragraph of a million spaces written as <text:s/> runs, in every
+    // column of a million rows.
+    std::string spaces;
+    for (int i = 0; i < 1024; ++i)
+        spaces += "<text:s text:c=\"1024\"/>";
+    const std::string odsHeader =
+        "<table:table table:name=\"Prices\"><table:table-row><table:table-cell "
+        "office:value-type=\"string\"><text:p>Name</text:p></table:table-cell></table:table-row>";
+    const auto repeated = [&](const std::string& text, const char* columns, const char* rows) {
+        return odsHeader + "<table:table-row table:number-rows-repeated=\"" + rows +
+               "\"><table:table-cell table:number-columns-repeated=\"" + columns +
+               "\" office:value-type=\"string\"><text:p>" + text +
+               "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    const struct {
+        const char* Name;
+        std::string Path;
+        std::string Message; // a regular expression
+    } cases[] = {
+        {"a shared string named by every row",
+         folder.XlsxByHand("shared.xlsx", named, {}, false, "<si><t>" + big + "</t></si>"),
+         "shared\\.xlsx, sheet \"Sheet1\", row 2, column B: the cell holds more than 8 KB"},
+        {"an inline string",
+         folder.XlsxByHand("inline.xlsx", header +
+                                              "<row r=\"2\"><c/><c/><c t=\"inlineStr\"><is>"
+                                              "<t>" +
+                                              big + "</t><t>y</t></is></c></row>"),
+         "inline\\.xlsx, sheet \"Sheet1\", row 2, column C: the cell holds more than 8 KB"},
+        {"a row past the last a spreadsheet has",
+         folder.XlsxByHand("far.xlsx", header + "<row r=\"3000000000\"><c><v>1</v></c></row>"),
+         "far\\.xlsx: a row holds cells past row 16777216"},
+        {"spaces repeated in a cell repeated",
+         folder.Ods("spaces.ods", repeated("A" + spaces, "1024", "1048575")),
+         "spaces\\.ods, sheet \"Prices\", row 2, column A: the cell holds more than 8 KB"},
+        {"a long cell repeated", folder.Ods("long.ods", repeated(big, "256", "1000000")),
+         "long\\.ods, sheet \"Prices\", row 2, column A: the cell holds more than 8 KB"},
+        {"cells that fit repeated past the sheet's memory",
+         folder.Ods("rows.ods", repeated(std::string(4000, 'x'), "256", "100000")),
+         "rows\\.ods, sheet \"Prices\", row [0-9]{3}: the rows read so far take more than 512 MB"},
+        {"rows past the most a sheet holds", folder.Ods("count.ods", repeated("x", "1", "1000000")),
+         "count\\.ods, sheet \"Prices\" has more than 1000000 rows"},
+        {"a row past the last, after empty rows",
+         folder.Ods("far.ods", odsHeader +
+                                   "<table:table-row table:number-rows-repeated=\"2000000000\">"
+                                   "<table:table-cell/></table:table-row><table:table-row>"
+                                   "<table:table-cell office:value-type=\"string\"><text:p>x"
+                                   "</text:p></table:table-cell></table:table-row></table:table>"),
+         "far\\.ods: a row holds cells past row 16777216"},
+        {"a long cell of delimited text",
+         folder.Write("long.csv", "Code;Name\r\n1;A\r\n2;" + big + "\r\n"),
+         "long\\.csv: Row 3, column B: the cell holds more than 8 KB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THAT([&] { ReadSheet(c.Path, {}); },
+                    ::testing::ThrowsMessage<Error>(::testing::ContainsRegex(c.Message)))
+            << c.Name;
+}
+
+TEST(SpreadsheetTest, TakesACellOfTheLongestTextAndCheapEmptyRepeats) {
+    FixtureFolder folder;
+    const std::string longest(SheetLimits::kMaxCellBytes, 'x');
+    const Sheet csv =
+        ReadSheet(folder.Write("longest.csv", "Code;Name\r\n1;" + longest + "\r\n"), {});
+    EXPECT_EQ(RowsOf(csv), (std::vector<std::pair<int, Cells>>{{2, {"1", longest}}}));
+    // A cell of the longest text in every column of ten rows, and the
+    // sheet's empty rest as LibreOffice writes it.
+    const Sheet ods = ReadSheet(
+        folder.Ods("longest.ods",
+                   "<table:table table:name=\"Prices\"><table:table-row><table:table-cell "
+                   "office:value-type=\"string\"><text:p>Name</text:p></table:table-cell>"
+                   "</table:table-row><table:table-row table:number-rows-repeated=\"10\">"
+                   "<table:table-cell table:number-columns-repeated=\"256\" "
+                   "office:value-type=\"string\"><text:p>" +
+                       longest +
+                       "</text:p></table:table-cell></table:table-row>"
+                       "<table:table-row table:number-rows-repeated=\"16777205\">"
+                       "<table:table-cell table:number-columns-repeated=\"16384\"/>"
+                       "</table:table-row></table:table>"),
+        {});
+    ASSERT_EQ(ods.Rows.size(), 10U);
+    EXPECT_EQ(ods.Rows.back().Number, 11);
+    EXPECT_EQ(ods.Rows.back().Cells, Cells(256, longest));
 }
 
 TEST(SpreadsheetTest, RefusesWhatIsNoSpreadsheet) {

@@ -1,0 +1,97 @@
+// The memory an import of a price list takes, from the file read to the
+// table file saved: `import items PRICES.csv -o items.csv` in one process.
+// The price list is a ";"-separated file of 100,000 items with the item
+// page's field names as its header. It states the price list's size
+// (file_MB), how far reading the sheet raised the process's peak (sheet_MB),
+// how far the whole import raised it (rise_MB) and that over the file's
+// size (of_file). Goal: under 3.
+//
+// Linux only: the peak is the kernel's VmHWM, reset through
+// /proc/self/clear_refs.
+#include "tests/support/ScriptedHost.h"
+#include "tool/catalog/PageCatalog.h"
+#include "tool/data/TableFile.h"
+#include "tool/exchange/ColumnMatch.h"
+#include "tool/exchange/Sheet.h"
+#include "tool/exchange/SheetImport.h"
+#include "tool/pages/PageSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tillora;
+
+constexpr int kItems = 100'000;
+
+double StatusMegabytes(std::string_view key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0.0;
+}
+
+struct ItemsPage {
+    ItemsPage() : page(CreatePage(PageNamed("items"), host)) { SetupPage(*page, ModelList[0], 2); }
+    test::ScriptedHost host;
+    std::unique_ptr<TfrmBaseFrame> page;
+};
+
+std::string WritePriceList() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "bench_import_memory_prices.csv").string();
+    std::ofstream out(path, std::ios::binary);
+    out << "PLU;Name;VAT;Prc;PrcType;Stn;Grp\r\n";
+    for (int i = 1; i <= kItems; ++i)
+        out << i << ";Item number " << 10000 + i % 90000 << ';' << i % 8 << ';' << i % 1000 << '.'
+            << 10 + i % 90 << ";0;" << 1 + i % 99 << ';' << 1 + i % 50 << "\r\n";
+    return path;
+}
+
+void BM_ImportMemory(benchmark::State& state) {
+    const std::string source = WritePriceList();
+    const std::string output = source + ".table";
+    const double file = static_cast<double>(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double base = StatusMegabytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+        {
+            ItemsPage items;
+            const Sheet sheet = ReadSheet(source, {});
+            state.counters["sheet_MB"] = StatusMegabytes("VmHWM") - base;
+            const ColumnMapping mapping =
+                MatchColumns(items.page->MemTable, items.page->Columns(), sheet.Header);
+            const ImportReport report = ImportSheet(*items.page, sheet, mapping);
+            if (report.Added != kItems)
+                state.SkipWithError("rows refused");
+            TableFile::Save(items.page->MemTable, output);
+        }
+        state.PauseTiming();
+        const double rise = StatusMegabytes("VmHWM") - base;
+        state.counters["file_MB"] = file;
+        state.counters["rise_MB"] = rise;
+        state.counters["of_file"] = rise / file;
+        state.ResumeTiming();
+    }
+    std::remove(source.c_str());
+    std::remove(output.c_str());
+}
+BENCHMARK(BM_ImportMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
