@@ -6,6 +6,7 @@
 #include <fmt/printf.h>
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace tillora {
@@ -87,20 +88,115 @@ std::string InvalidBooleanMessage(std::string_view text) {
     return fmt::sprintf("'%s' is not a valid boolean value", QuotedInMessage(text));
 }
 
+Value::Value(const Value& other) {
+    if (other.IsString())
+        SetText(other.StringView());
+    else
+        std::memcpy(bytes_, other.bytes_, kSize);
+}
+
+Value::Value(Value&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, kSize);
+    other.SetKind(Kind::Null);
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        FreeText();
+        std::memcpy(bytes_, other.bytes_, kSize);
+        other.SetKind(Kind::Null);
+    }
+    return *this;
+}
+
+std::int64_t Value::Number() const {
+    std::int64_t number = 0;
+    std::memcpy(&number, bytes_, sizeof number);
+    return number;
+}
+
+void Value::SetNumber(Kind kind, std::int64_t number) {
+    std::memcpy(bytes_, &number, sizeof number);
+    SetKind(kind);
+}
+
+void Value::SetText(std::string_view text) {
+    if (text.size() <= kInline) {
+        if (!text.empty())
+            std::memcpy(bytes_, text.data(), text.size());
+        bytes_[kSize - 2] = static_cast<unsigned char>(text.size());
+    } else {
+        char* data = new char[text.size()];
+        std::memcpy(data, text.data(), text.size());
+        const std::size_t size = text.size();
+        std::memcpy(bytes_, &data, sizeof data);
+        std::memcpy(bytes_ + sizeof data, &size, sizeof size);
+        bytes_[kSize - 2] = kLong;
+    }
+    SetKind(Kind::String);
+}
+
+void Value::FreeText() noexcept {
+    if (IsString() && bytes_[kSize - 2] == kLong) {
+        char* data = nullptr;
+        std::memcpy(&data, bytes_, sizeof data);
+        delete[] data;
+    }
+    SetKind(Kind::Null);
+}
+
+std::string_view Value::StringView() const {
+    if (!IsString())
+        return {};
+    if (bytes_[kSize - 2] != kLong)
+        return {reinterpret_cast<const char*>(bytes_), bytes_[kSize - 2]};
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::memcpy(&data, bytes_, sizeof data);
+    std::memcpy(&size, bytes_ + sizeof data, sizeof size);
+    return {data, size};
+}
+
+std::strong_ordering operator<=>(const Value& a, const Value& b) {
+    if (a.KindOf() != b.KindOf())
+        return a.KindOf() <=> b.KindOf();
+    switch (a.KindOf()) {
+    case Value::Kind::Null:
+        return std::strong_ordering::equal;
+    case Value::Kind::String: {
+        const int order = a.StringView().compare(b.StringView());
+        return order <=> 0;
+    }
+    case Value::Kind::Integer:
+    case Value::Kind::Boolean:
+    case Value::Kind::Fixed:
+        break;
+    }
+    return a.Number() <=> b.Number();
+}
+
 std::int64_t Value::AsInteger() const {
     if (IsNull())
         return 0;
     if (IsInteger())
-        return std::get<std::int64_t>(v_);
+        return Number();
     if (IsBoolean())
-        return std::get<bool>(v_) ? 1 : 0;
+        return (Number() != 0) ? 1 : 0;
     if (IsFixed()) {
-        Fixed f = std::get<Fixed>(v_);
+        Fixed f = Fixed::FromRaw(Number());
         if (f.Raw() % Fixed::kScale != 0)
             throw Error(InvalidIntegerMessage(f.ToString()));
         return f.Raw() / Fixed::kScale;
     }
-    const std::string& text = std::get<std::string>(v_);
+    const std::string_view text = StringView();
     auto n = ParseInteger(text);
     if (!n)
         throw Error(InvalidIntegerMessage(text));
@@ -111,12 +207,12 @@ bool Value::AsBoolean() const {
     if (IsNull())
         return false;
     if (IsBoolean())
-        return std::get<bool>(v_);
+        return (Number() != 0);
     if (IsInteger())
-        return std::get<std::int64_t>(v_) != 0;
+        return Number() != 0;
     if (IsFixed())
-        return std::get<Fixed>(v_).Raw() != 0;
-    const std::string& text = std::get<std::string>(v_);
+        return Fixed::FromRaw(Number()).Raw() != 0;
+    const std::string_view text = StringView();
     auto b = ParseBoolean(text);
     if (!b)
         throw Error(InvalidBooleanMessage(text));
@@ -127,9 +223,9 @@ Fixed Value::AsFixed() const {
     if (IsNull())
         return Fixed();
     if (IsFixed())
-        return std::get<Fixed>(v_);
+        return Fixed::FromRaw(Number());
     if (IsInteger()) {
-        std::int64_t n = std::get<std::int64_t>(v_);
+        std::int64_t n = Number();
         constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / Fixed::kScale;
         if (n > kMax || n < -kMax)
             throw Error(InvalidFloatMessage(std::to_string(n)));
@@ -144,7 +240,7 @@ Fixed Value::AsFixed() const {
 
 std::string Value::AsText() const {
     if (IsString())
-        return std::get<std::string>(v_);
+        return std::string(StringView());
     std::string text;
     AppendText(text);
     return text;
@@ -153,14 +249,14 @@ std::string Value::AsText() const {
 void Value::AppendText(std::string& out) const {
     if (IsInteger()) {
         char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, std::get<std::int64_t>(v_)).ptr;
+        auto end = std::to_chars(digits, digits + sizeof digits, Number()).ptr;
         out.append(digits, end);
     } else if (IsBoolean()) {
-        out += std::get<bool>(v_) ? "True" : "False";
+        out += (Number() != 0) ? "True" : "False";
     } else if (IsFixed()) {
-        out += std::get<Fixed>(v_).ToString();
+        out += Fixed::FromRaw(Number()).ToString();
     } else if (IsString()) {
-        out += std::get<std::string>(v_);
+        out += StringView();
     }
 }
 

@@ -7,33 +7,39 @@
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tillora {
 
 class Value {
 public:
-    Value() = default;
+    Value() noexcept { SetKind(Kind::Null); }
     // Any whole number that fits into 64 signed bits (int, qint64, ...).
     template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char> &&
              (std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t))) Value(T v)
-        : v_(static_cast<std::int64_t>(v)) {}
-    Value(std::string v) : v_(std::move(v)) {}
-    Value(const char* v) : v_(std::string(v)) {}
-    explicit Value(std::string_view v) : v_(std::string(v)) {}
-    Value(bool v) : v_(v) {}
-    Value(Fixed v) : v_(v) {}
+    noexcept { SetNumber(Kind::Integer, static_cast<std::int64_t>(v)); }
+    Value(const std::string& v) { SetText(v); }
+    Value(const char* v) { SetText(v); }
+    explicit Value(std::string_view v) { SetText(v); }
+    Value(bool v) noexcept { SetNumber(Kind::Boolean, v ? 1 : 0); }
+    Value(Fixed v) noexcept { SetNumber(Kind::Fixed, v.Raw()); }
 
-    bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
-    bool IsInteger() const { return std::holds_alternative<std::int64_t>(v_); }
-    bool IsString() const { return std::holds_alternative<std::string>(v_); }
-    bool IsBoolean() const { return std::holds_alternative<bool>(v_); }
-    bool IsFixed() const { return std::holds_alternative<Fixed>(v_); }
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value() { FreeText(); }
+
+    bool IsNull() const { return KindOf() == Kind::Null; }
+    bool IsInteger() const { return KindOf() == Kind::Integer; }
+    bool IsString() const { return KindOf() == Kind::String; }
+    bool IsBoolean() const { return KindOf() == Kind::Boolean; }
+    bool IsFixed() const { return KindOf() == Kind::Fixed; }
 
     // A null value gives 0, "", false and 0.00; another kind is converted and
     // a text that does not convert raises tillora::Error.
@@ -45,20 +51,38 @@ public:
     std::string AsText() const;
     std::string AsString() const { return AsText(); }
     // The stored text of a string value; empty for the other kinds.
-    std::string_view StringView() const {
-        const auto* s = std::get_if<std::string>(&v_);
-        return s ? std::string_view(*s) : std::string_view();
-    }
+    std::string_view StringView() const;
     // Appends AsText() to `out` without a temporary text.
     void AppendText(std::string& out) const;
 
-    // Null sorts first; values of one kind by their content.
-    friend std::strong_ordering operator<=>(const Value&, const Value&) = default;
-    friend bool operator==(const Value&, const Value&) = default;
+    // Null sorts first, then whole numbers, texts (byte by byte), booleans
+    // and money; values of one kind by their content.
+    friend std::strong_ordering operator<=>(const Value& a, const Value& b);
+    friend bool operator==(const Value& a, const Value& b) { return a <=> b == 0; }
 
 private:
-    std::variant<std::monostate, std::int64_t, std::string, bool, Fixed> v_;
+    // A table holds millions of values: each takes 24 bytes, a text of up to
+    // kInline bytes among them; a longer text is one allocation of its size.
+    // Layout of bytes_: the kind in the last byte; a number (a whole number,
+    // money's raw amount, 0 or 1) in the first eight; a short text in the
+    // first kInline with its length in the byte before the kind; a long text
+    // as a pointer and a size in the first sixteen, the length byte kLong.
+    enum class Kind : std::uint8_t { Null, Integer, String, Boolean, Fixed };
+    static constexpr std::size_t kSize = 24;
+    static constexpr std::size_t kInline = kSize - 2;
+    static constexpr std::uint8_t kLong = 0xFF;
+
+    Kind KindOf() const { return static_cast<Kind>(bytes_[kSize - 1]); }
+    void SetKind(Kind kind) { bytes_[kSize - 1] = static_cast<unsigned char>(kind); }
+    std::int64_t Number() const;
+    void SetNumber(Kind kind, std::int64_t number);
+    void SetText(std::string_view text);
+    void FreeText() noexcept;
+
+    alignas(8) unsigned char bytes_[kSize] = {};
 };
+
+static_assert(sizeof(Value) == 24, "a value's size is what a table of millions of rows holds");
 
 // Text conversions shared by values and fields. Each gives nothing when the
 // text is not such a value.

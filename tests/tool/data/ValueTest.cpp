@@ -80,6 +80,45 @@ TEST(Value, ConversionsBetweenKinds) {
     }
 }
 
+// Texts short enough to sit in the value and texts kept apart behave alike:
+// copied, moved, assigned over each other and ordered byte by byte (bytes
+// above 0x7F after the ASCII ones, as Windows-1251 letters sort).
+TEST(Value, ShortAndLongTextsAreHeldAlike) {
+    const std::string lengths[] = {std::string(), std::string(21, 'a'), std::string(22, 'b'),
+                                   std::string(23, 'c'), std::string(300, '\xC0')};
+    for (const std::string& text : lengths) {
+        Value original(text);
+        Value copy(original);
+        EXPECT_EQ(copy.StringView(), text) << text.size();
+        EXPECT_EQ(copy, original);
+        Value moved(std::move(copy));
+        EXPECT_EQ(moved.AsText(), text);
+        EXPECT_TRUE(copy.IsNull())
+            << "a value moved from is null"; // NOLINT(bugprone-use-after-move)
+        for (const std::string& other : lengths) {
+            Value assigned(other);
+            assigned = original;
+            EXPECT_EQ(assigned.StringView(), text);
+            assigned = Value(std::int64_t{7});
+            EXPECT_EQ(assigned.AsInteger(), 7);
+            assigned = Value(other);
+            EXPECT_EQ(assigned.StringView(), other);
+            EXPECT_EQ(Value(other) <=> original, other <=> text) << other.size() << text.size();
+        }
+        original = original; // NOLINT(clang-diagnostic-self-assign-overloaded)
+        EXPECT_EQ(original.StringView(), text);
+    }
+    EXPECT_LT(Value("z"), Value("\xC0"));
+    // Kinds in order: null, whole numbers, texts, booleans, money.
+    EXPECT_LT(Value(), Value(std::int64_t{99}));
+    EXPECT_LT(Value(std::int64_t{99}), Value(""));
+    EXPECT_LT(Value("zzz"), Value(false));
+    EXPECT_LT(Value(true), Value(Fixed::FromRaw(-1)));
+    EXPECT_LT(Value(Fixed::FromRaw(-1)), Value(Fixed::FromRaw(0)));
+    EXPECT_NE(Value(std::int64_t{1}), Value(true));
+    EXPECT_NE(Value(std::int64_t{10000}), Value(Fixed::FromInt(1)));
+}
+
 TEST(FieldDef, TextsPerFieldKind) {
     const FieldDef integer{"N", FieldType::Integer};
     const FieldDef large{"PLU", FieldType::LargeInt};
