@@ -12,7 +12,12 @@
 // largest a table file may be. Each states the file's size (file_MB), how
 // far the step raised the process's peak above what it held before the
 // table was made (rise_MB) and that rise over the file's size (of_file):
-// loading it, and saving it from the table loaded. Goal: under 3.
+// loading it, and saving it from the table loaded. Goal: under 3. On the
+// two-core build machine (release build, December 2026): a file of 233 MiB
+// loads with a rise of 569 MB (2.44 times the file) and saves with 571 MB
+// (2.45); the items cost 309 bytes a row. Before values took 24 bytes (40
+// with a text apart) and the file was read and written in parts, the same
+// steps took 4.35 and 4.54 times the file.
 //
 // Linux only: the peak is the kernel's VmHWM, reset before each step
 // through /proc/self/clear_refs.
