@@ -16,6 +16,7 @@
 // at that pace; nothing kept grows with them (the answers waited for are
 // kept by nobody, the kept results are capped), so the figure stays the same.
 #include "bench/support/InProcessServer.h"
+#include "bench/support/PeakMemory.h"
 #include "tool/api/ApiHost.h"
 #include "tool/api/ApiServer.h"
 #include "tool/api/ApiService.h"
@@ -60,16 +61,6 @@ struct Figures {
     int failures = 0;
     std::string error;
 };
-
-// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
-double StatusMb(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(name + ":"))
-            return std::stod(line.substr(name.size() + 1)) / 1024.0;
-    return 0;
-}
 
 struct MemoryFigures {
     double afterFirst = 0, peak = 0, last = 0;
@@ -139,13 +130,13 @@ void MeasureMemory(const tillora::Settings& settings, int reads, MemoryFigures& 
                                              .toArray()
                                              .size());
             if (i == 0)
-                figures.afterFirst = StatusMb("VmRSS");
+                figures.afterFirst = benchsupport::StatusMegabytes("VmRSS");
             if ((i + 1) % std::max(reads / 10, 1) == 0)
-                figures.along.emplace_back(i + 1, StatusMb("VmRSS"));
+                figures.along.emplace_back(i + 1, benchsupport::StatusMegabytes("VmRSS"));
         }
         figures.seconds = Seconds(start);
-        figures.peak = StatusMb("VmHWM");
-        figures.last = StatusMb("VmRSS");
+        figures.peak = benchsupport::StatusMegabytes("VmHWM");
+        figures.last = benchsupport::StatusMegabytes("VmRSS");
         service.Stop();
         server.Stop();
         serving.join();

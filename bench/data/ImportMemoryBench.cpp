@@ -8,6 +8,7 @@
 //
 // Linux only: the peak is the kernel's VmHWM, reset through
 // /proc/self/clear_refs.
+#include "bench/support/PeakCounters.h"
 #include "tests/support/ScriptedHost.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"
@@ -30,17 +31,11 @@
 namespace {
 
 using namespace tillora;
+using benchsupport::ResetPeak;
+using benchsupport::StateRise;
+using benchsupport::StatusMegabytes;
 
 constexpr int kItems = 100'000;
-
-double StatusMegabytes(std::string_view key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0.0;
-}
 
 struct ItemsPage {
     ItemsPage() : page(CreatePage(PageNamed("items"), host)) { SetupPage(*page, ModelList[0], 2); }
@@ -67,7 +62,7 @@ void BM_ImportMemory(benchmark::State& state) {
         state.PauseTiming();
         malloc_trim(0);
         const double base = StatusMegabytes("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        ResetPeak();
         state.ResumeTiming();
         {
             ItemsPage items;
@@ -81,10 +76,7 @@ void BM_ImportMemory(benchmark::State& state) {
             TableFile::Save(items.page->MemTable, output);
         }
         state.PauseTiming();
-        const double rise = StatusMegabytes("VmHWM") - base;
-        state.counters["file_MB"] = file;
-        state.counters["rise_MB"] = rise;
-        state.counters["of_file"] = rise / file;
+        StateRise(state, StatusMegabytes("VmHWM") - base, file);
         state.ResumeTiming();
     }
     std::remove(source.c_str());

@@ -21,6 +21,7 @@
 //
 // Linux only: the peak is the kernel's VmHWM, reset before each step
 // through /proc/self/clear_refs.
+#include "bench/support/PeakCounters.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
 #include "tool/data/TableFile.h"
@@ -39,22 +40,11 @@
 
 namespace {
 
+using benchsupport::ResetPeak;
+using benchsupport::StateRise;
+using benchsupport::StatusMegabytes;
 using tillora::MemTable;
 using tillora::TableFile;
-
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM").
-double StatusMegabytes(std::string_view key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0.0;
-}
-
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // A file of `items` items as a user keeps them: 17-character names, prices
 // with two decimals, 13-digit barcodes on three items of four.
@@ -154,10 +144,7 @@ void StatePeak(benchmark::State& state, double base, double fileMegabytes, Step 
     state.ResumeTiming();
     step();
     state.PauseTiming();
-    const double rise = StatusMegabytes("VmHWM") - base;
-    state.counters["file_MB"] = fileMegabytes;
-    state.counters["rise_MB"] = rise;
-    state.counters["of_file"] = rise / fileMegabytes;
+    StateRise(state, StatusMegabytes("VmHWM") - base, fileMegabytes);
 }
 
 void BM_WideFileLoad(benchmark::State& state) {
