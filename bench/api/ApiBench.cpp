@@ -221,13 +221,17 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--items", items, "items on the register for --memory (default 10000)")
         ->check(CLI::PositiveNumber);
+    bool memoryLine = false;
+    cli.add_flag("--line-in-memory", memoryLine,
+                 "put the register on a line in memory instead of a pseudo-terminal");
     CLI11_PARSE(cli, argc, argv);
 
     ecrsim::Options options;
     options.baud = baud;
     if (memoryReads > 0)
         options.items = items;
-    benchsupport::InProcessServer server(options);
+    benchsupport::InProcessServer server(options, memoryLine ? benchsupport::Line::Memory
+                                                             : benchsupport::Line::Pty);
     tillora::Settings settings;
     settings.ServerIP = "127.0.0.1";
     settings.ServerPort = server.Port();
@@ -243,8 +247,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%d reads of %u items (every other one in the background, its result "
-                    "fetched), %.0f s\n",
-                    memoryReads, items, memory.seconds);
+                    "fetched), %.0f s, register on a %s\n",
+                    memoryReads, items, memory.seconds,
+                    memoryLine ? "line in memory" : "pseudo-terminal");
         std::printf("RSS after the first read  %.1f MB\n", memory.afterFirst);
         for (const auto& [done, rss] : memory.along)
             std::printf("RSS after %6d reads     %.1f MB\n", done, rss);

@@ -22,6 +22,7 @@
 // Linux only: the peak is the kernel's VmHWM, reset before each step
 // through /proc/self/clear_refs.
 #include "bench/support/PeakCounters.h"
+#include "bench/support/WideFile.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
 #include "tool/data/TableFile.h"
@@ -40,9 +41,11 @@
 
 namespace {
 
+using benchsupport::kWideRows;
 using benchsupport::ResetPeak;
 using benchsupport::StateRise;
 using benchsupport::StatusMegabytes;
+using benchsupport::WriteWideFile;
 using tillora::MemTable;
 using tillora::TableFile;
 
@@ -117,26 +120,6 @@ void DefineWide(MemTable& table) {
     table.Open();
 }
 
-std::string WriteWideFile(int rows) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "bench_table_memory_wide.csv").string();
-    std::ofstream out(path, std::ios::binary);
-    out << "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";"
-           "\"Note1\";\"Note2\";\"Note3\";\"Note4\";\r\n";
-    for (int i = 0; i < rows; ++i) {
-        out << '"' << 4800000000000 + std::int64_t{i} * 37 << "\";\"Item number "
-            << 10000 + i % 90000 << "\";\"" << 1 + i % 8 << "\";\"" << i % 1000 << '.'
-            << 10 + i % 90 << "\";\"" << i % 3 << "\";\"" << 1 + i % 99 << "\";\"" << 1 + i % 50
-            << "\";\"" << 3800000000000 + i << "\";";
-        for (int note = 0; note < 4; ++note)
-            out << "\"Note " << note << " of item " << 1000000 + i << " in its own shop\";";
-        out << "\r\n";
-    }
-    return path;
-}
-
-constexpr int kWideRows = 1'000'000;
-
 // The process's peak over `base` while `step` runs, and over the file's size.
 template <typename Step>
 void StatePeak(benchmark::State& state, double base, double fileMegabytes, Step step) {
@@ -148,7 +131,7 @@ void StatePeak(benchmark::State& state, double base, double fileMegabytes, Step 
 }
 
 void BM_WideFileLoad(benchmark::State& state) {
-    const std::string path = WriteWideFile(kWideRows);
+    const std::string path = WriteWideFile("bench_table_memory_wide.csv");
     const double file = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,7 +151,7 @@ void BM_WideFileLoad(benchmark::State& state) {
 BENCHMARK(BM_WideFileLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WideFileSave(benchmark::State& state) {
-    const std::string path = WriteWideFile(kWideRows);
+    const std::string path = WriteWideFile("bench_table_memory_wide.csv");
     const std::string saved = path + ".saved";
     const double file = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     for (auto _ : state) {

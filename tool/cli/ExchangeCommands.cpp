@@ -30,8 +30,8 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
     if (page->Layout() != PageLayout::Grid)
         throw Error(
             fmt::format("The page \"{}\" is not a list of rows: nothing to import.", options.Page));
-    const Sheet sheet = ReadSheet(
-        options.Source, SheetOptions{options.Delimiter, options.Encoding, options.SheetName});
+    Sheet sheet = ReadSheet(options.Source,
+                            SheetOptions{options.Delimiter, options.Encoding, options.SheetName});
     if (sheet.Header.empty())
         throw Error(fmt::format("{}: the sheet is empty.", options.Source));
     const ColumnMapping mapping =
@@ -46,7 +46,8 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
     how.Round = options.Round;
     how.EmptyAsDefault = options.EmptyAsDefault;
     how.PadBarcodes = options.PadBarcodes;
-    const ImportReport report = ImportSheet(*page, sheet, mapping, how);
+    const std::size_t rows = sheet.Rows.size();
+    const ImportReport report = ImportSheet(*page, std::move(sheet), mapping, how);
     for (std::size_t i = 0; i < report.Problems.size() && i < kListedProblems; ++i)
         run.Err << ForTerminal(
             fmt::format("{}, {}\n", options.Source, DescribeProblem(report.Problems[i])));
@@ -56,7 +57,7 @@ int Import(const ExchangeOptions& options, ExchangeRun& run) {
     if (!report.Problems.empty() && !options.SkipBad) {
         run.Err << fmt::format("{} of {} rows refused: nothing written (--skip-bad writes the "
                                "others).",
-                               report.Problems.size(), sheet.Rows.size())
+                               report.Problems.size(), rows)
                 << std::endl;
         return 1;
     }

@@ -92,7 +92,7 @@ public:
         if (pos_ >= text_.size())
             return false;
         row.Number = ++number_;
-        row.Cells.clear();
+        row.Clear();
         std::string cell;
         bool quoted = false;
         bool startOfCell = true;
@@ -150,14 +150,14 @@ private:
     }
 
     void Push(SheetRow& row, std::string& cell) {
-        if (row.Cells.size() == SheetLimits::kMaxColumns)
+        if (row.CellCount() == SheetLimits::kMaxColumns)
             throw Error(fmt::format("Row {} has more than {} columns.", row.Number,
                                     SheetLimits::kMaxColumns));
         // What an export marked with "'" so that a spreadsheet keeps it
         // text: "'=SUM(A1)" is "=SUM(A1)".
         if (cell.size() > 1 && cell[0] == '\'' && IsFormulaStart(cell[1]))
             cell.erase(0, 1);
-        row.Cells.push_back(std::move(cell));
+        row.AddCell(cell);
         cell.clear();
     }
 
@@ -193,11 +193,11 @@ std::optional<char> SniffDelimiter(std::string_view text) {
         int agreeing = 0;
         try {
             for (int i = 0; i < kSniffRecords && records.Next(row); ++i) {
-                if (row.Cells.size() == 1 && row.Cells[0].empty())
+                if (row.CellCount() == 1 && row.Cell(0).empty())
                     continue;
                 if (first == 0)
-                    first = row.Cells.size();
-                agreeing += row.Cells.size() == first ? 1 : 0;
+                    first = row.CellCount();
+                agreeing += row.CellCount() == first ? 1 : 0;
             }
         } catch (const Error&) {
             continue; // too many columns: not this delimiter
@@ -270,7 +270,11 @@ Sheet ReadDelimitedText(std::string_view bytes, const SheetOptions& options, boo
     if (!delimiter)
         delimiter = tabByDefault ? '\t' : ',';
 
+    // Room for a row a line, so that the rows are not moved while they grow.
     std::vector<SheetRow> rows;
+    rows.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+        SheetLimits::kMaxRows + 1)));
     RecordReader records(text, *delimiter);
     SheetBudget budget("");
     SheetRow row;

@@ -99,7 +99,7 @@ public:
         if (!value.isObject())
             return ImportProblem{number, {}, "A row must be an object of field names and values."};
         const QJsonObject object = value.toObject();
-        SheetRow row{number, {}, {}};
+        SheetRow row(number);
         std::vector<bool> given(static_cast<std::size_t>(table_.FieldCount()), false);
         for (auto it = object.begin(); it != object.end(); ++it) {
             const int field = GivenField(table_, it.key());
@@ -115,18 +115,13 @@ public:
             if (!cell.Problem.empty())
                 return ImportProblem{number, name, cell.Problem};
             const auto column = static_cast<std::size_t>(ColumnOf(field));
-            row.Cells.resize(std::max(row.Cells.size(), column + 1));
-            row.Cells[column] = std::move(cell.Text);
+            row.SetCell(column, cell.Text);
         }
         sheet_.Rows.push_back(std::move(row));
         return std::nullopt;
     }
 
-    const Sheet& Rows() {
-        for (SheetRow& row : sheet_.Rows)
-            row.Cells.resize(sheet_.Header.size());
-        return sheet_;
-    }
+    const Sheet& Rows() const { return sheet_; }
     const ColumnMapping& Mapping() const { return mapping_; }
 
 private:

@@ -15,16 +15,18 @@ namespace tillora {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string_view Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 bool HoldsAnything(const SheetRow& row) {
-    return std::any_of(row.Cells.begin(), row.Cells.end(),
-                       [](const std::string& cell) { return !Trimmed(cell).empty(); });
+    for (std::size_t column = 0; column < row.CellCount(); ++column)
+        if (!Trimmed(row.Cell(column)).empty())
+            return true;
+    return false;
 }
 
 QByteArray ReadWhole(const std::string& path) {
@@ -51,12 +53,82 @@ std::string ColumnName(std::size_t column) {
     return name;
 }
 
-std::int64_t RowCost(const SheetRow& row) {
-    std::int64_t cost = static_cast<std::int64_t>(sizeof(SheetRow) + row.Kinds.size() +
-                                                  row.Cells.size() * sizeof(std::string));
-    for (const std::string& cell : row.Cells)
-        cost += static_cast<std::int64_t>(cell.size());
-    return cost;
+SheetRow::SheetRow(int number, const std::vector<std::string>& cells, std::vector<CellKind> kinds)
+    : Number(number), kinds_(std::move(kinds)) {
+    for (const std::string& cell : cells)
+        AddCell(cell);
+}
+
+std::string_view SheetRow::Cell(std::size_t column) const {
+    if (column >= ends_.size())
+        return {};
+    const std::uint32_t begin = column == 0 ? 0 : ends_[column - 1];
+    return std::string_view(text_).substr(begin, ends_[column] - begin);
+}
+
+std::vector<std::string> SheetRow::Cells() const {
+    std::vector<std::string> cells;
+    cells.reserve(ends_.size());
+    for (std::size_t column = 0; column < ends_.size(); ++column)
+        cells.emplace_back(Cell(column));
+    return cells;
+}
+
+void SheetRow::AddCell(std::string_view text) {
+    // A row is at most kMaxColumns cells of kMaxCellBytes: its ends fit.
+    text_.append(text);
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+void SheetRow::SetCell(std::size_t column, std::string_view text, CellKind kind) {
+    if (column >= ends_.size()) {
+        ends_.resize(column, static_cast<std::uint32_t>(text_.size()));
+        AddCell(text);
+    } else {
+        // Written again: rare (a JSON row giving a field twice is refused
+        // before), so the row is rebuilt.
+        std::vector<std::string> cells = Cells();
+        cells[column] = std::string(text);
+        text_.clear();
+        ends_.clear();
+        for (const std::string& cell : cells)
+            AddCell(cell);
+    }
+    if (kind != CellKind::Text || column < kinds_.size()) {
+        if (kinds_.size() <= column)
+            kinds_.resize(column + 1, CellKind::Text);
+        kinds_[column] = kind;
+    }
+}
+
+void SheetRow::DropEmptyTail() {
+    while (!ends_.empty() && Cell(ends_.size() - 1).empty())
+        ends_.pop_back();
+    if (kinds_.size() > ends_.size())
+        kinds_.resize(ends_.size());
+}
+
+void SheetRow::ForgetTextKinds() {
+    if (std::all_of(kinds_.begin(), kinds_.end(),
+                    [](CellKind kind) { return kind == CellKind::Text; }))
+        kinds_.clear();
+}
+
+void SheetRow::Clear() {
+    text_.clear();
+    ends_.clear();
+    kinds_.clear();
+}
+
+void SheetRow::Release() {
+    std::string().swap(text_);
+    std::vector<std::uint32_t>().swap(ends_);
+    std::vector<CellKind>().swap(kinds_);
+}
+
+std::int64_t SheetRow::Cost() const {
+    return static_cast<std::int64_t>(sizeof(SheetRow) + text_.size() +
+                                     ends_.size() * sizeof(std::uint32_t) + kinds_.size());
 }
 
 std::string SheetBudget::Where(int row) const {
@@ -71,12 +143,14 @@ void SheetBudget::CheckCell(int row, std::size_t column, std::size_t bytes) cons
 }
 
 void SheetBudget::Take(const SheetRow& row, std::int64_t copies) {
-    for (std::size_t column = 0; column < row.Cells.size(); ++column)
-        CheckCell(row.Number, column, row.Cells[column].size());
-    if (rows_ + copies > SheetLimits::kMaxRows)
+    for (std::size_t column = 0; column < row.CellCount(); ++column)
+        CheckCell(row.Number, column, row.Cell(column).size());
+    // The header and kMaxRows rows after it: a table file of the most rows
+    // a table holds is read back whole.
+    if (rows_ + copies > SheetLimits::kMaxRows + 1)
         throw Error(fmt::format("{} has more than {} rows.", place_.empty() ? "The file" : place_,
                                 SheetLimits::kMaxRows));
-    const std::int64_t cost = RowCost(row);
+    const std::int64_t cost = row.Cost();
     const std::int64_t room = SheetLimits::kMaxHeldBytes - held_;
     if (cost * copies > room)
         throw Error(fmt::format("{}: the rows read so far take more than {} MB; no price list "
@@ -93,15 +167,19 @@ Sheet SheetFromRows(std::vector<SheetRow> rows) {
     if (row == rows.end())
         return sheet;
     sheet.HeaderNumber = row->Number;
-    for (const std::string& cell : row->Cells)
-        sheet.Header.push_back(Trimmed(cell));
+    for (std::size_t column = 0; column < row->CellCount(); ++column)
+        sheet.Header.emplace_back(Trimmed(row->Cell(column)));
+    // The rows that hold anything move up in place: a second vector of a
+    // million rows would take as much again.
+    auto kept = rows.begin();
     for (++row; row != rows.end(); ++row) {
         if (!HoldsAnything(*row))
             continue;
-        while (!row->Cells.empty() && row->Cells.back().empty())
-            row->Cells.pop_back();
-        sheet.Rows.push_back(std::move(*row));
+        row->DropEmptyTail();
+        *kept++ = std::move(*row);
     }
+    rows.erase(kept, rows.end());
+    sheet.Rows = std::move(rows);
     return sheet;
 }
 

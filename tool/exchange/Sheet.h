@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,15 +24,49 @@ enum class CellKind : std::uint8_t {
     NoValue, // a formula the file keeps no value of (files written by scripts): its text
 };
 
-struct SheetRow {
-    int Number = 0; // as the spreadsheet numbers it; the header is row 1 of most files
-    std::vector<std::string> Cells;
-    // Per cell; shorter than Cells (empty for delimited text): the rest are Text.
-    std::vector<CellKind> Kinds;
+// One row of a sheet. Its cells are kept in one text, each cell ending
+// where its end says, so that a row of short cells takes little more than
+// its text: a price list of a million rows must fit beside the table it
+// fills.
+class SheetRow {
+public:
+    SheetRow() = default;
+    explicit SheetRow(int number) : Number(number) {}
+    // The cells at once; `kinds` per cell, shorter for Text ones.
+    SheetRow(int number, const std::vector<std::string>& cells, std::vector<CellKind> kinds = {});
 
+    int Number = 0; // as the spreadsheet numbers it; the header is row 1 of most files
+
+    std::size_t CellCount() const { return ends_.size(); }
+    bool Empty() const { return ends_.empty(); }
+    // The cell's text; empty past the last cell.
+    std::string_view Cell(std::size_t column) const;
+    // Copies of the cells, for a preview and for tests.
+    std::vector<std::string> Cells() const;
     CellKind KindOf(std::size_t column) const {
-        return column < Kinds.size() ? Kinds[column] : CellKind::Text;
+        return column < kinds_.size() ? kinds_[column] : CellKind::Text;
     }
+
+    // A cell after the last.
+    void AddCell(std::string_view text);
+    // The cell at `column`, with empty cells before it where there were none.
+    void SetCell(std::size_t column, std::string_view text, CellKind kind = CellKind::Text);
+    // Drops the empty cells after the last that holds anything.
+    void DropEmptyTail();
+    // Forgets the kinds when every cell is Text.
+    void ForgetTextKinds();
+    // No cells; keeps the room taken, for the next row.
+    void Clear();
+    // No cells, and gives back the room they took.
+    void Release();
+
+    // The memory the row takes: itself and its cells' text, ends and kinds.
+    std::int64_t Cost() const;
+
+private:
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<CellKind> kinds_;
 };
 
 struct Sheet {
@@ -55,7 +90,7 @@ struct SheetOptions {
 
 // The limits every reader keeps, so that no file takes unbounded memory.
 struct SheetLimits {
-    static constexpr std::int64_t kMaxRows = 1'000'000;
+    static constexpr std::int64_t kMaxRows = 1'000'000; // after the header
     static constexpr std::size_t kMaxColumns = 256;
     static constexpr std::int64_t kMaxBytes = 256LL * 1024 * 1024;
     // The longest text of one cell (UTF-8 bytes). A register's fields hold
@@ -69,9 +104,6 @@ struct SheetLimits {
 
 // "A", "Z", "AA": a column (from 0) as spreadsheets name it.
 std::string ColumnName(std::size_t column);
-
-// The memory a row takes: its slots, its cells' slots and their texts.
-std::int64_t RowCost(const SheetRow& row);
 
 // Keeps a reader's rows within SheetLimits: refuses a cell past
 // kMaxCellBytes with its row and column, and the row at which the rows

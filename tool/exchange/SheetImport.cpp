@@ -17,9 +17,9 @@ namespace tillora {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string_view Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
@@ -169,12 +169,15 @@ private:
         return static_cast<std::size_t>(mapping_.ColumnOfField[static_cast<std::size_t>(field)]);
     }
 
-    std::string Cell(const SheetRow& row, int field) const {
-        if (mapping_.ColumnOfField[static_cast<std::size_t>(field)] < 0 ||
-            ColumnOf(field) >= row.Cells.size())
+    std::string_view CellView(const SheetRow& row, int field) const {
+        if (mapping_.ColumnOfField[static_cast<std::size_t>(field)] < 0)
             return {};
-        const std::string& cell = row.Cells[ColumnOf(field)];
+        const std::string_view cell = row.Cell(ColumnOf(field));
         return sheet_.TrimCells ? Trimmed(cell) : cell;
+    }
+
+    std::string Cell(const SheetRow& row, int field) const {
+        return std::string(CellView(row, field));
     }
 
     std::string Header(int field) const {
@@ -197,12 +200,12 @@ private:
         case ImportRules::Mark::Decide:
             break;
         }
-        std::vector<std::string> texts;
+        std::vector<std::string_view> texts;
         for (const SheetRow& row : sheet_.Rows)
             if (row.KindOf(ColumnOf(field)) == CellKind::Text)
-                if (std::string text = Cell(row, field); !text.empty())
-                    texts.push_back(std::move(text));
-        return DecideDecimalMark(std::vector<std::string_view>(texts.begin(), texts.end()));
+                if (const std::string_view text = CellView(row, field); !text.empty())
+                    texts.push_back(text);
+        return DecideDecimalMark(texts);
     }
 
     // The number a cell holds, read with its column's decimal mark; nothing
@@ -369,8 +372,13 @@ std::string DescribeProblem(const ImportProblem& problem) {
                : fmt::format("row {}, column {}: {}", problem.Row, problem.Column, problem.Message);
 }
 
-ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
-                         const ImportRules& options) {
+namespace {
+
+// The import of both overloads; `taken` is told each row's index once the
+// row has been taken or refused.
+template <typename Taken>
+ImportReport ImportRows(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
+                        const ImportRules& options, Taken taken) {
     MemTable& table = page.MemTable;
     if (table.Editing())
         table.Post();
@@ -392,32 +400,42 @@ ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMa
     const std::string& keyHeader = sheet.Header[keyColumn];
     // A key twice in the sheet: the later row would silently undo the earlier.
     std::unordered_map<std::string, int> seen;
-    for (const SheetRow& row : sheet.Rows) {
-        std::string key = keyColumn < row.Cells.size() ? row.Cells[keyColumn] : std::string();
-        if (sheet.TrimCells)
-            key = Trimmed(key);
+    for (std::size_t index = 0; index < sheet.Rows.size(); ++index) {
+        const SheetRow& row = sheet.Rows[index];
+        const std::string key(sheet.TrimCells ? Trimmed(row.Cell(keyColumn)) : row.Cell(keyColumn));
         if (key.empty()) {
             report.Problems.push_back(
                 {row.Number, keyHeader,
                  fmt::format("no {}: a row without it (a heading, a category line) is no row "
                              "of the page.",
                              keyHeader)});
-            continue;
-        }
-        const auto [at, fresh] = seen.emplace(key, row.Number);
-        if (!fresh) {
+        } else if (const auto [at, fresh] = seen.emplace(key, row.Number); !fresh) {
             report.Problems.push_back(
                 {row.Number, keyHeader,
                  fmt::format("\"{}\" is on row {} already.", key, at->second)});
-            continue;
+        } else {
+            try {
+                (taker.Take(row, report) ? report.Added : report.Updated) += 1;
+            } catch (const ImportProblem& problem) {
+                report.Problems.push_back(problem);
+            }
         }
-        try {
-            (taker.Take(row, report) ? report.Added : report.Updated) += 1;
-        } catch (const ImportProblem& problem) {
-            report.Problems.push_back(problem);
-        }
+        taken(index);
     }
     return report;
+}
+
+} // namespace
+
+ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
+                         const ImportRules& options) {
+    return ImportRows(page, sheet, mapping, options, [](std::size_t) {});
+}
+
+ImportReport ImportSheet(TfrmBaseFrame& page, Sheet&& sheet, const ColumnMapping& mapping,
+                         const ImportRules& options) {
+    return ImportRows(page, sheet, mapping, options,
+                      [&sheet](std::size_t index) { sheet.Rows[index].Release(); });
 }
 
 } // namespace tillora

@@ -57,5 +57,10 @@ struct ImportReport {
 // meanwhile.
 ImportReport ImportSheet(TfrmBaseFrame& page, const Sheet& sheet, const ColumnMapping& mapping,
                          const ImportRules& options = {});
+// The same, giving back each row's memory once it is taken, so that a large
+// sheet and the table it fills are not both held whole. The sheet's rows
+// are left without cells.
+ImportReport ImportSheet(TfrmBaseFrame& page, Sheet&& sheet, const ColumnMapping& mapping,
+                         const ImportRules& options = {});
 
 } // namespace tillora

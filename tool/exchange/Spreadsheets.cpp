@@ -54,7 +54,7 @@ public:
     }
     // Rows past the last a spreadsheet has are refused once they hold anything.
     void StartRow(std::int64_t number) {
-        row_ = SheetRow{static_cast<int>(std::min(number, kLastRowNumber + 1)), {}, {}};
+        row_ = SheetRow(static_cast<int>(std::min(number, kLastRowNumber + 1)));
     }
     void Cell(std::size_t column, const CellValue& cell) {
         if (cell.Text.empty())
@@ -64,22 +64,14 @@ public:
         if (column >= SheetLimits::kMaxColumns)
             throw Error(fmt::format("{}: row {} has more than {} columns.", path_, row_.Number,
                                     SheetLimits::kMaxColumns));
-        if (row_.Cells.size() <= column) {
-            row_.Cells.resize(column + 1);
-            row_.Kinds.resize(column + 1, CellKind::Text);
-        }
-        row_.Cells[column] = cell.Text;
-        row_.Kinds[column] = cell.Kind;
+        row_.SetCell(column, cell.Text, cell.Kind);
     }
-    bool RowEmpty() const { return row_.Cells.empty(); }
+    bool RowEmpty() const { return row_.Empty(); }
     // Ends the row; `copies` > 1 for a row repeated as it is.
     void EndRow(int copies = 1) {
-        if (row_.Cells.empty())
+        if (row_.Empty())
             return;
-        // A row of text only needs no kinds.
-        if (std::all_of(row_.Kinds.begin(), row_.Kinds.end(),
-                        [](CellKind kind) { return kind == CellKind::Text; }))
-            row_.Kinds.clear();
+        row_.ForgetTextKinds();
         CheckRowNumber(row_.Number + std::int64_t{copies} - 1);
         budget_.Take(row_, copies);
         for (int i = 0; i < copies; ++i) {

@@ -60,8 +60,8 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     for (int r = 0; r < shown; ++r) {
         const SheetRow& row = sheet_.Rows[static_cast<std::size_t>(r)];
         preview_->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.Number)));
-        for (std::size_t c = 0; c < row.Cells.size() && c < sheet_.Header.size(); ++c)
-            preview_->setItem(r, static_cast<int>(c), new QTableWidgetItem(Qs(row.Cells[c])));
+        for (std::size_t c = 0; c < row.CellCount() && c < sheet_.Header.size(); ++c)
+            preview_->setItem(r, static_cast<int>(c), new QTableWidgetItem(Qs(row.Cell(c))));
     }
     layout->addWidget(preview_, 2);
 

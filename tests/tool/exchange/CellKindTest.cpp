@@ -45,8 +45,8 @@ void ExpectCells(const Sheet& sheet, const std::vector<KindCase>& cases) {
     ASSERT_EQ(sheet.Rows.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Cell);
-        ASSERT_EQ(sheet.Rows[i].Cells.size(), 1U);
-        EXPECT_EQ(sheet.Rows[i].Cells[0], cases[i].Text);
+        ASSERT_EQ(sheet.Rows[i].CellCount(), 1U);
+        EXPECT_EQ(sheet.Rows[i].Cell(0), cases[i].Text);
         EXPECT_EQ(sheet.Rows[i].KindOf(0), cases[i].Kind);
     }
 }
@@ -265,7 +265,7 @@ TEST(CellKindTest, OdsColumnsDefaultCellStylePads) {
                    kOdsStyles),
         {});
     ASSERT_EQ(sheet.Rows.size(), 1U);
-    EXPECT_THAT(sheet.Rows[0].Cells, ElementsAre("5", "0012345678905", "1.2"));
+    EXPECT_THAT(sheet.Rows[0].Cells(), ElementsAre("5", "0012345678905", "1.2"));
 }
 
 // ---- through the import ----
@@ -373,7 +373,7 @@ TEST_F(ExportedItems, SpreadsheetsHaveTheGridsTitlesAndPricesWithTwoDecimals) {
         EXPECT_THAT(sheet.Header, ElementsAre("PLU code", "Name", "VAT", "Price", "Type price",
                                               "Departament", "Group", "Barcode"));
         ASSERT_EQ(sheet.Rows.size(), 1U);
-        EXPECT_THAT(sheet.Rows[0].Cells,
+        EXPECT_THAT(sheet.Rows[0].Cells(),
                     ElementsAre("5", "Сок", "1", "1.2", "0", "1", "1", "0012345678905"));
         EXPECT_EQ(sheet.Rows[0].KindOf(3), CellKind::Number);
         EXPECT_EQ(sheet.Rows[0].KindOf(7), CellKind::Text); // a barcode stays text

@@ -138,6 +138,38 @@ TEST_F(ImportTest, RefusedRowsAreNamedByRowAndColumn) {
     EXPECT_EQ(page.MemTable.RecordCount(), 2);
 }
 
+// The import that gives back each row as it goes (the command line's, for
+// sheets of a million rows) takes and refuses the same rows, cells trimmed
+// and decimal marks decided from the whole column as before.
+TEST(ImportTakingTheSheet, TakesAndRefusesWhatTheImportOfAKeptSheetDoes) {
+    const std::string csv = "Code;Name;Price;VAT\n"
+                            "1; Good ;1,5;1\n"
+                            ";No code;1,00;1\n"
+                            "3;Bad price;abc;1\n"
+                            "1;Twice;2,00;1\n"
+                            "4;Bad VAT;1,00;9\n"
+                            "7;Fine;1234,5;2\n";
+    const auto importInto = [&](ItemsPage& page, bool take) {
+        Sheet sheet = ReadDelimitedText(csv, {});
+        const ColumnMapping mapping = MatchColumns(page.MemTable, page.Columns(), sheet.Header);
+        const ImportReport report =
+            take ? ImportSheet(page, std::move(sheet), mapping) : ImportSheet(page, sheet, mapping);
+        std::vector<std::string> problems;
+        for (const ImportProblem& p : report.Problems)
+            problems.push_back(DescribeProblem(p));
+        return std::make_pair(report.Added, problems);
+    };
+    test::ScriptedHost host;
+    ItemsPage kept(host), taken(host);
+    const auto keptReport = importInto(kept, false);
+    EXPECT_EQ(keptReport.first, 2);
+    EXPECT_EQ(keptReport.second.size(), 4U);
+    EXPECT_EQ(importInto(taken, true), keptReport);
+    EXPECT_EQ(taken.Rows(), kept.Rows());
+    EXPECT_THAT(kept.Rows(), HasSubstr("\"Good\";"));
+    EXPECT_THAT(kept.Rows(), HasSubstr("\"1234.50\";"));
+}
+
 TEST_F(ImportTest, UpdateByPluChangesTheGivenFieldsOnly) {
     ASSERT_THAT(Import("Code;Name;Price;VAT\n1;Bread;1.00;2\n2;Milk;0.90;3\n"),
                 ::testing::IsEmpty());
@@ -371,10 +403,8 @@ TEST(ExactImportTest, ACellIsTakenAsWhatItIsOrRefusedWithItsRowAndColumn) {
         ItemsPage page(host);
         Sheet sheet;
         sheet.Header = {"Code", "Name", "Price", "EAN"};
-        SheetRow row{2, {"7", "Tea", "1.20", "4006381333931"}, {}};
-        row.Cells[static_cast<std::size_t>(c.Column)] = c.Text;
-        row.Kinds.assign(4, CellKind::Text);
-        row.Kinds[static_cast<std::size_t>(c.Column)] = c.Kind;
+        SheetRow row(2, {"7", "Tea", "1.20", "4006381333931"});
+        row.SetCell(static_cast<std::size_t>(c.Column), c.Text, c.Kind);
         sheet.Rows.push_back(row);
         const ImportReport report = ImportSheet(
             page, sheet, MatchColumns(page.MemTable, page.Columns(), sheet.Header), c.Options);

@@ -23,8 +23,36 @@ using namespace std::string_literals;
 std::vector<std::pair<int, Cells>> RowsOf(const Sheet& sheet) {
     std::vector<std::pair<int, Cells>> rows;
     for (const SheetRow& row : sheet.Rows)
-        rows.emplace_back(row.Number, row.Cells);
+        rows.emplace_back(row.Number, row.Cells());
     return rows;
+}
+
+// A row keeps its cells in one text: cells set out of order, written again,
+// empty ones between and after, and their kinds, read back as they were set.
+TEST(SheetRowTest, CellsSetInAnyOrderReadBackAsSet) {
+    SheetRow row(7);
+    row.SetCell(2, "12.5", CellKind::Number);
+    row.SetCell(0, "Хлеб");
+    row.AddCell("");
+    row.SetCell(5, "");
+    EXPECT_EQ(row.Cells(), (Cells{"Хлеб", "", "12.5", "", "", ""}));
+    EXPECT_EQ(row.KindOf(2), CellKind::Number);
+    EXPECT_EQ(row.KindOf(0), CellKind::Text);
+    EXPECT_EQ(row.KindOf(9), CellKind::Text);
+    EXPECT_EQ(row.Cell(9), "");
+    row.SetCell(2, "TRUE", CellKind::Boolean);
+    EXPECT_EQ(row.Cells(), (Cells{"Хлеб", "", "TRUE", "", "", ""}));
+    EXPECT_EQ(row.KindOf(2), CellKind::Boolean);
+    row.DropEmptyTail();
+    EXPECT_EQ(row.Cells(), (Cells{"Хлеб", "", "TRUE"}));
+    row.SetCell(2, "x");
+    row.ForgetTextKinds();
+    EXPECT_EQ(row.KindOf(2), CellKind::Text);
+    const std::int64_t cost = row.Cost();
+    row.Release();
+    EXPECT_TRUE(row.Empty());
+    EXPECT_LT(row.Cost(), cost);
+    EXPECT_EQ(row.Number, 7);
 }
 
 struct DelimitedCase {
@@ -278,7 +306,7 @@ TEST(SpreadsheetTest, RefusesFilesThatExpandPastTheLimits) {
         {"cells that fit repeated past the sheet's memory",
          folder.Ods("rows.ods", repeated(std::string(4000, 'x'), "256", "100000")),
          "rows\\.ods, sheet \"Prices\", row [0-9]{3}: the rows read so far take more than 512 MB"},
-        {"rows past the most a sheet holds", folder.Ods("count.ods", repeated("x", "1", "1000000")),
+        {"rows past the most a sheet holds", folder.Ods("count.ods", repeated("x", "1", "1000001")),
          "count\\.ods, sheet \"Prices\" has more than 1000000 rows"},
         {"a row past the last, after empty rows",
          folder.Ods("far.ods", odsHeader +
@@ -320,7 +348,7 @@ TEST(SpreadsheetTest, TakesACellOfTheLongestTextAndCheapEmptyRepeats) {
         {});
     ASSERT_EQ(ods.Rows.size(), 10U);
     EXPECT_EQ(ods.Rows.back().Number, 11);
-    EXPECT_EQ(ods.Rows.back().Cells, Cells(256, longest));
+    EXPECT_EQ(ods.Rows.back().Cells(), Cells(256, longest));
 }
 
 TEST(SpreadsheetTest, RefusesWhatIsNoSpreadsheet) {
