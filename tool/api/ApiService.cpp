@@ -6,11 +6,12 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/QtText.h"
-#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/PageJson.h"
+#include "tool/exchange/TableCopy.h"
 #include "tool/link/Fields.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/session/RegisterSession.h"
 #include "tool/shell/ModelList.h"
 
 #include <QDateTime>
@@ -93,23 +94,20 @@ struct ApiService::PageTask {
     PageTask(Register& reg, const PageInfo& info)
         : Reg(reg), Info(info), Host(reg.Config.Connection) {}
 
-    // On the register's thread: runs the page's command as the job.
-    void Run(const PageAction& action, JobProgress& progress) {
+    // On the register's thread: runs the command of `page` (this task's
+    // page or one of its siblings) as the job, through the register's
+    // session; rows that could not be remembered as the register's are
+    // noted in the answer.
+    void Run(TfrmBaseFrame& page, const PageAction& action, JobProgress& progress) {
         Host.Attach(progress);
-        action.Handler();
-    }
-    // After the page's command `ran`: the register's rows kept by the rule
-    // every front end follows, so that a later `write --changed` sends only
-    // what differs.
-    void Remember(ActionRole ran) {
         const Settings& c = Reg.Config.Connection;
-        try {
-            RememberAfter(*Page, ran,
-                          {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(Info.ShortName)});
-        } catch (const Error& e) {
-            Host.Note(std::string("The register's rows are not remembered: ") + e.what());
-        }
+        RegisterSession session(
+            page, {c.ServerIP, c.ServerPort, c.EcrLogNo, std::string(Info.ShortName)});
+        const VerbResult result = session.Run(action);
+        if (!result.NotRemembered.empty())
+            Host.Note("The register's rows are not remembered: " + result.NotRemembered);
     }
+    void Run(const PageAction& action, JobProgress& progress) { Run(*Page, action, progress); }
     // Another page of the same kind, through the same host.
     std::unique_ptr<TfrmBaseFrame> OpenSibling() {
         std::unique_ptr<TfrmBaseFrame> page = CreatePage(Info, Host);
@@ -120,7 +118,7 @@ struct ApiService::PageTask {
     // The register's rows whose keys the page lacks, read from it whole.
     std::unique_ptr<TfrmBaseFrame> RowsMissingFromPage(JobProgress& progress) {
         const std::unique_ptr<TfrmBaseFrame> registers = OpenSibling();
-        Run(*ActionOf(*registers, {ActionRole::ReadAll}), progress);
+        Run(*registers, *ActionOf(*registers, {ActionRole::ReadAll}), progress);
         const MemTable& held = registers->MemTable;
         std::unique_ptr<TfrmBaseFrame> missing = OpenSibling();
         for (int row : CompareRows(Page->MemTable, held, std::max(held.KeyField(), 0)).Missing)
@@ -358,7 +356,6 @@ ApiResponse ApiService::ReadPage(const ApiRequest& request) {
     return Enqueue(task->Reg, request, "read " + std::string(info->ShortName),
                    [task, action, info](JobProgress& progress) {
                        task->Run(*action, progress);
-                       task->Remember(action->Role);
                        return task->Answer(PageJson(*info, *task->Page));
                    });
 }
@@ -402,10 +399,10 @@ ApiResponse ApiService::WritePage(const ApiRequest& request) {
                        const int deleted = gone ? gone->MemTable.RecordCount() : 0;
                        if (deleted > 0) {
                            gone->SelectEveryRow();
-                           task->Run(*ActionOf(*gone, {ActionRole::DeleteSelected}), progress);
+                           task->Run(*gone, *ActionOf(*gone, {ActionRole::DeleteSelected}),
+                                     progress);
                        }
                        task->Run(*action, progress);
-                       task->Remember(action->Role);
                        QJsonObject answer{{"page", Qs(info->ShortName)}, {"written", count}};
                        if (deletes)
                            answer.insert("deleted", deleted);

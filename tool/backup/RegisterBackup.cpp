@@ -181,7 +181,7 @@ std::unique_ptr<TfrmBaseFrame> TRegisterBackup::NewPage(const PageInfo& page,
 void TRegisterBackup::ReadPage(TfrmBaseFrame& page) const {
     // A page asks before it replaces rows; a fresh page holds none.
     page.FindAction(ActionRole::ReadAll)->Handler();
-    if (page.LastOperationCancelled())
+    if (page.LastOutcome() != TfrmBaseFrame::Outcome::Done)
         throw ECancelled(fmt::format("Cancelled while reading {}.", page.Title()));
 }
 
@@ -283,7 +283,7 @@ RestoreOutcome TRegisterBackup::Restore(const std::string& folder,
     std::string written;
     for (const auto& page : pages) {
         page->FindAction(ActionRole::WriteAll)->Handler();
-        if (page->LastOperationCancelled())
+        if (page->LastOutcome() != TfrmBaseFrame::Outcome::Done)
             throw ECancelled(fmt::format("Cancelled while writing {}; {}.", page->Title(),
                                          written.empty() ? "no page was written whole"
                                                          : "written whole before it: " + written));

@@ -208,7 +208,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         // A command that fails without an error has had a question refused
         // (and said so on standard error); its JSON says so too.
         if (json && status == kExitError)
-            PrintJson(env.Out, run.Host().QuestionRefused()
+            PrintJson(env.Out, run.Refused()
                                    ? ErrorJson("A question was refused: run with --yes to "
                                                "answer Yes.",
                                                "refused")

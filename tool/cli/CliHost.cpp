@@ -34,7 +34,6 @@ int TCliHost::MsgBox(const MsgBoxRequest& request) {
 }
 
 void TCliHost::Refuse(const std::string& text) {
-    refused_ = true;
     err_ << ForTerminal(text) << "\nRefused: run with --yes to answer Yes." << std::endl;
 }
 

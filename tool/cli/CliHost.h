@@ -51,8 +51,6 @@ public:
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::string& filter) override;
 
-    // Whether a question was asked and, without --yes, refused.
-    bool QuestionRefused() const { return refused_; }
     // The rows read, written or deleted by the operations that ended well.
     std::size_t RowsMoved() const { return rowsMoved_; }
 
@@ -64,7 +62,6 @@ private:
     bool answerYes_;
     std::ostream& err_;
     bool progress_;
-    bool refused_ = false;
     std::size_t rowsMoved_ = 0;
 };
 

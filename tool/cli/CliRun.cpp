@@ -4,8 +4,10 @@
 #include "tool/backup/RegisterBackup.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/cli/Arguments.h"
+#include "tool/cli/TerminalText.h"
 #include "tool/data/Error.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/session/RegisterSession.h"
 
 #include <CLI/CLI.hpp>
 #include <QString>
@@ -83,9 +85,15 @@ const PageAction& CliRun::ActionFor(TfrmBaseFrame& page, std::initializer_list<A
     throw Error(fmt::format("The page \"{}\" cannot {}.", options_.Page, what));
 }
 
-bool CliRun::Run(const PageAction& action) {
-    action.Handler();
-    return !host_.QuestionRefused();
+bool CliRun::Run(TfrmBaseFrame& page, const PageAction& action) {
+    RegisterSession session(page, {settings_.ServerIP, settings_.ServerPort, settings_.EcrLogNo,
+                                   std::string(page.Info().ShortName)});
+    const VerbResult result = session.Run(action);
+    refused_ = result.How == VerbResult::Ended::Refused;
+    if (!result.NotRemembered.empty())
+        env_.Err << "tillora-cli: the register's rows are not remembered: "
+                 << ForTerminal(result.NotRemembered) << std::endl;
+    return result.Done();
 }
 
 std::vector<std::int64_t> CliRun::SelectRows(TfrmBaseFrame& page, bool addMissing) {
@@ -133,7 +141,7 @@ bool CliRun::RunFillingRows(TfrmBaseFrame& page, const PageAction& action,
     };
     bool done = false;
     try {
-        done = Run(action);
+        done = Run(page, action);
     } catch (...) {
         table.AfterPost = afterPost;
         throw;
@@ -178,7 +186,7 @@ CliRun::ChangeSettings(TfrmBaseFrame& page, const std::function<std::string(std:
             throw Error(named.empty() ? std::string(e.what()) : named + ": " + e.what());
         }
     }
-    if (readFirst && !Run(ActionFor(page, {ActionRole::ReadAll}, "read")))
+    if (readFirst && !Run(page, ActionFor(page, {ActionRole::ReadAll}, "read")))
         return std::nullopt;
     std::string changes;
     for (const auto& [number, text] : options_.Changes) {
@@ -190,7 +198,7 @@ CliRun::ChangeSettings(TfrmBaseFrame& page, const std::function<std::string(std:
     if (confirm && !host_.AskYesNo(fmt::format("Set in {} of ECR {}:\r\n{}Are you sure ?",
                                                page.Title(), settings_.EcrLogNo, ToCrLf(changes))))
         return std::nullopt;
-    if (!Run(ActionFor(page, {ActionRole::WriteAll}, "write")))
+    if (!Run(page, ActionFor(page, {ActionRole::WriteAll}, "write")))
         return std::nullopt;
     return changes;
 }

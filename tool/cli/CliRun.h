@@ -86,8 +86,14 @@ public:
     // The page's action for the first of `roles` it has.
     const PageAction& ActionFor(TfrmBaseFrame& page, std::initializer_list<ActionRole> roles,
                                 const char* what) const;
-    // Runs an action; false when one of its questions was refused.
-    bool Run(const PageAction& action);
+    // Runs one of the page's commands through the page's register session;
+    // false when its question was refused or it was cancelled. Rows that
+    // could not be remembered as the register's are told on standard error.
+    bool Run(TfrmBaseFrame& page, const PageAction& action);
+    // Whether the last command run, or a step the command says was refused
+    // (NoteRefused), had its question answered No.
+    bool Refused() const { return refused_; }
+    void NoteRefused() { refused_ = true; }
 
     // Selects the rows whose key (the first field) is in the --rows list, as
     // the grid's selection; with addMissing, a listed key the table lacks
@@ -118,6 +124,7 @@ private:
     Settings settings_;
     const TEcrModel& model_;
     TCliHost host_;
+    bool refused_ = false;
 };
 
 } // namespace tillora

@@ -147,9 +147,8 @@ int Read(CliRun& run) {
     } else {
         const PageAction& action =
             run.ActionFor(*page, {ActionRole::ReadAll, ActionRole::Report}, "read");
-        if (!run.Run(action))
+        if (!run.Run(*page, action))
             return kExitError;
-        RememberRegisterRows(*page, action.Role, options.Page, run.RunSettings(), run.Env().Err);
     }
     std::ostream& out = run.Env().Out;
     if (!options.OutputFile.empty() && options.OutputFile != "-") {
@@ -249,9 +248,8 @@ int Write(CliRun& run) {
     page->CheckInputHasRows(options.InputFile);
     if (options.Rows)
         run.SelectRows(*page, /*addMissing=*/false);
-    if (!run.Run(action))
+    if (!run.Run(*page, action))
         return kExitError;
-    RememberRegisterRows(*page, action.Role, options.Page, run.RunSettings(), run.Env().Err);
     run.TellUnwrittenRows(*page);
     return kExitOk;
 }
@@ -304,7 +302,7 @@ int Delete(CliRun& run) {
              : run.ActionFor(*page, {ActionRole::DeleteAll}, "delete all rows");
     if (rows)
         run.SelectRows(*page, /*addMissing=*/true);
-    return run.Run(action) ? kExitOk : kExitError;
+    return run.Run(*page, action) ? kExitOk : kExitError;
 }
 
 // ---- set ----
@@ -363,7 +361,7 @@ int Report(CliRun& run) {
     auto* report = dynamic_cast<TfrmReportFrame*>(page.get());
     if (report == nullptr)
         throw Error(fmt::format("The page \"{}\" is not a report.", run.Opts().Page));
-    if (!run.Run(run.ActionFor(*page, {ActionRole::Report}, "report")))
+    if (!run.Run(*page, run.ActionFor(*page, {ActionRole::Report}, "report")))
         return kExitError;
     if (!run.Opts().PdfFile.empty())
         WriteReportPdf(*report, run.Opts().PdfFile, QDateTime::currentDateTime());
@@ -432,8 +430,10 @@ int Restore(CliRun& run) {
          QString::fromStdString(run.Opts().PageList).split(',', Qt::SkipEmptyParts))
         names.push_back(name.trimmed().toStdString());
     const RestoreOutcome outcome = run.BackupTool().Restore(run.Opts().Folder, names);
-    if (!outcome.Done)
+    if (!outcome.Done) {
+        run.NoteRefused();
         return kExitError;
+    }
     if (run.Opts().Json) {
         std::vector<BackupManifest::Page> written;
         for (const BackupManifest::Page& page : ReadManifest(run.Opts().Folder).Pages)

@@ -6,12 +6,12 @@
 #include "tool/data/Error.h"
 #include "tool/data/RowsText.h"
 #include "tool/data/TableFile.h"
-#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/ColumnMatch.h"
 #include "tool/exchange/LastKnownState.h"
 #include "tool/exchange/SheetExport.h"
 #include "tool/exchange/SheetImport.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/session/ChangedWrite.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -104,16 +104,6 @@ const PageAction& NeededAction(const TfrmBaseFrame& page, ActionRole role,
 
 } // namespace
 
-void RememberRegisterRows(const TfrmBaseFrame& page, ActionRole ran, const std::string& shortName,
-                          const Settings& settings, std::ostream& err) {
-    try {
-        RememberAfter(page, ran, PlaceOf(settings, shortName));
-    } catch (const Error& e) {
-        err << "tillora-cli: the register's rows are not remembered: " << ForTerminal(e.what())
-            << std::endl;
-    }
-}
-
 int RunChangedWrite(const ExchangeOptions& options, const std::string& file, ExchangeRun& run) {
     const std::unique_ptr<TfrmBaseFrame> page = OpenExchangePage(options.Page, run);
     NeededAction(*page, ActionRole::WriteSelected, options.Page);
@@ -122,17 +112,11 @@ int RunChangedWrite(const ExchangeOptions& options, const std::string& file, Exc
         NeededAction(*page, ActionRole::DeleteSelected, options.Page);
     page->LoadInputFile(file);
     std::ostringstream named; // the rows the check found changed
-    ChangedWriteRun steps{[&] { return OpenExchangePage(options.Page, run); },
-                          [&run](TfrmBaseFrame&, const PageAction& action) {
-                              action.Handler();
-                              return !run.Host.QuestionRefused();
-                          },
-                          named};
-    const ChangedWriteRequest request{PlaceOf(run.RunSettings, options.Page), options.Check,
-                                      options.DeleteMissing};
+    ChangedWriteRun steps{[&] { return OpenExchangePage(options.Page, run); }, named};
+    RegisterSession session(*page, PlaceOf(run.RunSettings, options.Page));
     ChangedWriteResult result;
     try {
-        result = WriteChangedRows(*page, request, steps);
+        result = WriteChangedRows(session, {options.Check, options.DeleteMissing}, steps);
     } catch (const Error&) {
         run.Err << ForTerminal(named.str());
         throw;

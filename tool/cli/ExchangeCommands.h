@@ -38,11 +38,6 @@ struct ExchangeRun {
     std::ostream& Err;
 };
 
-// After the page's command `ran` ended well: the register's rows kept as
-// RememberAfter keeps them (a failure to is told on `err`, not raised).
-void RememberRegisterRows(const TfrmBaseFrame& page, ActionRole ran, const std::string& shortName,
-                          const Settings& settings, std::ostream& err);
-
 // `write PAGE FILE --changed`: checks a sample of the remembered rows against
 // the register, then writes the file's rows that differ from them (and with
 // --delete-missing deletes the remembered rows the file lacks). Returns the

@@ -1,7 +1,7 @@
 #include "tool/exchange/RowBaseline.h"
 
 #include "tool/data/Error.h"
-#include "tool/exchange/ChangedWrite.h"
+#include "tool/exchange/TableCopy.h"
 
 #include <algorithm>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/QtText.h"
 #include "tool/data/TableFile.h"
-#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/SheetExport.h"
+#include "tool/exchange/TableCopy.h"
 #include "tool/gui/AboutBox.h"
 #include "tool/gui/ChooseEcrModelDialog.h"
 #include "tool/gui/ColumnFit.h"
@@ -29,6 +29,7 @@
 #include "tool/history/Collect.h"
 #include "tool/history/HistoryDatabase.h"
 #include "tool/pages/PageSetup.h"
+#include "tool/session/ChangedWrite.h"
 #include "tool/shell/EcrLogNoInput.h"
 #include "tool/shell/LocaleSettings.h"
 #include "tool/shell/MainTexts.h"
@@ -268,10 +269,7 @@ bool TfmMain::AskYesNo(const std::string& text) {
 }
 
 int TfmMain::MsgBox(const MsgBoxRequest& request) {
-    const int answer = dialogs_.MsgBox(request);
-    if ((request.Buttons & 0xF) == kMbYesNo && answer != kIdYes)
-        ++refusals_;
-    return answer;
+    return dialogs_.MsgBox(request);
 }
 
 std::string TfmMain::ReadDropsNote(const TfrmBaseFrame& page) {
@@ -374,14 +372,10 @@ void TfmMain::BuildPages() {
         page->OnDecPointChange = [this](int value) { SetDecPoint(value); };
         TPageView* view = CreatePageView(*page, services);
         view->setObjectName(Qs(info.ShortName));
-        view->SetCommandHooks(
-            [this](const PageAction&) {
-                refusalsAtCommand_ = refusals_;
-                commandTime_.start();
-            },
-            [this, tag](const PageAction& action, const CommandEnd& end) {
-                PageCommandDone(tag, action, end);
-            });
+        view->SetCommandHooks([this](const PageAction&) { commandTime_.start(); },
+                              [this, tag](const PageAction& action, const CommandEnd& end) {
+                                  PageCommandDone(tag, action, end);
+                              });
         view->SetRegisterPlace(PlaceOf(*page));
         view->Journal().OnChanged = [this] { UpdateUndoActions(); };
         connect(view, &TPageView::descriptionChanged, this, [this, view] {
@@ -430,7 +424,7 @@ void TfmMain::SetRegisterPlaces() {
 
 void TfmMain::PageCommandDone(int tag, const PageAction& action, const CommandEnd& end) {
     // A refused question ran nothing.
-    if (refusals_ != refusalsAtCommand_)
+    if (end.Ended == CommandEnd::How::Refused)
         return;
     TfrmBaseFrame& page = *Pages[static_cast<std::size_t>(tag)];
     sbOperation->setText(Qs(CommandResultText(
@@ -443,13 +437,9 @@ void TfmMain::PageCommandDone(int tag, const PageAction& action, const CommandEn
     if (action.Role == ActionRole::ReadAll || action.Role == ActionRole::WriteAll ||
         action.Role == ActionRole::Report)
         page.MemTable.SetTag(0);
-    bool kept = false;
-    try {
-        kept = RememberAfter(page, action.Role, PlaceOf(page));
-    } catch (const std::exception& error) {
-        throw Error(std::string("The register's rows are not remembered: ") + error.what());
-    }
-    if (TPageView* view = ViewOf(tag); kept && view != nullptr)
+    if (!end.NotRemembered.empty())
+        throw Error("The register's rows are not remembered: " + end.NotRemembered);
+    if (TPageView* view = ViewOf(tag); end.Remembered && view != nullptr)
         view->TakeBaseline();
 }
 
@@ -548,15 +538,11 @@ void TfmMain::acWriteChangedExecute() {
         CopyRow(page->MemTable, row, copy->MemTable);
     copy->MemTable.EnableControls();
     std::ostringstream named;
-    ChangedWriteRun run{[this, tag, &host] { return NewPageLike(tag, host); },
-                        [](TfrmBaseFrame& on, const PageAction& action) {
-                            action.Handler();
-                            return !on.LastOperationCancelled();
-                        },
-                        named};
+    ChangedWriteRun run{[this, tag, &host] { return NewPageLike(tag, host); }, named};
+    RegisterSession session(*copy, PlaceOf(*page));
     ChangedWriteResult result;
     try {
-        result = WriteChangedRows(*copy, {PlaceOf(*page), kCheckedRows, false}, run);
+        result = WriteChangedRows(session, {kCheckedRows, false}, run);
     } catch (const std::exception& error) {
         throw Error(named.str() + error.what());
     }

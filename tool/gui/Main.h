@@ -202,8 +202,6 @@ private:
     std::array<QString, kMaxFrames + 1> PageFileNames;
     bool shown_ = false;
     QString findText_;                         // what Find looked for last
-    int refusals_ = 0;                         // questions answered No
-    int refusalsAtCommand_ = 0;                // ... when the page command began
     QElapsedTimer commandTime_;                // since the page command began
     QMetaObject::Connection rowCountWatch_[4]; // the current page's grid
 };

@@ -1,7 +1,6 @@
 #include "tool/gui/PageView.h"
 
 #include "common/Cp1251.h"
-#include "tool/exchange/ChangedWrite.h"
 #include "tool/exchange/FilterFields.h"
 #include "tool/gui/ColumnFit.h"
 #include "tool/gui/FilterBar.h"
@@ -11,6 +10,7 @@
 #include "tool/gui/GroupHeaderView.h"
 #include "tool/gui/Icons.h"
 #include "tool/gui/MemTableModel.h"
+#include "tool/session/RegisterSession.h"
 
 #include <fmt/format.h>
 
@@ -538,21 +538,32 @@ void TPageView::RunAction(const PageAction& action) {
     if (!SyncSelection())
         return;
     // A copy: the handler may change the page's list of actions.
-    const std::function<void()> handler = action.Handler;
+    const PageAction command = action;
     cancelNote_->hide();
     if (beforeCommand_)
-        beforeCommand_(action);
-    const ActionRole role = action.Role;
+        beforeCommand_(command);
+    const ActionRole role = command.Role;
     CommandEnd end;
+    // Pages that remember the register's rows have their place; the others need none.
+    RegisterSession session(page_, place_.value_or(RegisterPlace{}));
     const auto run = [&] {
-        if (!handler)
-            return;
         try {
-            handler();
-            if (page_.LastOperationCancelled())
+            const VerbResult result = session.Run(command);
+            switch (result.How) {
+            case VerbResult::Ended::Done:
+                break;
+            case VerbResult::Ended::Refused:
+                end.Ended = CommandEnd::How::Refused;
+                break;
+            case VerbResult::Ended::Cancelled:
                 end.Ended = CommandEnd::How::Cancelled;
+                break;
+            }
+            end.Remembered = result.Remembered;
+            end.NotRemembered = result.NotRemembered;
         } catch (const std::exception& error) {
-            end = {CommandEnd::How::Failed, error.what()};
+            end.Ended = CommandEnd::How::Failed;
+            end.Error = error.what();
             if (services_.ShowError)
                 services_.ShowError(error.what());
         }
@@ -570,7 +581,7 @@ void TPageView::RunAction(const PageAction& action) {
             journal_->Clear();
     }
     if (afterCommand_)
-        Guard([&] { afterCommand_(action, end); });
+        Guard([&] { afterCommand_(command, end); });
     if (page_.LastReadKeptRows() && Table().Active() && !Table().IsEmpty())
         cancelNote_->show();
 }

@@ -56,9 +56,13 @@ protected:
 
 // How one of a page's commands ended.
 struct CommandEnd {
-    enum class How { Done, Cancelled, Failed };
+    enum class How { Done, Refused, Cancelled, Failed };
     How Ended = How::Done;
     std::string Error; // Failed: the message, shown already
+    // Done: whether the page's rows were remembered as the register's, and
+    // why they could not be when that failed.
+    bool Remembered = false;
+    std::string NotRemembered;
 };
 
 class TPageView final : public QWidget {

@@ -34,6 +34,8 @@ std::string CommandResultText(const PageAction& action, const std::string& pageT
     const std::string took = ElapsedText(milliseconds);
     const std::string caption = Plain(action.Caption);
     switch (end.Ended) {
+    case CommandEnd::How::Refused:
+        return fmt::format("{}: {}: not run", server, caption);
     case CommandEnd::How::Cancelled:
         return fmt::format("{}: {}: cancelled after {}", server, caption, took);
     case CommandEnd::How::Failed:

@@ -97,7 +97,7 @@ std::vector<PageReport> ReadReports(TPageHost& host, const TEcrModel& model, int
             throw Error(fmt::format("The page {} cannot be read.", info->ShortName));
         read->Handler();
         // A cancelled read leaves the page as it was: no report of the register.
-        if (page->LastOperationCancelled())
+        if (page->LastOutcome() != TfrmBaseFrame::Outcome::Done)
             throw Error(fmt::format("The read of {} was cancelled.", info->Title));
         reports.push_back(ReportOf(*page, info->ShortName));
     }

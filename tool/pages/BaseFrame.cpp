@@ -152,18 +152,19 @@ void TfrmBaseFrame::RunOperation(OperationClass operationClass, const std::strin
     operation->TableNumber = TableNumber();
     operation->PageName = Title();
     PrepareOperation(*operation);
-    lastCancelled_ = false;
+    lastOutcome_ = Outcome::Done;
     Host().RunWithProgress(*operation, caption);
-    lastCancelled_ = operation->Terminated();
+    if (operation->Terminated())
+        lastOutcome_ = Outcome::Cancelled;
     // A write cancelled halfway says what the register holds now, as a cut one does.
-    if (lastCancelled_ && !operation->CancelAccount.empty())
+    if (lastOutcome_ == Outcome::Cancelled && !operation->CancelAccount.empty())
         Host().MsgBox(
             {"The write was cancelled.\r\n" + operation->CancelAccount, mkWarning, kMbOk, {}, 0});
 }
 
 bool TfrmBaseFrame::RunCommand(const PageCommand& command,
                                const std::function<void(std::vector<std::string>&)>& fillRows) {
-    lastCancelled_ = false;
+    lastOutcome_ = Outcome::Done;
     lastKeptRows_ = false;
     if (MemTable.Editing())
         MemTable.Post();
@@ -184,8 +185,10 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
             command.DefaultNo
                 ? Host().MsgBox({question, mkWarning, kMbYesNo, {}, kMbDefButton2}) == kIdYes
                 : Host().AskYesNo(question);
-        if (!yes)
+        if (!yes) {
+            lastOutcome_ = Outcome::Refused;
             return false;
+        }
     }
     // A read of the whole table fills the page afresh; the rows it held come
     // back when the read does not end well (an error, a cancel), and with
@@ -218,7 +221,7 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
                 putBack();
                 throw;
             }
-            if (lastCancelled_)
+            if (lastOutcome_ == Outcome::Cancelled)
                 putBack();
         },
         [&] {

@@ -165,9 +165,13 @@ public:
     // Starts one operation of the page and returns when it has ended; raises
     // the error it ended with.
     void RunOperation(OperationClass operationClass, const std::string& caption);
-    // Whether the user cancelled the last operation (which then reported
-    // nothing): what a command run for someone else must not take for done.
-    bool LastOperationCancelled() const { return lastCancelled_; }
+    // How the page's last command ended when it raised nothing: what a
+    // command run for someone else must not take for done. A command whose
+    // question was answered No ran nothing; a cancelled one reported nothing.
+    enum class Outcome { Done, Refused, Cancelled };
+    Outcome LastOutcome() const { return lastOutcome_; }
+    // Forgets the last command's end, before a handler that may run none.
+    void ForgetLastOutcome() { lastOutcome_ = Outcome::Done; }
     // Whether the last command, a read of the whole table, did not end well
     // and the page got back the rows it held before.
     bool LastReadKeptRows() const { return lastKeptRows_; }
@@ -279,7 +283,7 @@ protected:
 private:
     void FillAndPost(const std::function<void()>& fill);
 
-    bool lastCancelled_ = false;
+    Outcome lastOutcome_ = Outcome::Done;
     bool lastKeptRows_ = false;
     bool loadingFile_ = false;  // LoadInputFile is taking a table file
     bool takingAnswer_ = false; // OperationDone is taking the register's rows

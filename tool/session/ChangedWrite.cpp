@@ -1,7 +1,8 @@
-#include "tool/exchange/ChangedWrite.h"
+#include "tool/session/ChangedWrite.h"
 
 #include "common/Cp1251.h"
 #include "tool/data/Error.h"
+#include "tool/exchange/TableCopy.h"
 
 #include <fmt/format.h>
 
@@ -41,7 +42,7 @@ QString When(const QDateTime& when) {
 // Reads the sampled rows of the state back from the register; refuses when
 // one differs or is gone.
 void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int count,
-                 ChangedWriteRun& run) {
+                 const RegisterPlace& place, ChangedWriteRun& run) {
     const std::vector<int> sample = SampleRows(state.RecordCount(), count);
     if (sample.empty())
         return;
@@ -59,13 +60,13 @@ void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int
     };
     bool ran = false;
     try {
-        ran = run.Run(*check, ActionOf(*check, ActionRole::ReadSelected));
+        ran = RegisterSession(*check, place).Run(ActionOf(*check, ActionRole::ReadSelected)).Done();
     } catch (...) {
         table.AfterPost = afterPost;
         throw;
     }
     table.AfterPost = afterPost;
-    if (!ran || check->LastOperationCancelled())
+    if (!ran)
         throw Error("The check of the register's rows did not run: nothing written.");
     for (std::size_t i = 0; i < sample.size(); ++i) {
         const std::string key = state.RowValue(sample[i], keyField).AsText();
@@ -85,49 +86,10 @@ void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int
 
 } // namespace
 
-bool RemembersRegisterRows(const TfrmBaseFrame& page) {
-    return page.HasTableFile() && page.Layout() == PageLayout::Grid;
-}
-
-bool WritesChangedRows(const TfrmBaseFrame& page) {
-    const auto has = [&page](ActionRole role) {
-        const PageAction* action = page.FindAction(role);
-        return action != nullptr && action->Handler;
-    };
-    return RemembersRegisterRows(page) && has(ActionRole::WriteSelected) &&
-           has(ActionRole::ReadSelected);
-}
-
-bool RememberAfter(const TfrmBaseFrame& page, ActionRole ran, const RegisterPlace& place) {
-    if ((ran != ActionRole::ReadAll && ran != ActionRole::WriteAll) || !RemembersRegisterRows(page))
-        return false;
-    LastKnownState::Remember(place, page.MemTable);
-    return true;
-}
-
-void OpenLike(const MemTable& like, MemTable& state) {
-    for (const FieldDef& def : like.FieldDefs())
-        state.AddField(def.Name, def.Type, def.Size);
-    if (like.KeyField() >= 0)
-        state.SetKeyField(like.FieldDefAt(like.KeyField()).Name);
-    state.Open();
-}
-
-void CopyRow(const MemTable& from, int row, MemTable& to) {
-    to.Append();
-    try {
-        for (int field = 0; field < from.FieldCount(); ++field)
-            to.Fields(field).SetValue(from.RowValue(row, field));
-        to.Post();
-    } catch (...) {
-        to.Cancel();
-        throw;
-    }
-}
-
-ChangedWriteResult WriteChangedRows(TfrmBaseFrame& page, const ChangedWriteRequest& request,
+ChangedWriteResult WriteChangedRows(RegisterSession& session, const ChangedWriteRequest& request,
                                     ChangedWriteRun& run) {
-    const RegisterPlace& place = request.Place;
+    TfrmBaseFrame& page = session.Page();
+    const RegisterPlace& place = session.Place();
     const PageAction& write = ActionOf(page, ActionRole::WriteSelected);
     MemTable stateTable;
     OpenLike(page.MemTable, stateTable);
@@ -144,7 +106,7 @@ ChangedWriteResult WriteChangedRows(TfrmBaseFrame& page, const ChangedWriteReque
     result.Unchanged = changes.Unchanged;
     if (changes.Changed.empty() && deletes == 0)
         return result;
-    CheckSample(stateTable, *when, keyField, request.Check, run);
+    CheckSample(stateTable, *when, keyField, request.Check, place, run);
 
     const std::string key = stateTable.FieldDefAt(keyField).Name;
     // The rows to delete, taken before the state changes under them.
@@ -157,7 +119,7 @@ ChangedWriteResult WriteChangedRows(TfrmBaseFrame& page, const ChangedWriteReque
     result.Result = ChangedWriteResult::Outcome::Stopped;
     if (!changes.Changed.empty()) {
         SelectRows(page, changes.Changed);
-        if (!run.Run(page, write))
+        if (!session.Run(write).Done())
             return result;
         // The state follows each step that ended well.
         for (int changed : changes.Changed) {
@@ -175,7 +137,7 @@ ChangedWriteResult WriteChangedRows(TfrmBaseFrame& page, const ChangedWriteReque
     }
     if (gone) {
         gone->SelectEveryRow();
-        if (!run.Run(*gone, ActionOf(*gone, ActionRole::DeleteSelected)))
+        if (!RegisterSession(*gone, place).Run(ActionOf(*gone, ActionRole::DeleteSelected)).Done())
             return result;
         for (const Value& value : goneKeys)
             if (stateTable.Locate(key, value))
