@@ -3,6 +3,10 @@
 // the current page, the status line with the connection, the menus, the
 // configuration dialogs and the table data file commands. It is the pages'
 // host: their questions, progress windows and settings come from here.
+// Its parts live by job: Main.cpp (the layout, the host, the settings and the
+// configuration commands), MainMenus.cpp, MainPages.cpp (the pages' life and
+// what follows a page command), MainFiles.cpp (the table files) and
+// MainCommands.cpp (the commands beyond a page's read and write).
 #ifndef Q_MOC_RUN // moc cannot read the C++20 of the core headers
 #include "tool/exchange/LastKnownState.h"
 #include "tool/gui/FileChoice.h"
