@@ -133,6 +133,13 @@ void MeasureMemory(const tillora::Settings& settings, int reads, MemoryFigures& 
                 figures.afterFirst = benchsupport::StatusMegabytes("VmRSS");
             if ((i + 1) % std::max(reads / 10, 1) == 0)
                 figures.along.emplace_back(i + 1, benchsupport::StatusMegabytes("VmRSS"));
+            // A run of hours tells how far it is as it goes.
+            if ((i + 1) % std::max(reads / 100, 1) == 0) {
+                std::printf("%6d reads, %5.0f s: RSS %.1f MB, peak %.1f MB\n", i + 1,
+                            Seconds(start), benchsupport::StatusMegabytes("VmRSS"),
+                            benchsupport::StatusMegabytes("VmHWM"));
+                std::fflush(stdout);
+            }
         }
         figures.seconds = Seconds(start);
         figures.peak = benchsupport::StatusMegabytes("VmHWM");

@@ -21,7 +21,7 @@
 // Linux only: the peak is the kernel's VmHWM, reset through
 // /proc/self/clear_refs.
 #include "bench/support/PeakCounters.h"
-#include "bench/support/WideFile.h"
+#include "bench/support/TableFiles.h"
 #include "tests/support/ScriptedHost.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/TableFile.h"

@@ -22,7 +22,7 @@
 // Linux only: the peak is the kernel's VmHWM, reset before each step
 // through /proc/self/clear_refs.
 #include "bench/support/PeakCounters.h"
-#include "bench/support/WideFile.h"
+#include "bench/support/TableFiles.h"
 #include "tool/data/MemTable.h"
 #include "tool/data/RegisterText.h"
 #include "tool/data/TableFile.h"
@@ -35,7 +35,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -45,32 +44,14 @@ using benchsupport::kWideRows;
 using benchsupport::ResetPeak;
 using benchsupport::StateRise;
 using benchsupport::StatusMegabytes;
+using benchsupport::WriteItemsFile;
 using benchsupport::WriteWideFile;
 using tillora::MemTable;
 using tillora::TableFile;
 
-// A file of `items` items as a user keeps them: 17-character names, prices
-// with two decimals, 13-digit barcodes on three items of four.
-std::string WriteItemsFile(int items) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "bench_table_memory_items.csv").string();
-    std::ofstream out(path, std::ios::binary);
-    out << "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n";
-    for (int i = 0; i < items; ++i) {
-        out << '"' << 4800000000000 + std::int64_t{i} * 37 << "\";\"Item number "
-            << 10000 + i % 90000 << "\";\"" << 1 + i % 8 << "\";\"" << i % 1000 << '.'
-            << 10 + i % 90 << "\";\"" << i % 3 << "\";\"" << 1 + i % 99 << "\";\"" << 1 + i % 50
-            << "\";";
-        if (i % 4 != 0)
-            out << '"' << 3800000000000 + i << '"';
-        out << ";\r\n";
-    }
-    return path;
-}
-
 void BM_LoadItemsMemory(benchmark::State& state) {
     const auto items = static_cast<int>(state.range(0));
-    const std::string path = WriteItemsFile(items);
+    const std::string path = WriteItemsFile("bench_table_memory_items.csv", items);
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);

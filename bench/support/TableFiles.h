@@ -20,7 +20,26 @@ inline std::int64_t Ean13(std::int64_t twelve) {
     return twelve * 10 + (10 - sum % 10) % 10;
 }
 
-// Writes the file in the temporary folder under `name`; returns its path.
+// A file of `items` items as a user keeps them: 17-character names, prices
+// with two decimals, 13-digit barcodes on three items of four.
+inline std::string WriteItemsFile(const std::string& name, int items) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << "\"PLU\";\"Name\";\"VAT\";\"Prc\";\"PrcType\";\"Stn\";\"Grp\";\"Bar\";\r\n";
+    for (int i = 0; i < items; ++i) {
+        out << '"' << 4800000000000 + std::int64_t{i} * 37 << "\";\"Item number "
+            << 10000 + i % 90000 << "\";\"" << 1 + i % 8 << "\";\"" << i % 1000 << '.'
+            << 10 + i % 90 << "\";\"" << i % 3 << "\";\"" << 1 + i % 99 << "\";\"" << 1 + i % 50
+            << "\";";
+        if (i % 4 != 0)
+            out << '"' << Ean13(380000000000 + i) << '"';
+        out << ";\r\n";
+    }
+    return path;
+}
+
+// A table file near the largest a user keeps: `rows` rows of about 260
+// bytes, the item fields and four notes of 36 characters.
 inline std::string WriteWideFile(const std::string& name, int rows = kWideRows) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::ofstream out(path, std::ios::binary);
