@@ -1,7 +1,6 @@
 #include "tool/backup/RegisterBackup.h"
 
 #include "common/Cp1251.h"
-#include "tool/backup/ConfirmedHost.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/Error.h"
 #include "tool/data/QtText.h"
@@ -233,8 +232,9 @@ RestoreOutcome TRegisterBackup::Restore(const std::string& folder,
                          [&](const BackupManifest::Page& p) { return p.ShortName == name; }))
             throw Error(fmt::format("The backup holds no page \"{}\".", name));
 
-    // Every file is checked and loaded before anything is sent.
-    TConfirmedHost confirmed(host_);
+    // Every file is checked and loaded before anything is sent. The pages'
+    // own questions are answered by the one question of the restore, below.
+    ConfirmedBefore confirmed;
     std::vector<std::unique_ptr<TfrmBaseFrame>> pages;
     RestoreOutcome outcome;
     for (const PageInfo* info : ProgrammablePages(model_, host_)) {
@@ -250,7 +250,8 @@ RestoreOutcome TRegisterBackup::Restore(const std::string& folder,
         if (Checksum(bytes) != entry->Checksum)
             throw Error(
                 fmt::format("{} has changed since the backup: its checksum differs.", path));
-        std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, confirmed);
+        std::unique_ptr<TfrmBaseFrame> page = NewPage(*info, host_);
+        page->AnswerQuestionsWith(&confirmed);
         LoadedPageFile loaded = LoadLeavingOutBadTexts(*page, path, bytes);
         if (loaded.Rows != entry->Rows)
             throw Error(fmt::format("{} holds {} rows, its manifest says {}.", path, loaded.Rows,

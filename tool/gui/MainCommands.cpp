@@ -3,7 +3,6 @@
 // and the sales history.
 #include "tool/gui/Main.h"
 
-#include "tool/backup/ConfirmedHost.h"
 #include "tool/backup/RegisterTasks.h"
 #include "tool/catalog/PageCatalog.h"
 #include "tool/data/QtText.h"
@@ -43,17 +42,17 @@ void TfmMain::acWriteChangedExecute() {
     if (!AskYesNo(fmt::format("Write the rows changed since the last read or write to ECR {}?",
                               settings_.EcrLogNo)))
         return;
-    // The rows are written from a copy, so that the steps' selections and
-    // questions stay off the user's page: asked once, above.
-    TConfirmedHost host(*this);
-    const std::unique_ptr<TfrmBaseFrame> copy = NewPageLike(tag, host);
+    // The rows are written from a copy, so that the steps' selections stay
+    // off the user's page; their questions were answered once, above.
+    const std::unique_ptr<TfrmBaseFrame> copy = NewPageLike(tag, *this);
     copy->MemTable.DisableControls();
     for (int row = 0; row < page->MemTable.RecordCount(); ++row)
         CopyRow(page->MemTable, row, copy->MemTable);
     copy->MemTable.EnableControls();
     std::ostringstream named;
-    ChangedWriteRun run{[this, tag, &host] { return NewPageLike(tag, host); }, named};
-    RegisterSession session(*copy, PlaceOf(*page));
+    ChangedWriteRun run{[this, tag] { return NewPageLike(tag, *this); }, named};
+    ConfirmedBefore confirmed;
+    RegisterSession session(*copy, PlaceOf(*page), &confirmed);
     ChangedWriteResult result;
     try {
         result = WriteChangedRows(session, {kCheckedRows, false}, run);

@@ -182,7 +182,8 @@ bool TfrmBaseFrame::RunCommand(const PageCommand& command,
         const std::string question = std::string(command.Question) +
                                      (command.EmptiesTable ? Host().ReadDropsNote(*this) : "");
         const bool yes =
-            command.DefaultNo
+            questions_ != nullptr ? questions_->Confirm(question, command.DefaultNo)
+            : command.DefaultNo
                 ? Host().MsgBox({question, mkWarning, kMbYesNo, {}, kMbDefButton2}) == kIdYes
                 : Host().AskYesNo(question);
         if (!yes) {

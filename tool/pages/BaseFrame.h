@@ -30,6 +30,7 @@
 #include "tool/pages/PageDescription.h"
 #include "tool/pages/PageHost.h"
 #include "tool/pages/PageInfo.h"
+#include "tool/pages/Questions.h"
 
 #include <cstdint>
 #include <functional>
@@ -172,6 +173,13 @@ public:
     Outcome LastOutcome() const { return lastOutcome_; }
     // Forgets the last command's end, before a handler that may run none.
     void ForgetLastOutcome() { lastOutcome_ = Outcome::Done; }
+    // Who answers the questions of the page's commands from now on; null:
+    // the host. Returns who answered them before.
+    Questions* AnswerQuestionsWith(Questions* questions) {
+        Questions* before = questions_;
+        questions_ = questions;
+        return before;
+    }
     // Whether the last command, a read of the whole table, did not end well
     // and the page got back the rows it held before.
     bool LastReadKeptRows() const { return lastKeptRows_; }
@@ -284,6 +292,7 @@ private:
     void FillAndPost(const std::function<void()>& fill);
 
     Outcome lastOutcome_ = Outcome::Done;
+    Questions* questions_ = nullptr;
     bool lastKeptRows_ = false;
     bool loadingFile_ = false;  // LoadInputFile is taking a table file
     bool takingAnswer_ = false; // OperationDone is taking the register's rows

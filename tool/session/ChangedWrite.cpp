@@ -42,7 +42,7 @@ QString When(const QDateTime& when) {
 // Reads the sampled rows of the state back from the register; refuses when
 // one differs or is gone.
 void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int count,
-                 const RegisterPlace& place, ChangedWriteRun& run) {
+                 const RegisterSession& session, ChangedWriteRun& run) {
     const std::vector<int> sample = SampleRows(state.RecordCount(), count);
     if (sample.empty())
         return;
@@ -60,7 +60,9 @@ void CheckSample(const MemTable& state, const QDateTime& when, int keyField, int
     };
     bool ran = false;
     try {
-        ran = RegisterSession(*check, place).Run(ActionOf(*check, ActionRole::ReadSelected)).Done();
+        ran = RegisterSession(*check, session.Place(), session.Asks())
+                  .Run(ActionOf(*check, ActionRole::ReadSelected))
+                  .Done();
     } catch (...) {
         table.AfterPost = afterPost;
         throw;
@@ -106,7 +108,7 @@ ChangedWriteResult WriteChangedRows(RegisterSession& session, const ChangedWrite
     result.Unchanged = changes.Unchanged;
     if (changes.Changed.empty() && deletes == 0)
         return result;
-    CheckSample(stateTable, *when, keyField, request.Check, place, run);
+    CheckSample(stateTable, *when, keyField, request.Check, session, run);
 
     const std::string key = stateTable.FieldDefAt(keyField).Name;
     // The rows to delete, taken before the state changes under them.
@@ -137,7 +139,9 @@ ChangedWriteResult WriteChangedRows(RegisterSession& session, const ChangedWrite
     }
     if (gone) {
         gone->SelectEveryRow();
-        if (!RegisterSession(*gone, place).Run(ActionOf(*gone, ActionRole::DeleteSelected)).Done())
+        if (!RegisterSession(*gone, place, session.Asks())
+                 .Run(ActionOf(*gone, ActionRole::DeleteSelected))
+                 .Done())
             return result;
         for (const Value& value : goneKeys)
             if (stateTable.Locate(key, value))

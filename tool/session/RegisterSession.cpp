@@ -22,8 +22,8 @@ bool WritesChangedRows(const TfrmBaseFrame& page) {
            has(ActionRole::ReadSelected);
 }
 
-RegisterSession::RegisterSession(TfrmBaseFrame& page, RegisterPlace place)
-    : page_(page), place_(std::move(place)) {}
+RegisterSession::RegisterSession(TfrmBaseFrame& page, RegisterPlace place, Questions* questions)
+    : page_(page), place_(std::move(place)), questions_(questions) {}
 
 VerbResult RegisterSession::Run(const PageAction& action) {
     // A copy: the handler may change the page's list of actions.
@@ -33,7 +33,17 @@ VerbResult RegisterSession::Run(const PageAction& action) {
     if (!handler)
         return result;
     page_.ForgetLastOutcome();
-    handler();
+    if (questions_ != nullptr) {
+        // The page asks the session's questions for the length of the command.
+        struct Asking {
+            TfrmBaseFrame& page;
+            Questions* before;
+            ~Asking() { page.AnswerQuestionsWith(before); }
+        } asking{page_, page_.AnswerQuestionsWith(questions_)};
+        handler();
+    } else {
+        handler();
+    }
     result.How = page_.LastOutcome();
     // After a whole read or write the page holds what the register holds.
     if (result.Done() && (role == ActionRole::ReadAll || role == ActionRole::WriteAll) &&

@@ -37,7 +37,9 @@ class RegisterSession {
 public:
     // The page's rows are the register's at `place`: its server, port,
     // logical number and page. A page that remembers no rows needs none.
-    RegisterSession(TfrmBaseFrame& page, RegisterPlace place);
+    // `questions` answers the questions of the commands run; null: the
+    // page's host does.
+    RegisterSession(TfrmBaseFrame& page, RegisterPlace place, Questions* questions = nullptr);
 
     // Runs one of the page's commands; after a whole read or write (ReadAll,
     // WriteAll) that ended well, the page's rows are remembered as the
@@ -49,10 +51,12 @@ public:
 
     TfrmBaseFrame& Page() const { return page_; }
     const RegisterPlace& Place() const { return place_; }
+    Questions* Asks() const { return questions_; }
 
 private:
     TfrmBaseFrame& page_;
     RegisterPlace place_;
+    Questions* questions_;
 };
 
 } // namespace tillora

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tillora {
 namespace {
@@ -137,6 +138,39 @@ TEST_F(RegisterSessionTest, ARefusedOrCancelledCommandIsNeitherDoneNorRemembered
     // The next command asked and run ends well again.
     EXPECT_EQ(session.Run(ActionRole::WriteAll, "write").How, Ended::Done);
     EXPECT_THAT(*Remembered("departments"), HasSubstr("Not sent"));
+}
+
+// The front end's questions are asked instead of the page's host, for the
+// length of the command only.
+TEST_F(RegisterSessionTest, TheQuestionsOfTheSessionAreAskedInsteadOfTheHosts) {
+    struct Recorded final : Questions {
+        bool Confirm(const std::string& question, bool /*defaultNo*/) override {
+            Asked.push_back(question);
+            return Answer;
+        }
+        std::vector<std::string> Asked;
+        bool Answer = false;
+    } questions;
+    const std::unique_ptr<TfrmBaseFrame> departments = Open("departments");
+    RegisterSession session(*departments, PlaceOf("departments"), &questions);
+    ASSERT_EQ(session.Run(ActionRole::ReadAll, "read").How,
+              Ended::Done); // nothing to lose: no question
+
+    EXPECT_EQ(session.Run(ActionRole::WriteAll, "write").How, Ended::Refused);
+    questions.Answer = true;
+    EXPECT_EQ(session.Run(ActionRole::WriteAll, "write").How, Ended::Done);
+    ASSERT_EQ(questions.Asked.size(), 2U);
+    EXPECT_THAT(questions.Asked[0], HasSubstr("ECR"));
+    EXPECT_TRUE(host.Questions.empty());
+
+    // Outside the session the page asks its host again.
+    host.Answers = {false};
+    EXPECT_EQ(RegisterSession(*departments, PlaceOf("departments"))
+                  .Run(ActionRole::WriteAll, "write")
+                  .How,
+              Ended::Refused);
+    EXPECT_EQ(host.Questions.size(), 1U);
+    EXPECT_EQ(questions.Asked.size(), 2U);
 }
 
 TEST_F(RegisterSessionTest, ACommandThePageLacksIsRefusedByName) {
