@@ -13,7 +13,9 @@
 // On the two-core build machine (release build, December 2026): the wide
 // file of 233 MiB imports with a rise of 593 MB (2.54 times the file), its
 // peak while the sheet is read (the file's bytes and its rows); the 4 MB
-// price list with 65 MB (the sheet alone 23 MB). Before a row's cells were
+// price list with 57 MB (the sheet alone 23 MB; the table of 100,000 items
+// takes most of the rest, about 300 bytes an item, while a row of the price
+// list is 40). Before a row's cells were
 // kept in one text and given back as the rows were taken, the wide file
 // was refused at row 791,124 for passing the 512 MB a sheet may take, and
 // the price list rose by 79 MB (the sheet alone 47 MB).
@@ -68,38 +70,9 @@ std::string WritePriceList() {
     return path;
 }
 
-void BM_ImportMemory(benchmark::State& state) {
-    const std::string source = WritePriceList();
-    const std::string output = source + ".table";
-    const double file = static_cast<double>(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        const double base = StatusMegabytes("VmRSS");
-        ResetPeak();
-        state.ResumeTiming();
-        {
-            ItemsPage items;
-            const Sheet sheet = ReadSheet(source, {});
-            state.counters["sheet_MB"] = StatusMegabytes("VmHWM") - base;
-            const ColumnMapping mapping =
-                MatchColumns(items.page->MemTable, items.page->Columns(), sheet.Header);
-            const ImportReport report = ImportSheet(*items.page, sheet, mapping);
-            if (report.Added != kItems)
-                state.SkipWithError("rows refused");
-            TableFile::Save(items.page->MemTable, output);
-        }
-        state.PauseTiming();
-        StateRise(state, StatusMegabytes("VmHWM") - base, file);
-        state.ResumeTiming();
-    }
-    std::remove(source.c_str());
-    std::remove(output.c_str());
-}
-BENCHMARK(BM_ImportMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_ImportWideFile(benchmark::State& state) {
-    const std::string source = benchsupport::WriteWideFile("bench_import_memory_wide.csv");
+// The import of `source` as tillora-cli's `import items SOURCE -o FILE` does
+// it, expecting `rows` rows taken; the file is removed after.
+void MeasureImport(benchmark::State& state, const std::string& source, int rows) {
     const std::string output = source + ".table";
     const double file = static_cast<double>(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
     for (auto _ : state) {
@@ -114,8 +87,8 @@ void BM_ImportWideFile(benchmark::State& state) {
             state.counters["sheet_MB"] = StatusMegabytes("VmHWM") - base;
             const ColumnMapping mapping =
                 MatchColumns(items.page->MemTable, items.page->Columns(), sheet.Header);
-            const ImportReport report = ImportSheet(*items.page, std::move(sheet), mapping, {});
-            if (report.Added != benchsupport::kWideRows) {
+            const ImportReport report = ImportSheet(*items.page, std::move(sheet), mapping);
+            if (report.Added != rows) {
                 state.SkipWithError(report.Problems.empty()
                                         ? "rows missing"
                                         : DescribeProblem(report.Problems.front()).c_str());
@@ -129,6 +102,16 @@ void BM_ImportWideFile(benchmark::State& state) {
     }
     std::remove(source.c_str());
     std::remove(output.c_str());
+}
+
+void BM_ImportMemory(benchmark::State& state) {
+    MeasureImport(state, WritePriceList(), kItems);
+}
+BENCHMARK(BM_ImportMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ImportWideFile(benchmark::State& state) {
+    MeasureImport(state, benchsupport::WriteWideFile("bench_import_memory_wide.csv"),
+                  benchsupport::kWideRows);
 }
 BENCHMARK(BM_ImportWideFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 
