@@ -136,6 +136,33 @@ int RunOnFleet(int argc, const char* const* argv, const CliEnvironment& env,
     return RunFleet(run, LoadFleet(options.FleetFile), env.Out);
 }
 
+// Runs the command parsed, on the fleet or on the register of the settings;
+// the exit status.
+int RunCommand(int argc, const char* const* argv, const CliEnvironment& env,
+               const CliCommand& command, const Options& options, const CLI::App& app, bool json) {
+    try {
+        if (!options.FleetFile.empty() && !command.ReadsFleet)
+            return RunOnFleet(argc, argv, env, command, options, app);
+        CliRun run(options, app, env);
+        const int status = command.Run(run);
+        if (std::getenv(kFleetMemberVariable) != nullptr)
+            env.Err << kFleetRowsLine << run.RowsMoved() << std::endl;
+        // A command that fails without an error has had a question refused
+        // (and said so on standard error); its JSON says so too.
+        if (json && status == kExitError)
+            PrintJson(env.Out, run.Refused()
+                                   ? ErrorJson("A question was refused: run with --yes to "
+                                               "answer Yes.",
+                                               "refused")
+                                   : ErrorJson("The command failed.", "error"));
+        return status;
+    } catch (const EUsage& e) {
+        return UsageError(env, json, e.what());
+    } catch (const std::exception& e) {
+        return Failure(env, json, e.what(), "error", kExitError);
+    }
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
@@ -198,27 +225,7 @@ int RunCli(int argc, const char* const* argv, const CliEnvironment& env) {
         }
     }
 
-    try {
-        if (!options.FleetFile.empty() && !command->ReadsFleet)
-            return RunOnFleet(argc, argv, env, *command, options, app);
-        CliRun run(options, app, env);
-        const int status = command->Run(run);
-        if (std::getenv(kFleetMemberVariable) != nullptr)
-            env.Err << kFleetRowsLine << run.RowsMoved() << std::endl;
-        // A command that fails without an error has had a question refused
-        // (and said so on standard error); its JSON says so too.
-        if (json && status == kExitError)
-            PrintJson(env.Out, run.Refused()
-                                   ? ErrorJson("A question was refused: run with --yes to "
-                                               "answer Yes.",
-                                               "refused")
-                                   : ErrorJson("The command failed.", "error"));
-        return status;
-    } catch (const EUsage& e) {
-        return UsageError(env, json, e.what());
-    } catch (const std::exception& e) {
-        return Failure(env, json, e.what(), "error", kExitError);
-    }
+    return RunCommand(argc, argv, env, *command, options, app, json);
 }
 
 } // namespace tillora

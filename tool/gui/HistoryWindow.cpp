@@ -57,15 +57,19 @@ THistoryWindow::THistoryWindow(const std::string& database, QWidget* parent)
 THistoryWindow::~THistoryWindow() = default;
 
 void THistoryWindow::Build(const std::string& database) {
+    BuildChoices(database);
+    const Buttons buttons = BuildButtons();
+    BuildViews();
+    LayOut(buttons);
+}
+
+// The database, the report, the period and the figure.
+void THistoryWindow::BuildChoices(const std::string& database) {
     edDatabase_ = new QLineEdit(QString::fromStdString(database));
     edDatabase_->setObjectName("edDatabase");
     edDatabase_->setToolTip(QStringLiteral(
         "A SQLite file, or postgresql://USER@HOST[:PORT]/DATABASE (the password from "
         "PGPASSWORD or a pgpass file)"));
-    auto* btOpen = new QPushButton(QStringLiteral("&Open"));
-    btOpen->setObjectName("btOpen");
-    connect(btOpen, &QPushButton::clicked, this, [this] { OpenDatabase(); });
-
     cbReport_ = new QComboBox;
     cbReport_->setObjectName("cbReport");
     for (const PageInfo& page : AllPages())
@@ -93,6 +97,13 @@ void THistoryWindow::Build(const std::string& database) {
     cbFigure_->setObjectName("cbFigure");
     connect(cbFigure_, &QComboBox::currentIndexChanged, this, [this] { DrawChart(); });
     connect(chPerRegister_, &QCheckBox::toggled, this, [this] { ShowHistory(); });
+}
+
+THistoryWindow::Buttons THistoryWindow::BuildButtons() {
+    auto* btOpen = new QPushButton(QStringLiteral("&Open"));
+    btOpen->setObjectName("btOpen");
+    connect(btOpen, &QPushButton::clicked, this, [this] { OpenDatabase(); });
+
     auto* btShow = new QPushButton(QStringLiteral("&Show"));
     btShow->setObjectName("btShow");
     btShow->setDefault(true);
@@ -109,6 +120,11 @@ void THistoryWindow::Build(const std::string& database) {
             SavePdf(file);
     });
 
+    return {btOpen, btShow, btPrint, btPdf};
+}
+
+// The registers summed, the chart and the grid of the figures.
+void THistoryWindow::BuildViews() {
     lbRegisters_ = new QListWidget;
     lbRegisters_->setObjectName("lbRegisters");
     lbRegisters_->setToolTip(QStringLiteral("The registers summed: every one that is ticked"));
@@ -120,13 +136,15 @@ void THistoryWindow::Build(const std::string& database) {
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+}
 
+void THistoryWindow::LayOut(const Buttons& buttons) {
     auto* databaseRow = new QHBoxLayout;
     auto* databaseLabel = new QLabel(QStringLiteral("&Database:"));
     databaseLabel->setBuddy(edDatabase_);
     databaseRow->addWidget(databaseLabel);
     databaseRow->addWidget(edDatabase_, 1);
-    databaseRow->addWidget(btOpen);
+    databaseRow->addWidget(buttons.Open);
     auto* choice = new QHBoxLayout;
     const std::pair<const char*, QWidget*> fields[] = {{"&Report:", cbReport_},
                                                        {"&By:", cbBy_},
@@ -141,9 +159,9 @@ void THistoryWindow::Build(const std::string& database) {
     }
     choice->addWidget(chPerRegister_);
     choice->addStretch(1);
-    choice->addWidget(btShow);
-    choice->addWidget(btPrint);
-    choice->addWidget(btPdf);
+    choice->addWidget(buttons.Show);
+    choice->addWidget(buttons.Print);
+    choice->addWidget(buttons.Pdf);
     auto* views = new QSplitter(Qt::Vertical);
     views->addWidget(chart_);
     views->addWidget(grid_);

@@ -19,6 +19,7 @@ class QDateEdit;
 class QLineEdit;
 class QPagedPaintDevice;
 class QListWidget;
+class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
@@ -56,6 +57,16 @@ public:
 
 private:
     void Build(const std::string& database);
+    struct Buttons {
+        QPushButton* Open;
+        QPushButton* Show;
+        QPushButton* Print;
+        QPushButton* Pdf;
+    };
+    void BuildChoices(const std::string& database);
+    Buttons BuildButtons();
+    void BuildViews();
+    void LayOut(const Buttons& buttons);
     QWidget* BuildEmptyNote();
     void DrawChart();
     HistoryRequest Request() const;

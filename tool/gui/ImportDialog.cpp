@@ -47,6 +47,31 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     about += QStringLiteral(": %1 rows").arg(sheet_.Rows.size());
     layout->addWidget(new QLabel(about, this));
 
+    const QStringList titles = BuildPreview();
+    layout->addWidget(preview_, 2);
+    layout->addLayout(BuildMapping(titles));
+    AddOptions(*layout);
+
+    summary_ = new QLabel(this);
+    layout->addWidget(summary_);
+    problems_ = new QListWidget(this);
+    problems_->setObjectName(QStringLiteral("Problems"));
+    layout->addWidget(problems_, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    QPushButton* check = buttons->addButton(QStringLiteral("&Check"), QDialogButtonBox::ActionRole);
+    QPushButton* import =
+        buttons->addButton(QStringLiteral("&Import"), QDialogButtonBox::AcceptRole);
+    connect(check, &QPushButton::clicked, this, [this] { Check(); });
+    connect(import, &QPushButton::clicked, this, [this] { Import(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(760, 640);
+    MappingChanged();
+}
+
+// The first rows of the sheet as they are; returns the column titles.
+QStringList TImportDialog::BuildPreview() {
     preview_ = new QTableWidget(this);
     preview_->setObjectName(QStringLiteral("Preview"));
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -63,11 +88,14 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
         for (std::size_t c = 0; c < row.CellCount() && c < sheet_.Header.size(); ++c)
             preview_->setItem(r, static_cast<int>(c), new QTableWidgetItem(Qs(row.Cell(c))));
     }
-    layout->addWidget(preview_, 2);
+    return titles;
+}
 
-    const MemTable& table = page.MemTable;
+// A field's column, chosen among the sheet's `titles`, for each field.
+QFormLayout* TImportDialog::BuildMapping(const QStringList& titles) {
+    const MemTable& table = page_.MemTable;
     try {
-        mapping_ = MatchColumns(table, page.Columns(), sheet_.Header);
+        mapping_ = MatchColumns(table, page_.Columns(), sheet_.Header);
     } catch (const Error&) {
         mapping_ = EmptyMapping(table, sheet_.Header.size()); // the user maps the key below
     }
@@ -89,14 +117,18 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
             MappingChanged();
         });
         QString label = Qs(table.FieldDefAt(field).Name);
-        for (const ColumnDef& column : page.Columns())
+        for (const ColumnDef& column : page_.Columns())
             if (column.FieldName == table.FieldDefAt(field).Name && !column.Title.empty())
                 label = Qs(column.Title);
         form->addRow(label, box);
         boxes_.push_back(box);
     }
-    layout->addLayout(form);
+    return form;
+}
 
+// How the rows are taken: update or replace, and the command line's options.
+void TImportDialog::AddOptions(QVBoxLayout& layout) {
+    const MemTable& table = page_.MemTable;
     const QString key = Qs(table.FieldDefAt(mapping_.KeyField).Name);
     // Updating is the default: replacing drops every row the list lacks.
     update_ = new QRadioButton(
@@ -105,10 +137,10 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
     replace_ = new QRadioButton(QStringLiteral("Replace the page's rows"), this);
     replace_->setObjectName(QStringLiteral("ReplaceRows"));
     update_->setChecked(true);
-    layout->addWidget(update_);
-    layout->addWidget(replace_);
+    layout.addWidget(update_);
+    layout.addWidget(replace_);
     skip_ = new QCheckBox(QStringLiteral("Leave the refused rows out"), this);
-    layout->addWidget(skip_);
+    layout.addWidget(skip_);
     auto* taking = new QFormLayout;
     mark_ = new QComboBox(this);
     mark_->setObjectName(QStringLiteral("DecimalMark"));
@@ -116,7 +148,7 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
                      QStringLiteral("point (--decimal point)"),
                      QStringLiteral("comma (--decimal comma)")});
     taking->addRow(QStringLiteral("Decimal mark of numbers written as text"), mark_);
-    layout->addLayout(taking);
+    layout.addLayout(taking);
     round_ = new QCheckBox(
         QStringLiteral("Round prices with more decimals than the ECR holds half up (--round)"),
         this);
@@ -129,24 +161,7 @@ TImportDialog::TImportDialog(TfrmBaseFrame& page, Sheet sheet, const QString& fi
         this);
     padBarcodes_->setObjectName(QStringLiteral("PadBarcodes"));
     for (QCheckBox* box : {round_, emptyAsDefault_, padBarcodes_})
-        layout->addWidget(box);
-
-    summary_ = new QLabel(this);
-    layout->addWidget(summary_);
-    problems_ = new QListWidget(this);
-    problems_->setObjectName(QStringLiteral("Problems"));
-    layout->addWidget(problems_, 1);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton* check = buttons->addButton(QStringLiteral("&Check"), QDialogButtonBox::ActionRole);
-    QPushButton* import =
-        buttons->addButton(QStringLiteral("&Import"), QDialogButtonBox::AcceptRole);
-    connect(check, &QPushButton::clicked, this, [this] { Check(); });
-    connect(import, &QPushButton::clicked, this, [this] { Import(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    resize(760, 640);
-    MappingChanged();
+        layout.addWidget(box);
 }
 
 void TImportDialog::MappingChanged() {

@@ -12,11 +12,14 @@
 #endif
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QFormLayout;
+class QVBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -53,6 +56,10 @@ public:
     bool Import();
 
 private:
+    // The parts the constructor builds.
+    QStringList BuildPreview();
+    QFormLayout* BuildMapping(const QStringList& titles);
+    void AddOptions(QVBoxLayout& layout);
     void MappingChanged();
     // The rows the page would hold, tried on a scratch page.
     std::unique_ptr<TfrmBaseFrame> Try(ImportReport& report);

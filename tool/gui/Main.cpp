@@ -52,6 +52,31 @@ QString QtFilter(const std::string& filter) {
 TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, MainDialogs dialogs,
                  QWidget* parent)
     : QMainWindow(parent), createPage_(std::move(createPage)), dialogs_(std::move(dialogs)) {
+    UseQtDialogsWhereNoneGiven();
+    appTitle_ = tillora::AppTitle();
+    setWindowTitle(Qs(appTitle_));
+    setWindowIcon(AppIcon());
+
+    BuildLayout();
+    BuildStatusBar();
+    CreateMenus();
+
+    resize(960, 640);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Guarded([&] {
+        IniFile = std::make_unique<SettingsFile>(settingsPath);
+        LoadSettings();
+    });
+    Guarded([this] { BuildPages(); });
+    ApplyLocaleSettings();
+    UpdateStatusBar();
+    RestoreWindowState();
+}
+
+// Qt's own dialogs for those the caller (a test) did not give.
+void TfmMain::UseQtDialogsWhereNoneGiven() {
     if (!dialogs_.MsgBox)
         dialogs_.MsgBox = [this](const MsgBoxRequest& request) {
             return ShowMessageBox(this, request, appTitle_);
@@ -72,11 +97,10 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
                 QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, preset, &ok);
             return ok ? text : preset;
         };
+}
 
-    appTitle_ = tillora::AppTitle();
-    setWindowTitle(Qs(appTitle_));
-    setWindowIcon(AppIcon());
-
+// The page list beside the pages' tabs and the navigator under them.
+void TfmMain::BuildLayout() {
     pcFrames = new QTabWidget(this);
     pcFrames->setObjectName("pcFrames");
     pcFrames->setDocumentMode(true);
@@ -116,7 +140,9 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
     central->setStretchFactor(0, 0);
     central->setStretchFactor(1, 1);
     setCentralWidget(central);
+}
 
+void TfmMain::BuildStatusBar() {
     // Permanent: hovering a menu or button never hides them.
     sbMainPanel = new QLabel(statusBar());
     sbMainPanel->setObjectName("sbMain");
@@ -129,20 +155,6 @@ TfmMain::TfmMain(const QString& settingsPath, PageFactoryFunction createPage, Ma
     sbRows = new QLabel(statusBar());
     sbRows->setObjectName("sbRows");
     statusBar()->addPermanentWidget(sbRows);
-    CreateMenus();
-
-    resize(960, 640);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    Guarded([&] {
-        IniFile = std::make_unique<SettingsFile>(settingsPath);
-        LoadSettings();
-    });
-    Guarded([this] { BuildPages(); });
-    ApplyLocaleSettings();
-    UpdateStatusBar();
-    RestoreWindowState();
 }
 
 TfmMain::~TfmMain() {

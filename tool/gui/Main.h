@@ -159,6 +159,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void UseQtDialogsWhereNoneGiven();
+    void BuildLayout();
+    void BuildStatusBar();
     void CreateMenus();
     QAction* AddAction(QMenu* menu, const char* name, const char* caption, const char* icon,
                        void (TfmMain::*handler)(), QKeySequence shortcut = {});

@@ -129,6 +129,32 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
 TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     : QWidget(parent), page_(page), services_(std::move(services)) {
     model_ = new TMemTableModel(page_.MemTable, this);
+    ConnectModelToPage();
+    journal_ = std::make_unique<EditJournal>(page_.MemTable);
+
+    BuildCommandBars();
+    popup_ = new QMenu(this);
+    popup_->setObjectName("PopupMenu");
+
+    BuildGrid();
+    LayOut();
+
+    Rebuild();
+    FollowTable();
+    // Actions may change while one of them runs: rebuild afterwards.
+    page_.OnDescriptionChanged = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Rebuild();
+                emit descriptionChanged();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// What the grid shows of each row besides its values, as the page says.
+void TPageView::ConnectModelToPage() {
     model_->OnError = [this](const std::string& message) {
         if (services_.ShowError)
             services_.ShowError(message);
@@ -157,8 +183,9 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         const int row = PostedRow(viewRow);
         return place_.has_value() && (row < 0 || RowUnwritten(row));
     };
-    journal_ = std::make_unique<EditJournal>(page_.MemTable);
+}
 
+void TPageView::BuildCommandBars() {
     barsHost_ = new QWidget(this);
     bars_ = new TFlowLayout(barsHost_);
     bars_->setContentsMargins(0, 0, 0, 0);
@@ -176,10 +203,9 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
     toolBar1->addWidget(menuButton_);
     bars_->addWidget(toolBar1);
     connect(menuButton_, &QToolButton::clicked, this, [this] { acPopUpClick(menuButton_); });
+}
 
-    popup_ = new QMenu(this);
-    popup_->setObjectName("PopupMenu");
-
+void TPageView::BuildGrid() {
     grid_ = new TDBGrid(this);
     grid_->setObjectName("DBG");
     proxy_ = new TGridProxy(*model_, this);
@@ -203,7 +229,10 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         if (!following_ && !model_->Changing())
             page_.Selection().clear();
     });
+}
 
+// The bars, the note of a cancelled read, the filter bar and the grid.
+void TPageView::LayOut() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -225,19 +254,6 @@ TPageView::TPageView(TfrmBaseFrame& page, Services services, QWidget* parent)
         SetUpOrder();
     }
     layout->addWidget(grid_, 1);
-
-    Rebuild();
-    FollowTable();
-    // Actions may change while one of them runs: rebuild afterwards.
-    page_.OnDescriptionChanged = [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                Rebuild();
-                emit descriptionChanged();
-            },
-            Qt::QueuedConnection);
-    };
 }
 
 TPageView::~TPageView() {

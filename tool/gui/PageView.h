@@ -177,6 +177,11 @@ signals:
     void descriptionChanged();
 
 private:
+    // The parts the constructor builds, in order.
+    void ConnectModelToPage();
+    void BuildCommandBars();
+    void BuildGrid();
+    void LayOut();
     // The width that shows every column of the grid whole.
     int GridWidth() const;
     // The posted row of a view row, or -1 for the row being inserted.
