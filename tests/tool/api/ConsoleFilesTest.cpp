@@ -61,9 +61,8 @@ TEST(ConsoleFilesTest, EveryScriptIsAFileTheProgramHolds) {
     const ConsoleFile* page = files.Find("/");
     ASSERT_NE(page, nullptr);
     const std::regex scriptTag(R"(<script\b([^>]*)>([^<]*)</script>)", std::regex::icase);
-    const std::regex source(R"(src="([^"]+)") ");
-        std::set<std::string>
-            wanted;
+    const std::regex source(R"re(src="([^"]+)")re");
+    std::set<std::string> wanted;
     int scripts = 0;
     for (auto it = std::sregex_iterator(page->Body.begin(), page->Body.end(), scriptTag);
          it != std::sregex_iterator(); ++it, ++scripts) {
