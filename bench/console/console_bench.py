@@ -15,6 +15,13 @@ free loopback ports (the release build's, or the programs given), puts
   would see).
 
     bench/console/console_bench.py [--build build/release] [--items 30000]
+
+On the two-core build machine, loaded by other builds (release build,
+December 2026), with 30,000 items: first screen median 214 ms (slowest of 7
+loads 709 ms); the items page read and shown 14.3 s; the grid built and laid
+out 4.8 s, a filter 0.5 s, and scrolling stalls up to 2.7 s a frame. The
+first screen is well under a second; the grid of every row as table cells
+is not fit for 30,000 rows: it is to draw only the rows in view.
 """
 
 import argparse
