@@ -131,8 +131,9 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log, HttpLimits limits)
     http_->set_pre_routing_handler(
         [this](const httplib::Request& http, httplib::Response& response) {
             requestStart = std::chrono::steady_clock::now();
-            return Refused(http, response) ? httplib::Server::HandlerResponse::Handled
-                                           : httplib::Server::HandlerResponse::Unhandled;
+            return ConsoleAnswer(http, response) || Refused(http, response)
+                       ? httplib::Server::HandlerResponse::Handled
+                       : httplib::Server::HandlerResponse::Unhandled;
         });
     // A client that waits for "100 Continue" before its body gets the refusal instead.
     http_->set_expect_100_continue_handler(
@@ -170,6 +171,22 @@ bool ApiServer::Refused(const httplib::Request& http, httplib::Response& respons
         return false;
     Fill(response, *refusal);
     if (body)
+        response.set_header("Connection", "close");
+    return true;
+}
+
+bool ApiServer::ConsoleAnswer(const httplib::Request& http, httplib::Response& response) const {
+    if (console_ == nullptr || (http.method != "GET" && http.method != "HEAD"))
+        return false;
+    const ConsoleFile* file = console_->Find(http.path);
+    if (file == nullptr)
+        return false;
+    response.status = 200;
+    for (const auto& [name, value] : ConsoleFiles::SecurityHeaders())
+        response.set_header(name, value);
+    response.set_content(file->Body, file->ContentType);
+    // A body sent with it is never read: the connection ends after the answer.
+    if (HasBody(http))
         response.set_header("Connection", "close");
     return true;
 }

@@ -8,6 +8,7 @@
 // before its body is read; a refused request's body is never read, and its
 // connection ends after the answer.
 #include "tool/api/ApiService.h"
+#include "tool/api/ConsoleFiles.h"
 #include "tool/api/GuardedHttpServer.h"
 
 #include <memory>
@@ -34,6 +35,10 @@ public:
     // Binds the address; port 0 takes any free port. Returns the port, or
     // raises tillora::Error.
     int Bind(const std::string& address, int port);
+    // Answers GET and HEAD of the console's paths with its files, before
+    // and without the token (they hold nothing of the registers; everything
+    // the console shows comes through the API with it). Before Run().
+    void ServeConsole(const ConsoleFiles& files) { console_ = &files; }
     // Serves until Stop().
     void Run();
     // May be called from any thread, also before Run() (which then returns at once).
@@ -44,11 +49,15 @@ private:
     // Fills `response` with the refusal of a request the service will not
     // take (before its body is read); false when it takes it.
     bool Refused(const httplib::Request& http, httplib::Response& response);
+    // Fills `response` with the console's file of the request; false when
+    // it asks for none.
+    bool ConsoleAnswer(const httplib::Request& http, httplib::Response& response) const;
 
     ApiService& service_;
     std::ostream& log_;
     std::mutex logMutex_;
     std::unique_ptr<GuardedHttpServer> http_;
+    const ConsoleFiles* console_ = nullptr;
 };
 
 // Whether `address` is a loopback address (127.0.0.0/8, ::1, "localhost").

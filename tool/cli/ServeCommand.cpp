@@ -2,6 +2,7 @@
 
 #include "tool/api/ApiServer.h"
 #include "tool/api/ApiService.h"
+#include "tool/api/ConsoleFiles.h"
 #include "tool/cli/Fleet.h"
 #include "tool/data/Error.h"
 #include "tool/exchange/LastKnownState.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -93,6 +95,11 @@ private:
     std::thread waiter_;
 };
 
+// An address as a URL names its host: an IPv6 address in brackets.
+std::string UrlHost(const std::string& address) {
+    return address.find(':') == std::string::npos ? address : "[" + address + "]";
+}
+
 } // namespace
 
 std::string ReadTokenFile(const std::string& path) {
@@ -135,12 +142,18 @@ void ServeCommandOptions(CLI::App& command, Options& options) {
                     "cancelled (default 30; new requests are refused at once)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0, 3600));
+    command.add_flag("--console", serve.Console,
+                     "Serve the web console at / (a browser's view of the registers, through "
+                     "this API and its token)");
 }
 
 std::string CheckServe(const CLI::App& /*command*/, Options& options) {
     ServeOptions& serve = options.Serve;
     if (!SplitListen(serve.Listen, serve.Address, serve.Port))
         return "--listen: \"" + serve.Listen + "\" is not ADDR:PORT";
+    if (serve.Console && !IsLoopback(serve.Address) && serve.TokenFile.empty())
+        return "--console on " + serve.Address +
+               " needs --token-file FILE: anyone who reaches it could program the registers";
     if (serve.NoAuth && !serve.TokenFile.empty())
         return "serve takes --token-file or --no-auth, not both";
     if (serve.NoAuth && !IsLoopback(serve.Address))
@@ -164,6 +177,13 @@ int Serve(CliRun& run) {
     const sigset_t stopSignals = BlockStopSignals();
     ApiService service(config);
     ApiServer server(service, log);
+    std::optional<ConsoleFiles> console;
+    if (options.Console) {
+        console.emplace();
+        if (console->Empty())
+            throw Error("The web console's files are missing from this program.");
+        server.ServeConsole(*console);
+    }
     const int port = server.Bind(options.Address, options.Port);
     {
         StopOnSignal stop(stopSignals, service, server, std::chrono::seconds(options.GraceSeconds));
@@ -172,6 +192,10 @@ int Serve(CliRun& run) {
                            options.Address, port,
                            config.Token.empty() ? "no token asked" : "bearer token asked")
             << std::endl;
+        if (options.Console)
+            log << fmt::format("tillora-cli: the web console is at http://{}:{}/",
+                               UrlHost(options.Address), port)
+                << std::endl;
         server.Run();
     }
     service.Stop();
