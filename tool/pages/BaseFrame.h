@@ -199,15 +199,12 @@ public:
     std::string FieldTitle(const std::string& fieldName) const;
 
     tillora::MemTable MemTable;
-
-protected:
-    // The row texts of the running command, to the register or from it, and
-    // the last command's kind and completion (RunCommand sets them): the
-    // page's own, never its front end's.
     std::unique_ptr<std::vector<std::string>> Rows;
+    // The last command's kind and completion (RunCommand sets them).
     OperationKind CommandKind = OperationKind::Read;
     Completion Completes = Completion::Nothing;
 
+protected:
     TPageHost& Host() const { return host_; }
 
     // Builds the MemTable fields and the columns of a field table.
