@@ -71,6 +71,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "desktop-file-utils")
+# Qt's own texts (standard buttons, context menus) in the programs' languages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 # Installed as into the system: /usr, with the options file in /etc.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

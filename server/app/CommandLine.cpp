@@ -3,6 +3,7 @@
 #include "server/app/BaudRates.h"
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,10 @@
 namespace kassgate {
 
 namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(kassgate::CommandLine)
+};
 
 // A CLI11 check from one of our parsers: empty when the text is good, else the message.
 template <typename Parse>
@@ -38,13 +43,17 @@ std::optional<std::string> PasswordOfFile(const std::string& path, std::string& 
     std::ifstream file(path, std::ios::binary);
     std::string line;
     if (!file || !std::getline(file, line)) {
-        error = "--password-file: cannot read " + path;
+        error = Texts::tr("--password-file: cannot read %1")
+                    .arg(QString::fromLocal8Bit(path.c_str()))
+                    .toStdString();
         return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.empty()) {
-        error = "--password-file: the first line of " + path + " is empty";
+        error = Texts::tr("--password-file: the first line of %1 is empty")
+                    .arg(QString::fromLocal8Bit(path.c_str()))
+                    .toStdString();
         return std::nullopt;
     }
     return line;
@@ -55,6 +64,21 @@ std::string BaudList() {
     for (const std::uint32_t rate : kBaudRates)
         list += (list.empty() ? "" : ", ") + std::to_string(rate);
     return list;
+}
+
+// CLI11's own words of the help and of a refused command line.
+void TranslateHelp(CLI::App& app) {
+    const auto formatter = app.get_formatter();
+    formatter->label("Usage", Texts::tr("Usage").toStdString());
+    formatter->label("OPTIONS", Texts::tr("OPTIONS").toStdString());
+    formatter->label("Needs", Texts::tr("Needs").toStdString());
+    formatter->label("Excludes", Texts::tr("Excludes").toStdString());
+    app.option_defaults()->group(Texts::tr("Options").toStdString());
+    app.set_help_flag("-h,--help", Texts::tr("Print this help message and exit").toStdString());
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string(error.what()) + "\n" +
+               Texts::tr("Run with --help for more information.").toStdString() + "\n";
+    });
 }
 
 } // namespace
@@ -72,33 +96,46 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     std::string probePort;
 
     CLI::App app{
-        "Kassgate, the ECR server: relays the programming tool's commands from TCP to\n"
-        "the cash register on a serial port. Shows its dialog unless --headless is given;\n"
-        "the values below are then the dialog's initial values."};
+        Texts::tr("Kassgate, the ECR server: relays the programming tool's commands from TCP to\n"
+                  "the cash register on a serial port. Shows its dialog unless --headless is "
+                  "given;\nthe values below are then the dialog's initial values.")
+            .toStdString()};
+    TranslateHelp(app);
     app.add_flag("--headless", line.headless,
-                 "Run without a window until SIGINT or SIGTERM; failures go to stderr");
-    app.add_option("--tcp-port", tcpPort, "TCP port to wait for the tool on")
+                 Texts::tr("Run without a window until SIGINT or SIGTERM; failures go to stderr")
+                     .toStdString());
+    app.add_option("--tcp-port", tcpPort,
+                   Texts::tr("TCP port to wait for the tool on").toStdString())
         ->type_name("N")
-        ->check(Check(ParseTcpPort, kEnterTcpPort))
+        ->check(Check(ParseTcpPort, SettingsTexts::tr(kEnterTcpPort).toStdString()))
         ->capture_default_str();
     auto* serialOption =
         app.add_option("--serial", serial,
-                       "ECR serial port: a number N (the N-th port, /dev/ttyS<N-1>) or a "
-                       "device path such as /dev/ttyUSB0")
+                       Texts::tr("ECR serial port: a number N (the N-th port, /dev/ttyS<N-1>) "
+                                 "or a device path such as /dev/ttyUSB0")
+                           .toStdString())
             ->type_name("N|PATH")
-            ->check(Check(ParseSerialPort, "Enter a serial port number or a device path."))
+            ->check(Check(ParseSerialPort,
+                          Texts::tr("Enter a serial port number or a device path.").toStdString()))
             ->capture_default_str();
-    app.add_option("--baud", baud, "ECR line speed: " + BaudList() + " (headless: any rate)")
+    app.add_option("--baud", baud,
+                   Texts::tr("ECR line speed: %1 (headless: any rate)")
+                       .arg(QString::fromStdString(BaudList()))
+                       .toStdString())
         ->type_name("RATE")
-        ->check(Check(ParseBaud, "Enter the baud rate as a positive integer."))
+        ->check(
+            Check(ParseBaud, Texts::tr("Enter the baud rate as a positive integer.").toStdString()))
         ->capture_default_str();
-    app.add_option("--listen", listen, "Local address to listen on (default: all)")
+    app.add_option("--listen", listen,
+                   Texts::tr("Local address to listen on (default: all)").toStdString())
         ->type_name("ADDRESS")
-        ->check(Check(ParseAddress, "Enter an IP address such as 127.0.0.1."));
+        ->check(
+            Check(ParseAddress, Texts::tr("Enter an IP address such as 127.0.0.1.").toStdString()));
     app.add_option("--allow", allow,
-                   "Take connections only from these addresses and CIDR ranges, IPv4 and "
-                   "IPv6, separated by commas (192.168.1.0/24,10.0.0.5,fd00::/8); others are "
-                   "closed at once")
+                   Texts::tr("Take connections only from these addresses and CIDR ranges, IPv4 "
+                             "and IPv6, separated by commas (192.168.1.0/24,10.0.0.5,fd00::/8); "
+                             "others are closed at once")
+                       .toStdString())
         ->type_name("LIST")
         ->check([](const std::string& text) {
             QString error;
@@ -107,39 +144,50 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         });
     auto* passwordOption =
         app.add_option("--password", password,
-                       "Relay a tool's commands only after a COP_REQUEST with this text "
-                       "(Tillora's server password); a wrong or missing one, or a command "
-                       "before it, gets RESULT 8 and the connection is closed. Every user sees "
-                       "it in the process list: prefer --password-file or " +
-                           std::string(kPasswordVariable))
+                       Texts::tr("Relay a tool's commands only after a COP_REQUEST with this "
+                                 "text (Tillora's server password); a wrong or missing one, or a "
+                                 "command before it, gets RESULT 8 and the connection is closed. "
+                                 "Every user sees it in the process list: prefer "
+                                 "--password-file or %1")
+                           .arg(QLatin1String(kPasswordVariable))
+                           .toStdString())
             ->type_name("TEXT")
-            ->check(Check(ParsePassword, kPasswordNotCp1251));
+            ->check(Check(ParsePassword, SettingsTexts::tr(kPasswordNotCp1251).toStdString()));
     app.add_option("--password-file", passwordFile,
-                   "Read the password from the first line of FILE (keep it readable by the "
-                   "server's user alone)")
+                   Texts::tr("Read the password from the first line of FILE (keep it readable "
+                             "by the server's user alone)")
+                       .toStdString())
         ->type_name("FILE")
         ->excludes(passwordOption);
     app.add_option("--log", logPath,
-                   "Log connections and relayed commands to FILE (\"-\": standard error); at "
-                   "1 MiB it becomes FILE.1 and FILE starts again")
+                   Texts::tr("Log connections and relayed commands to FILE (\"-\": standard "
+                             "error); at 1 MiB it becomes FILE.1 and FILE starts again")
+                       .toStdString())
         ->type_name("FILE");
-    app.add_flag("--verbose", line.settings.verbose, "Log the bytes of each frame in hex too");
+    app.add_flag("--verbose", line.settings.verbose,
+                 Texts::tr("Log the bytes of each frame in hex too").toStdString());
     app.add_flag("--list-ports", line.listPorts,
-                 "List the machine's serial ports (device, description, manufacturer, USB "
-                 "vendor:product) and exit");
+                 Texts::tr("List the machine's serial ports (device, description, manufacturer, "
+                           "USB vendor:product) and exit")
+                     .toStdString());
     auto* probe = app.add_option("--probe", probePort,
-                                 "Try PORT, or each serial port, at every baud rate with a "
-                                 "harmless table read; tell where a register answers and exit")
+                                 Texts::tr("Try PORT, or each serial port, at every baud rate "
+                                           "with a harmless table read; tell where a register "
+                                           "answers and exit")
+                                     .toStdString())
                       ->type_name("[PORT]")
                       ->expected(0, 1);
     auto* simulate = app.add_flag("--simulate", line.simulate,
-                                  "Serve a simulated ECR on a pseudo-terminal instead of "
-                                  "a serial port: the whole system on one machine");
+                                  Texts::tr("Serve a simulated ECR on a pseudo-terminal instead "
+                                            "of a serial port: the whole system on one machine")
+                                      .toStdString());
     simulate->excludes(serialOption);
     app.add_flag("--sim-empty", line.simEmpty,
-                 "Start the simulated ECR as after a factory reset (empty lists, factory settings)")
+                 Texts::tr("Start the simulated ECR as after a factory reset (empty lists, "
+                           "factory settings)")
+                     .toStdString())
         ->needs(simulate);
-    app.add_option("--sim-seed", line.simSeed, "Seed of the simulated ECR")
+    app.add_option("--sim-seed", line.simSeed, Texts::tr("Seed of the simulated ECR").toStdString())
         ->type_name("N")
         ->needs(simulate)
         ->capture_default_str();
@@ -163,8 +211,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                                      : *ParseAddress(QString::fromStdString(listen));
     settings.allow = *AllowList::Parse(QString::fromStdString(allow));
     if (app.count("--allow") != 0 && settings.allow.IsEmpty()) {
-        err << "--allow: the list names no address, so it would let every address in; "
-               "name the addresses, or leave --allow out\n";
+        err << Texts::tr("--allow: the list names no address, so it would let every address "
+                         "in; name the addresses, or leave --allow out")
+                   .toStdString()
+            << "\n";
         return 2;
     }
     if (!passwordFile.empty()) {
@@ -181,13 +231,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     }
     const auto checkedPassword = ParsePassword(QString::fromStdString(password));
     if (!checkedPassword) {
-        err << kPasswordNotCp1251 << "\n";
+        err << SettingsTexts::tr(kPasswordNotCp1251).toStdString() << "\n";
         return 2;
     }
     settings.password = *checkedPassword;
     settings.logPath = QString::fromStdString(logPath);
     if (!line.headless && IndexFromBaud(settings.baud) < 0) {
-        err << "--baud: the dialog offers " << BaudList() << "; other rates need --headless\n";
+        err << Texts::tr("--baud: the dialog offers %1; other rates need --headless")
+                   .arg(QString::fromStdString(BaudList()))
+                   .toStdString()
+            << "\n";
         return 2;
     }
     return std::nullopt;

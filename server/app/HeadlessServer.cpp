@@ -23,6 +23,7 @@ int RunHeadless(const ServerSettings& settings, std::ostream& out, std::ostream&
     if (!runner.Start(settings))
         return 1;
 
+    // In English whatever the language: scripts and services wait for this line.
     out << "Kassgate listening on "
         << EndpointText(settings.listen, runner.ServerPort()).toStdString() << ", ECR on "
         << ecrserial::SerialDeviceName(settings.serialPort) << " at " << settings.baud << " baud"

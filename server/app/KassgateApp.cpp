@@ -8,23 +8,42 @@
 #include "server/serial/QtSerialPorts.h"
 #include "sim/PtySimulator.h"
 
+#include "common/Translations.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace kassgate {
 
+namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(kassgate::KassgateApp)
+};
+
+// The catalog of the program's translations (kassgate_bg.qm, ...).
+constexpr QLatin1String kCatalog("kassgate");
+
+} // namespace
+
 int CKassgateApp::Run(int argc, char** argv) {
+    // Everything but the dialog runs in this application: the command line's
+    // texts need its translation, the serial port's notifiers its loop. The
+    // dialog needs a QApplication instead, made once this one is gone.
+    auto core = std::make_unique<QCoreApplication>(argc, argv);
+    auto translation = std::make_unique<l10n::Translation>();
+    translation->Install(kCatalog);
     CommandLine line;
     if (const auto exitCode = ParseCommandLine(argc, argv, line, std::cout, std::cerr))
         return *exitCode;
     if (line.listPorts || line.probe) {
-        QCoreApplication app(argc, argv); // the serial port's notifiers need one
         return line.listPorts ? ListPorts(ecrserial::AvailableSerialPorts(), std::cout)
                               : ProbePorts(line.probePort, std::cout);
     }
@@ -38,17 +57,22 @@ int CKassgateApp::Run(int argc, char** argv) {
         try {
             line.settings.serialPort = simulator->Start();
         } catch (const std::runtime_error& e) {
-            std::cerr << "Cannot start the simulated ECR: " << e.what() << std::endl;
+            std::cerr << Texts::tr("Cannot start the simulated ECR: %1")
+                             .arg(QString::fromLocal8Bit(e.what()))
+                             .toStdString()
+                      << std::endl;
             return 1;
         }
     }
 
-    if (line.headless) {
-        QCoreApplication app(argc, argv);
+    if (line.headless)
         return RunHeadless(line.settings, std::cout, std::cerr);
-    }
 
+    translation.reset();
+    core.reset();
     QApplication app(argc, argv);
+    l10n::Translation dialogTranslation;
+    dialogTranslation.Install(kCatalog);
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kassgate"),
                                                  QIcon(QStringLiteral(":/kassgate/kassgate.svg"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("kassgate"));

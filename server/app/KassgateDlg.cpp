@@ -71,10 +71,10 @@ CKassgateDlg::CKassgateDlg(const ServerSettings& initial, QWidget* parent)
 
     auto* fields = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
-        {"ECR Server IP &Port:", serverPortEdit_},
-        {"QX700 Se&rial Port:", serialPortCombo_},
-        {"QX700 &Baud Rate:", baudCombo_},
-        {"Pass&word:", passwordEdit_},
+        {QT_TR_NOOP("ECR Server IP &Port:"), serverPortEdit_},
+        {QT_TR_NOOP("QX700 Se&rial Port:"), serialPortCombo_},
+        {QT_TR_NOOP("QX700 &Baud Rate:"), baudCombo_},
+        {QT_TR_NOOP("Pass&word:"), passwordEdit_},
     };
     int row = 0;
     for (const auto& [caption, field] : rows) {
@@ -159,18 +159,18 @@ void CKassgateDlg::OnAbout() {
 bool CKassgateDlg::TakeOverFields() {
     const auto number = ParseUnsigned(serverPortEdit_->text());
     if (!number) {
-        Refuse(serverPortEdit_, kEnterPositiveInteger);
+        Refuse(serverPortEdit_, SettingsTexts::tr(kEnterPositiveInteger));
         return false;
     }
     if (!ParseTcpPort(serverPortEdit_->text())) {
-        Refuse(serverPortEdit_, kEnterTcpPort);
+        Refuse(serverPortEdit_, SettingsTexts::tr(kEnterTcpPort));
         return false;
     }
     serverPort_ = *number;
 
     const auto serial = ParseSerialPort(serialPortCombo_->currentText());
     if (!serial) {
-        Refuse(serialPortCombo_, kEnterPositiveInteger);
+        Refuse(serialPortCombo_, SettingsTexts::tr(kEnterPositiveInteger));
         return false;
     }
     serialPort_ = *serial;
@@ -179,15 +179,15 @@ bool CKassgateDlg::TakeOverFields() {
 
     const auto password = ParsePassword(passwordEdit_->text());
     if (!password) {
-        Refuse(passwordEdit_, kPasswordNotCp1251);
+        Refuse(passwordEdit_, SettingsTexts::tr(kPasswordNotCp1251));
         return false;
     }
     password_ = *password;
     return true;
 }
 
-void CKassgateDlg::Refuse(QWidget* field, const char* message) {
-    ShowMessage(tr(message));
+void CKassgateDlg::Refuse(QWidget* field, const QString& message) {
+    ShowMessage(message);
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();

@@ -55,7 +55,7 @@ private:
     // shows why, puts the focus there and returns false, that field and the ones
     // after it keeping their previous values.
     bool TakeOverFields();
-    void Refuse(QWidget* field, const char* message);
+    void Refuse(QWidget* field, const QString& message);
     void UpdateButtons();
     void ShowMessage(const QString& message);
 

@@ -12,6 +12,10 @@ namespace kassgate {
 
 namespace {
 
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(kassgate::PortCommands)
+};
+
 // The usual rate first: most registers keep it.
 std::vector<std::uint32_t> ProbeRates() {
     std::vector<std::uint32_t> rates{kDefaultBaud};
@@ -33,7 +37,7 @@ std::vector<std::string> SerialPortDevices() {
 
 int ListPorts(const std::vector<ecrserial::SerialPortEntry>& ports, std::ostream& out) {
     if (ports.empty())
-        out << kNoSerialPorts << '\n';
+        out << Texts::tr(kNoSerialPorts).toStdString() << '\n';
     for (const ecrserial::SerialPortEntry& port : ports)
         out << ecrserial::PortLine(port) << '\n';
     out.flush();
@@ -47,7 +51,7 @@ int ProbePorts(const std::optional<std::string>& port, std::ostream& out) {
     else
         devices = SerialPortDevices();
     if (devices.empty()) {
-        out << kNoSerialPorts << std::endl;
+        out << Texts::tr(kNoSerialPorts).toStdString() << std::endl;
         return 1;
     }
     const std::vector<std::uint32_t> rates = ProbeRates();
@@ -56,14 +60,14 @@ int ProbePorts(const std::optional<std::string>& port, std::ostream& out) {
     for (const std::string& device : devices) {
         const ecrserial::ProbeResult result = ecrserial::ProbePort(
             ecrserial::QtDeviceFactory(), device, rates, ecrserial::SteadyClock::Instance());
-        out << device << ": ";
+        QString verdict;
         if (result.baud)
-            out << "a register answers at " << *result.baud << " baud";
+            verdict = Texts::tr("a register answers at %1 baud").arg(*result.baud);
         else if (result.opened)
-            out << "no register answers at " << *lowest << " to " << *highest << " baud";
+            verdict = Texts::tr("no register answers at %1 to %2 baud").arg(*lowest).arg(*highest);
         else
-            out << "cannot be opened (missing, or in use by another program)";
-        out << std::endl;
+            verdict = Texts::tr("cannot be opened (missing, or in use by another program)");
+        out << device << ": " << verdict.toStdString() << std::endl;
         found = found || result.baud.has_value();
     }
     return found ? 0 : 1;

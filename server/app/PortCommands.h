@@ -2,6 +2,8 @@
 // kassgate --list-ports and --probe: finding the register's port on a new machine.
 #include "server/serial/PortList.h"
 
+#include <QCoreApplication>
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -9,12 +11,14 @@
 
 namespace kassgate {
 
-inline constexpr const char* kNoSerialPorts = "No serial ports found.";
+inline constexpr const char* kNoSerialPorts =
+    QT_TRANSLATE_NOOP("kassgate::PortCommands", "No serial ports found.");
 
 // The devices of the machine's serial ports, for the dialog's list.
 std::vector<std::string> SerialPortDevices();
 
-// One line per serial port (see ecrserial::PortLine), or kNoSerialPorts. Returns 0.
+// One line per serial port (see ecrserial::PortLine), or kNoSerialPorts in the
+// user's language. Returns 0.
 int ListPorts(const std::vector<ecrserial::SerialPortEntry>& ports, std::ostream& out);
 
 // Tries the port (a number or a path) or, without one, each port of the machine

@@ -38,23 +38,25 @@ bool ServerRunner::Start(const ServerSettings& settings) {
     Stop();
     QString error;
     if (!settings.logPath.isEmpty() && !log_.OpenFile(settings.logPath, &error)) {
-        Report(QStringLiteral("Cannot open the log file %1: %2").arg(settings.logPath, error));
+        Report(tr("Cannot open the log file %1: %2").arg(settings.logPath, error));
         return false;
     }
     verbose_ = settings.verbose;
     relay_.SetAllowList(settings.allow);
     relay_.SetPassword(settings.password);
     if (!relay_.Listen(settings.listen, settings.tcpPort)) {
-        Report(QString::fromUtf8(kListenFailed));
+        Report(tr(kListenFailed));
         return false;
     }
     // While the register works on a command, the server sees to the others.
     if (ecrserial::OpenComPort(port_, settings.serialPort, settings.baud,
                                [this] { relay_.WhileCommandRuns(); }) != 0) {
         relay_.Close();
-        Report(QString::fromUtf8(kSerialOpenFailed));
+        Report(tr(kSerialOpenFailed));
         return false;
     }
+    // The log's lines stay in English in every language: they go to files that
+    // are searched and compared, and read beside the relay's own lines.
     log_.Write(QStringLiteral("start: listening on %1, ECR on %2 at %3 baud")
                    .arg(EndpointText(settings.listen, relay_.ServerPort()),
                         QString::fromStdString(ecrserial::SerialDeviceName(settings.serialPort)))

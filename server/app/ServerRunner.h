@@ -7,16 +7,21 @@
 #include "server/dispatch/RelayServer.h"
 #include "server/serial/ComPort.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
 namespace kassgate {
 
-inline constexpr const char* kListenFailed =
-    "Unable to Listen on Tillora port,please try another port";
-inline constexpr const char* kSerialOpenFailed = "Серийния порт не може да бъде отворен";
+// The failures of Start, as the source texts of their translations.
+inline constexpr const char* kListenFailed = QT_TRANSLATE_NOOP(
+    "kassgate::ServerRunner", "Unable to Listen on Tillora port,please try another port");
+inline constexpr const char* kSerialOpenFailed =
+    QT_TRANSLATE_NOOP("kassgate::ServerRunner", "Серийния порт не може да бъде отворен");
 
 class ServerRunner {
+    Q_DECLARE_TR_FUNCTIONS(kassgate::ServerRunner)
+
 public:
     using MessageHandler = std::function<void(const QString&)>;
 

@@ -2,6 +2,7 @@
 // What one start of the server needs, and the checks of the texts a user gives for it.
 #include "server/dispatch/AllowList.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QString>
 
@@ -15,10 +16,17 @@ inline constexpr quint16 kDefaultTcpPort = 4999;
 inline constexpr const char* kDefaultSerialPort = "1";
 inline constexpr std::uint32_t kDefaultBaud = 38400;
 
-inline constexpr const char* kEnterPositiveInteger = "Enter a positive integer.";
-inline constexpr const char* kEnterTcpPort = "Enter a TCP port number from 1 to 65535.";
-inline constexpr const char* kPasswordNotCp1251 =
-    "The password holds a character that Windows-1251 cannot hold.";
+// The refusals of the checks below, shared by the dialog and the command line;
+// SettingsTexts::tr() gives them in the user's language.
+struct SettingsTexts {
+    Q_DECLARE_TR_FUNCTIONS(kassgate::ServerSettings)
+};
+inline constexpr const char* kEnterPositiveInteger =
+    QT_TRANSLATE_NOOP("kassgate::ServerSettings", "Enter a positive integer.");
+inline constexpr const char* kEnterTcpPort =
+    QT_TRANSLATE_NOOP("kassgate::ServerSettings", "Enter a TCP port number from 1 to 65535.");
+inline constexpr const char* kPasswordNotCp1251 = QT_TRANSLATE_NOOP(
+    "kassgate::ServerSettings", "The password holds a character that Windows-1251 cannot hold.");
 
 struct ServerSettings {
     quint16 tcpPort = kDefaultTcpPort;

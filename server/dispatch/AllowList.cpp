@@ -1,5 +1,6 @@
 #include "server/dispatch/AllowList.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace kassgate {
@@ -18,7 +19,9 @@ std::optional<AllowList> AllowList::Parse(const QString& text, QString* error) {
         }
         if (range.first.isNull() || range.second < 0) {
             if (error)
-                *error = QStringLiteral("not an address or a range: %1").arg(item);
+                *error = QCoreApplication::translate("kassgate::AllowList",
+                                                     "not an address or a range: %1")
+                             .arg(item);
             return std::nullopt;
         }
         const QHostAddress plain = PlainAddress(range.first);

@@ -17,8 +17,15 @@ namespace kassgate {
 
 namespace {
 
-const char* const kAcceptFailed = "Cannot Accept Tillora Connection";
-const char* const kReceiveFailed = "Could not Recieve from Tillora";
+const char* const kAcceptFailed =
+    QT_TRANSLATE_NOOP("kassgate::RelayServer", "Cannot Accept Tillora Connection");
+const char* const kReceiveFailed =
+    QT_TRANSLATE_NOOP("kassgate::RelayServer", "Could not Recieve from Tillora");
+
+// A failure as the server's user reads it, in the user's language.
+QString Failure(const char* text) {
+    return QCoreApplication::translate("kassgate::RelayServer", text);
+}
 
 // After Qt pauses accepting for a resource shortage (no descriptors left), try
 // again later instead of at once, so the event loop does not spin on it.
@@ -120,7 +127,7 @@ bool RelayServer::Listen(const QHostAddress& address, quint16 port) {
     }
     connect(listener, &QTcpServer::newConnection, this, &RelayServer::OnClientAccept);
     connect(listener, &QTcpServer::acceptError, this, [this, listener] {
-        Report(QString::fromLatin1(kAcceptFailed));
+        Report(Failure(kAcceptFailed));
         QTimer::singleShot(kAcceptRetryMs, listener, [listener] { listener->resumeAccepting(); });
     });
     listener_ = listener;
@@ -197,13 +204,13 @@ void RelayServer::OnClientAccept() {
     if (!next) {
         pending->abort();
         pending->deleteLater();
-        Report(QString::fromLatin1(kAcceptFailed));
+        Report(Failure(kAcceptFailed));
         return;
     }
     next->setParent(this);
     if (next->state() != QAbstractSocket::ConnectedState) {
         next->deleteLater();
-        Report(QString::fromLatin1(kAcceptFailed));
+        Report(Failure(kAcceptFailed));
         return;
     }
     if (!FindsPlace(*next))
@@ -539,7 +546,7 @@ void RelayServer::OnClientReceive() {
         std::array<char, kReadSize> chunk;
         const qint64 got = client->read(chunk.data(), kReadSize);
         if (got < 0) {
-            Report(QString::fromLatin1(kReceiveFailed));
+            Report(Failure(kReceiveFailed));
             return;
         }
         if (got == 0)
