@@ -1,5 +1,6 @@
 #include "tool/api/ApiServer.h"
 
+#include "tool/api/ApiAccess.h"
 #include "tool/data/Error.h"
 
 #include <QDateTime>
@@ -164,6 +165,10 @@ ApiServer::ApiServer(ApiService& service, std::ostream& log, HttpLimits limits)
 bool ApiServer::Refused(const httplib::Request& http, httplib::Response& response) {
     std::optional<ApiResponse> refusal =
         service_.Admit(http.method, http.path, http.get_header_value("Authorization"));
+    if (!refusal && !service_.AsksForToken() && !NamesLoopback(http.get_header_value("Host")))
+        refusal = ErrorResponse(403, "forbidden_host",
+                                "Without a token the server answers only requests addressed "
+                                "to this machine as localhost, 127.0.0.1 or [::1].");
     const bool body = HasBody(http);
     if (!refusal && body && http.method == "GET")
         refusal = ErrorResponse(400, "bad_request", "A GET takes no body.");

@@ -62,6 +62,9 @@ public:
     // OPTIONS (204 with Allow). None when it may go on. HEAD is taken as GET.
     std::optional<ApiResponse> Admit(const std::string& method, const std::string& path,
                                      const std::string& authorization) const;
+    // Whether requests must carry a token; without one, the server answers
+    // only requests that name a loopback host (NamesLoopback).
+    bool AsksForToken() const { return access_.AsksForToken(); }
     // Later requests are refused and the waiting jobs abandoned at once; the
     // running jobs may end within `grace`, and are then cancelled.
     void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));

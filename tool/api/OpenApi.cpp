@@ -244,6 +244,8 @@ QJsonObject Operation(const ApiRoute& route) {
     // What any request may be answered.
     responses.Add(400, get ? "A GET with a body" : "A request the server cannot take");
     responses.Add(401, "No valid bearer token (refused before any body is read)");
+    responses.Add(403, "A server that asks no token, and a request that names another host than "
+                       "localhost, 127.0.0.1 or [::1]");
     responses.Add(408, fmt::format("The request's head did not come whole within {} s",
                                    limits.HeadDeadline.count() / 1000));
     responses.Add(431, fmt::format("A request head of more than {} KB", limits.MaxHead >> 10));

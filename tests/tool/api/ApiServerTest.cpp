@@ -3,6 +3,7 @@
 // sent, heads that never end, one address opening connection after
 // connection, and request paths that would forge lines of the log.
 #include "tool/api/ApiServer.h"
+#include "tool/api/ApiAccess.h"
 #include "tool/api/ApiService.h"
 
 #include <httplib.h>
@@ -93,12 +94,12 @@ int StatusOf(const std::string& answer) {
 
 class ApiServerTest : public ::testing::Test {
 protected:
-    void Start(HttpLimits limits = {}) {
+    void Start(HttpLimits limits = {}, const std::string& token = kToken) {
         Settings nowhere;
         nowhere.ServerIP = "127.0.0.1";
         nowhere.ServerPort = 1;
         nowhere.LinkTimeout = 1;
-        service_ = std::make_unique<ApiService>(ApiConfig{{{"shop1", nowhere}}, kToken, {}});
+        service_ = std::make_unique<ApiService>(ApiConfig{{{"shop1", nowhere}}, token, {}});
         server_ = std::make_unique<ApiServer>(*service_, log_, limits);
         port_ = server_->Bind("127.0.0.1", 0);
         serving_ = std::thread([this] { server_->Run(); });
@@ -240,6 +241,63 @@ TEST_F(ApiServerTest, EscapesWhatTheClientSentInTheLog) {
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
     EXPECT_NE(log.find("/v1/jobs/x\\x0a2026"), std::string::npos) << log;
     EXPECT_NE(log.find("\\x1b[31mred\\x5c"), std::string::npos) << log;
+}
+
+// A server that asks no token answers only requests addressed to this
+// machine by a loopback name: a page of another site that has its name
+// resolve to 127.0.0.1 reaches nothing. With a token, the name is the
+// client's business.
+TEST_F(ApiServerTest, WithoutATokenAnswersOnlyRequestsNamingThisMachine) {
+    Start({}, "");
+    const auto status = [this](const std::string& host) {
+        RawClient client(port_);
+        EXPECT_TRUE(client.Connected());
+        client.Send("GET /v1/registers HTTP/1.1\r\nHost: " + host +
+                    "\r\nConnection: close\r\n\r\n");
+        return StatusOf(client.ReadToEnd());
+    };
+    EXPECT_EQ(status("127.0.0.1:" + std::to_string(port_)), 200);
+    EXPECT_EQ(status("localhost:" + std::to_string(port_)), 200);
+    EXPECT_EQ(status("[::1]:" + std::to_string(port_)), 200);
+    EXPECT_EQ(status("rebound.example:" + std::to_string(port_)), 403);
+    EXPECT_EQ(status("127.0.0.1.rebound.example"), 403);
+    Stop();
+    EXPECT_NE(log_.str().find(" 403 "), std::string::npos);
+
+    Start();
+    EXPECT_EQ(Honest(), 200);
+    RawClient named(port_);
+    named.Send("GET /v1/registers HTTP/1.1\r\nHost: till-pc.shop\r\nAuthorization: Bearer " +
+               kToken + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(named.ReadToEnd()), 200);
+}
+
+TEST(NamesLoopback, TakesTheLoopbackNamesAndNothingThatLooksLikeThem) {
+    struct Case {
+        const char* Host;
+        bool Loopback;
+    } cases[] = {
+        {"", true},
+        {"localhost", true},
+        {"LocalHost:8080", true},
+        {"localhost.", true},
+        {"127.0.0.1", true},
+        {"127.1.2.3:80", true},
+        {"[::1]", true},
+        {"[::1]:8080", true},
+        {"128.0.0.1", false},
+        {"127.0.0.256", false},
+        {"127.0.0", false},
+        {"127.0.0.1.example", false},
+        {"localhost.example", false},
+        {"example.localhost", false},
+        {"[::2]:80", false},
+        {"[::1]x", false},
+        {"0177.0.0.1", false},
+        {"2130706433", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesLoopback(c.Host), c.Loopback) << c.Host;
 }
 
 TEST(LogText, EscapesControlsBackslashAndNonAscii) {
