@@ -10,11 +10,10 @@
 // for and the results kept for later are measured. On the two-core build
 // machine (release build, December 2026) `bench_api --memory 240 --items
 // 10000` took 383 s (1.6 s a read) and gave a peak RSS of 292 MB for the
-// whole process (register, relay, server and client): 218 MB after 24 reads,
-// 256 to 286 MB from 72 reads on, flat once the results kept in the
-// background reached their 64 MB cap. 10,000 reads would take about 4.5 hours
-// at that pace; nothing kept grows with them (the answers waited for are
-// kept by nobody, the kept results are capped), so the figure stays the same.
+// whole process (register, relay, server and client). With
+// --line-in-memory, `bench_api --memory 10000 --items 10000` took 8,022 s on
+// the same machine: RSS 317 MB after 1,000 reads, 321 MB after 3,000, 378 MB
+// after 4,000, 405 MB after 9,000, and a peak of 407 MB after the 10,000th.
 #include "bench/support/InProcessServer.h"
 #include "bench/support/PeakMemory.h"
 #include "tool/api/ApiHost.h"
